@@ -1,0 +1,58 @@
+#include "tovik_api.h"
+
+#include <cstdlib>
+
+#include "tovik_http.h"
+#include "tovik_json.h"
+
+namespace tovik {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kUnexpected = "The server sent something unexpected.";
+
+// Sorts a failed status: the service's own error object when there is one.
+[[noreturn]] void ThrowStatus(int32_t status, const std::string& body) {
+    const std::string statusCode = "http_" + std::to_string(status);
+    json document = body.empty() ? json() : json::parse(body, nullptr, false);
+    if (document.is_object()) {
+        throw ETovikApi(JStr(&document, "error", statusCode),
+                        JStr(&document, "message", "That did not work."), status);
+    }
+    throw ETovikApi(statusCode, "The server returned " + std::to_string(status) + ".", status);
+}
+
+}  // namespace
+
+TTovikApi::TTovikApi(std::string baseUrl) : BaseUrl_(std::move(baseUrl)) {
+    while (!BaseUrl_.empty() && BaseUrl_.back() == '/') BaseUrl_.pop_back();
+}
+
+std::string TTovikApi::DeviceName() {
+    const char* host = std::getenv("HOSTNAME");
+    return host && *host ? std::string(host) : std::string("Desktop");
+}
+
+json TTovikApi::Send(const std::string& method, const std::string& path,
+                     const std::string& token, const std::string& body) const {
+    THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body);
+    if (!answer.Error.empty()) throw ETovikApi("network", answer.Error, 0);
+    if (answer.StatusCode < 200 || answer.StatusCode > 299) ThrowStatus(answer.StatusCode, answer.Body);
+
+    json document = json::parse(answer.Body.empty() ? std::string("{}") : answer.Body, nullptr, false);
+    if (!document.is_object()) throw ETovikApi("decode", kUnexpected, answer.StatusCode);
+    return document;
+}
+
+json TTovikApi::Get(const std::string& path, const std::string& token) const {
+    return Send("GET", path, token, "");
+}
+
+json TTovikApi::Post(const std::string& path, const std::string& token,
+                     const nlohmann::ordered_json& payload) const {
+    return Send("POST", path, token, WriteJson(payload.is_null() ? nlohmann::ordered_json::object() : payload));
+}
+
+}  // namespace tovik

@@ -1,0 +1,64 @@
+// The service client: builds each call's address, sends it, sorts every
+// answer into a JSON object or an ETovikApi, and reads the records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tovik_models.h"
+
+namespace tovik {
+
+// Passed as the notes of UpdateTask, leaves the notes as they are.
+inline const std::string NotesUnchanged(1, '\0');
+
+class TTovikApi {
+public:
+    // Every trailing "/" of the base address is removed.
+    explicit TTovikApi(std::string baseUrl);
+
+    const std::string& BaseUrl() const { return BaseUrl_; }
+
+    // HOSTNAME as it stands, or "Desktop" when unset or empty.
+    static std::string DeviceName();
+
+    // The request core. Returns the answer object or throws ETovikApi.
+    nlohmann::json Send(const std::string& method, const std::string& path,
+                        const std::string& token, const std::string& body) const;
+    nlohmann::json Get(const std::string& path, const std::string& token) const;
+    nlohmann::json Post(const std::string& path, const std::string& token,
+                        const nlohmann::ordered_json& payload = nlohmann::ordered_json::object()) const;
+
+    // Sign-in.
+    bool RequestCode(const std::string& email) const;
+    std::string VerifyCode(const std::string& email, const std::string& code, TApiUser& user) const;
+    std::string SignIn(const std::string& email, const std::string& password, TApiUser& user) const;
+    void SignOut(const std::string& token) const;
+
+    // Tasks.
+    TTodoItems Tasks(const std::string& token, TApiUser& user, int32_t& OpenCount) const;
+    TTodoItems DoneTasks(const std::string& token, int32_t& Total, int32_t Limit) const;
+    TTodoItem AddTask(const std::string& token, const std::string& title, const std::string& Due) const;
+    TTodoItem AddProgress(const std::string& token, int32_t id, const std::string& Note,
+                          int32_t Blocks) const;
+    TTodoItem CompleteTask(const std::string& token, int32_t id) const;
+    TTodoItem ReopenTask(const std::string& token, int32_t id) const;
+    TTodoItem SnoozeTask(const std::string& token, int32_t id, const std::string& Duration) const;
+    TTodoItem UpdateTask(const std::string& token, int32_t id, const std::string& title,
+                         const std::string& notes, const std::string& due, bool ClearDue) const;
+    void DeleteTask(const std::string& token, int32_t id) const;
+    void CopyTask(const std::string& token, int32_t id, const std::string& email,
+                  const std::string& Message) const;
+
+    // Chat. An owner of 0 means the signed-in user's own list.
+    TChatRoom Chat(const std::string& token, int32_t Owner) const;
+    TChatRoom Say(const std::string& token, const std::string& body, int32_t Owner) const;
+    void SetChatEnabled(const std::string& token, bool Enabled) const;
+
+private:
+    std::string BaseUrl_;
+};
+
+}  // namespace tovik

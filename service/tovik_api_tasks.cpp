@@ -1,0 +1,84 @@
+#include "tovik_api.h"
+
+namespace tovik {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::string TaskPath(int32_t id, const char* action) {
+    return "tasks/" + std::to_string(id) + "/" + action;
+}
+
+TTodoItem ItemOf(const json& answer) {
+    return ItemFromJson(JObject(&answer, "task"));
+}
+
+}  // namespace
+
+TTodoItems TTovikApi::Tasks(const std::string& token, TApiUser& user, int32_t& OpenCount) const {
+    json answer = Get("tasks", token);
+    user = UserFromJson(JObject(&answer, "user"));
+    OpenCount = JInt(&answer, "open_count", 0);
+    return ReadObjects(&answer, "tasks", &ItemFromJson);
+}
+
+TTodoItems TTovikApi::DoneTasks(const std::string& token, int32_t& Total, int32_t Limit) const {
+    json answer = Get("tasks/done?limit=" + std::to_string(Limit), token);
+    Total = JInt(&answer, "total", 0);
+    return ReadObjects(&answer, "tasks", &ItemFromJson);
+}
+
+TTodoItem TTovikApi::AddTask(const std::string& token, const std::string& title, const std::string& Due) const {
+    ordered_json payload = ordered_json::object();
+    payload["title"] = title;
+    if (!Due.empty()) payload["due"] = Due;
+    return ItemOf(Post("tasks", token, payload));
+}
+
+TTodoItem TTovikApi::AddProgress(const std::string& token, int32_t id, const std::string& Note,
+                                 int32_t Blocks) const {
+    ordered_json payload = ordered_json::object();
+    payload["note"] = Note;
+    if (Blocks > 0) payload["blocks"] = Blocks;
+    return ItemOf(Post("tasks/" + std::to_string(id) + "/progress", token, payload));
+}
+
+TTodoItem TTovikApi::CompleteTask(const std::string& token, int32_t id) const {
+    return ItemOf(Post(TaskPath(id, "complete"), token));
+}
+
+TTodoItem TTovikApi::ReopenTask(const std::string& token, int32_t id) const {
+    return ItemOf(Post(TaskPath(id, "reopen"), token));
+}
+
+TTodoItem TTovikApi::SnoozeTask(const std::string& token, int32_t id, const std::string& Duration) const {
+    ordered_json payload = ordered_json::object();
+    payload["duration"] = Duration;
+    return ItemOf(Post(TaskPath(id, "snooze"), token, payload));
+}
+
+TTodoItem TTovikApi::UpdateTask(const std::string& token, int32_t id, const std::string& title,
+                                const std::string& notes, const std::string& due, bool ClearDue) const {
+    ordered_json payload = ordered_json::object();
+    if (!title.empty()) payload["title"] = title;
+    if (notes != NotesUnchanged) payload["notes"] = notes;
+    if (!due.empty()) payload["due"] = due;
+    else if (ClearDue) payload["due"] = "";
+    return ItemOf(Post(TaskPath(id, "update"), token, payload));
+}
+
+void TTovikApi::DeleteTask(const std::string& token, int32_t id) const {
+    Post(TaskPath(id, "delete"), token);
+}
+
+void TTovikApi::CopyTask(const std::string& token, int32_t id, const std::string& email,
+                         const std::string& Message) const {
+    ordered_json payload = ordered_json::object();
+    payload["email"] = email;
+    payload["message"] = Message;
+    Post(TaskPath(id, "copy"), token, payload);
+}
+
+}  // namespace tovik

@@ -1,0 +1,223 @@
+#include "tovik_models.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tovik {
+
+using nlohmann::json;
+
+namespace {
+
+std::string Describe(const json& value) {
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    constexpr size_t kMaxShown = 40;
+    if (text.size() > kMaxShown) text = text.substr(0, kMaxShown) + "...";
+    switch (value.type()) {
+    case json::value_t::array: return "the array " + text;
+    case json::value_t::object: return "the object " + text;
+    case json::value_t::string: return "the text " + text;
+    default: return text;
+    }
+}
+
+[[noreturn]] void FailConversion(const std::string& name, const json& value, const char* wanted) {
+    throw EJsonConversion("The member \"" + name + "\" holds " + Describe(value) +
+                          ", which cannot be read as " + wanted + ".");
+}
+
+// The member, or null when it is missing, null, or there is no object.
+const json* Member(const json* obj, const std::string& name) {
+    if (!obj || !obj->is_object()) return nullptr;
+    auto it = obj->find(name);
+    if (it == obj->end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+bool ToInt32(double value, int32_t& out) {
+    double rounded = std::nearbyint(value);  // default rounding: half to even
+    if (!(rounded >= std::numeric_limits<int32_t>::min() &&
+          rounded <= std::numeric_limits<int32_t>::max()))
+        return false;
+    out = static_cast<int32_t>(rounded);
+    return true;
+}
+
+bool ParseInt32(const std::string& text, int32_t& out) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && end == last && first != last;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(out);
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return i == a.size() && !b[i];
+}
+
+}  // namespace
+
+std::string JStr(const json* obj, const std::string& name, const std::string& def) {
+    const json* value = Member(obj, name);
+    if (!value) return def;
+    switch (value->type()) {
+    case json::value_t::string: return value->get_ref<const std::string&>();
+    case json::value_t::boolean: return value->get<bool>() ? "True" : "False";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return value->dump();
+    default: FailConversion(name, *value, "text");
+    }
+}
+
+int32_t JInt(const json* obj, const std::string& name, int32_t def) {
+    const json* value = Member(obj, name);
+    if (!value) return def;
+    int32_t result = 0;
+    switch (value->type()) {
+    case json::value_t::string:
+        if (ParseInt32(value->get_ref<const std::string&>(), result)) return result;
+        break;
+    case json::value_t::boolean: return value->get<bool>() ? 1 : 0;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+        if (ToInt32(value->get<double>(), result) &&
+            (value->is_number_float() || value->get<int64_t>() == result))
+            return result;
+        break;
+    default: break;
+    }
+    FailConversion(name, *value, "a whole number between -2147483648 and 2147483647");
+}
+
+bool JBool(const json* obj, const std::string& name, bool def) {
+    const json* value = Member(obj, name);
+    if (!value) return def;
+    switch (value->type()) {
+    case json::value_t::string: {
+        const auto& text = value->get_ref<const std::string&>();
+        if (EqualsIgnoringCase(text, "true")) return true;
+        if (EqualsIgnoringCase(text, "false")) return false;
+        double number = 0;
+        if (ParseNumber(text, number)) return number != 0;
+        break;
+    }
+    case json::value_t::boolean: return value->get<bool>();
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return value->get<double>() != 0;
+    default: break;
+    }
+    FailConversion(name, *value, "true or false");
+}
+
+const json* JObject(const json* obj, const std::string& name) {
+    const json* value = Member(obj, name);
+    return value && value->is_object() ? value : nullptr;
+}
+
+const json* JArray(const json* obj, const std::string& name) {
+    const json* value = Member(obj, name);
+    return value && value->is_array() ? value : nullptr;
+}
+
+TTodoItem ItemFromJson(const json* obj) {
+    const TTodoItem d;
+    TTodoItem item;
+    item.Id = JInt(obj, "id", d.Id);
+    item.Ref = JInt(obj, "ref", d.Ref);
+    item.Title = JStr(obj, "title", d.Title);
+    item.Notes = JStr(obj, "notes", d.Notes);
+    item.Status = JStr(obj, "status", d.Status);
+    item.Urgent = JBool(obj, "urgent", d.Urgent);
+    item.Ignored = JBool(obj, "ignored", d.Ignored);
+    item.Overdue = JBool(obj, "overdue", d.Overdue);
+    item.Snoozed = JBool(obj, "snoozed", d.Snoozed);
+    item.DueAt = JStr(obj, "due_at", d.DueAt);
+    item.DueLabel = JStr(obj, "due_label", d.DueLabel);
+    item.CompletedAt = JStr(obj, "completed_at", d.CompletedAt);
+    item.InCalendar = JBool(obj, "in_calendar", d.InCalendar);
+    item.CalendarStale = JBool(obj, "calendar_stale", d.CalendarStale);
+    item.ProgressCount = JInt(obj, "progress_count", d.ProgressCount);
+    item.ProgressNote = JStr(obj, "progress_note", d.ProgressNote);
+    item.ProgressLabel = JStr(obj, "progress_label", d.ProgressLabel);
+    item.ProgressBlocks = JInt(obj, "progress_blocks", d.ProgressBlocks);
+    item.ProgressBlocksTotal = JInt(obj, "progress_blocks_total", d.ProgressBlocksTotal);
+    item.Code = JStr(obj, "code", d.Code);
+    item.LongTerm = JBool(obj, "long_term", d.LongTerm);
+    return item;
+}
+
+TApiUser UserFromJson(const json* obj) {
+    const TApiUser d;
+    TApiUser user;
+    user.Id = JInt(obj, "id", d.Id);
+    user.Email = JStr(obj, "email", d.Email);
+    user.Name = JStr(obj, "name", d.Name);
+    user.ListName = JStr(obj, "list_name", d.ListName);
+    user.Plan = JStr(obj, "plan", d.Plan);
+    user.Timezone = JStr(obj, "timezone", d.Timezone);
+    user.EmailVerified = JBool(obj, "email_verified", d.EmailVerified);
+    user.HasPassword = JBool(obj, "has_password", d.HasPassword);
+    user.AppConfirmations = JBool(obj, "app_confirmations", d.AppConfirmations);
+    user.Schedule = JStr(obj, "schedule", d.Schedule);
+    return user;
+}
+
+namespace {
+
+TChatMessage MessageFromJson(const json* obj) {
+    TChatMessage m;
+    m.Id = JInt(obj, "id", 0);
+    m.Body = JStr(obj, "body", "");
+    m.Author = JStr(obj, "author", "");
+    m.Mine = JBool(obj, "mine", false);
+    m.CreatedAt = JStr(obj, "created_at", "");
+    return m;
+}
+
+TChatPerson PersonFromJson(const json* obj) {
+    TChatPerson p;
+    p.Id = JInt(obj, "id", 0);
+    p.Name = JStr(obj, "name", "");
+    p.Initials = JStr(obj, "initials", "");
+    p.IsHost = JBool(obj, "is_host", false);
+    p.IsYou = JBool(obj, "is_you", false);
+    p.Online = JBool(obj, "online", false);
+    p.LastSeenAt = JStr(obj, "last_seen_at", "");
+    return p;
+}
+
+}  // namespace
+
+TChatRoom RoomFromJson(const json* obj) {
+    const TChatRoom d;
+    TChatRoom room;
+    room.OwnerId = JInt(obj, "owner_id", d.OwnerId);
+    room.Room = JStr(obj, "room", d.Room);
+    room.Exists = JBool(obj, "exists", d.Exists);
+    room.Open = JBool(obj, "open", d.Open);
+    room.CanPost = JBool(obj, "can_post", d.CanPost);
+    room.IsHost = JBool(obj, "is_host", d.IsHost);
+    room.Messages = ReadObjects(obj, "messages", &MessageFromJson);
+    room.People = ReadObjects(obj, "people", &PersonFromJson);
+    return room;
+}
+
+}  // namespace tovik

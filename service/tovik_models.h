@@ -1,0 +1,136 @@
+// Plain records filled from the service's JSON answers, the typed member
+// readers they are filled with, and the exceptions of the service client.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tovik {
+
+struct TTodoItem {
+    int32_t Id = 0;
+    int32_t Ref = 0;
+    std::string Title;
+    std::string Notes;
+    std::string Status = "open";
+    bool Urgent = false;
+    bool Ignored = false;
+    bool Overdue = false;
+    bool Snoozed = false;
+    std::string DueAt;
+    std::string DueLabel;
+    std::string CompletedAt;
+    bool InCalendar = false;
+    bool CalendarStale = false;
+    int32_t ProgressCount = 0;
+    std::string ProgressNote;
+    std::string ProgressLabel;
+    int32_t ProgressBlocks = 0;
+    int32_t ProgressBlocksTotal = 0;
+    std::string Code;
+    bool LongTerm = false;
+
+    bool HasProgress() const { return ProgressCount > 0; }
+};
+
+using TTodoItems = std::vector<TTodoItem>;
+
+struct TApiUser {
+    int32_t Id = 0;
+    std::string Email;
+    std::string Name;
+    std::string ListName;
+    std::string Plan = "free";
+    std::string Timezone = "UTC";
+    bool EmailVerified = false;
+    bool HasPassword = false;
+    bool AppConfirmations = true;
+    std::string Schedule;
+
+    bool IsPro() const { return Plan == "pro"; }
+    std::string DisplayTitle() const { return ListName.empty() ? Name : ListName; }
+};
+
+struct TChatMessage {
+    int32_t Id = 0;
+    std::string Body;
+    std::string Author;
+    bool Mine = false;
+    std::string CreatedAt;
+};
+
+struct TChatPerson {
+    int32_t Id = 0;
+    std::string Name;
+    std::string Initials;
+    bool IsHost = false;
+    bool IsYou = false;
+    bool Online = false;
+    std::string LastSeenAt;
+};
+
+struct TChatRoom {
+    int32_t OwnerId = 0;
+    std::string Room;
+    bool Exists = true;
+    bool Open = true;
+    bool CanPost = true;
+    bool IsHost = false;
+    std::vector<TChatMessage> Messages;
+    std::vector<TChatPerson> People;
+};
+
+// Every failure the service client reports itself. what() is the text for
+// the user.
+class ETovikApi : public std::runtime_error {
+public:
+    ETovikApi(std::string code, const std::string& message, int32_t httpStatus)
+        : std::runtime_error(message), Code(std::move(code)), HttpStatus(httpStatus) {}
+
+    std::string Code;
+    int32_t HttpStatus = 0;
+
+    bool IsAuthFailure() const { return HttpStatus == 401; }
+    bool NeedsVerification() const { return Code == "verification_required"; }
+};
+
+// A JSON member holds a value that cannot be read as the wanted type.
+class EJsonConversion : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Typed member readers. `obj` may be null (no object); a missing member or
+// JSON null gives the default. Values of the wrong kind throw EJsonConversion.
+std::string JStr(const nlohmann::json* obj, const std::string& name, const std::string& def);
+int32_t JInt(const nlohmann::json* obj, const std::string& name, int32_t def);
+bool JBool(const nlohmann::json* obj, const std::string& name, bool def);
+
+// The member `name` of `obj` when it exists and is an object, else null.
+const nlohmann::json* JObject(const nlohmann::json* obj, const std::string& name);
+// The member `name` of `obj` when it exists and is an array, else null.
+const nlohmann::json* JArray(const nlohmann::json* obj, const std::string& name);
+
+TTodoItem ItemFromJson(const nlohmann::json* obj);
+TApiUser UserFromJson(const nlohmann::json* obj);
+TChatRoom RoomFromJson(const nlohmann::json* obj);
+
+// The object elements of the array member `name`, each read with `read`;
+// elements that are not objects are skipped.
+template <class T>
+std::vector<T> ReadObjects(const nlohmann::json* obj, const std::string& name,
+                           T (*read)(const nlohmann::json*)) {
+    std::vector<T> result;
+    if (const nlohmann::json* array = JArray(obj, name)) {
+        result.reserve(array->size());
+        for (const auto& element : *array)
+            if (element.is_object()) result.push_back(read(&element));
+    }
+    return result;
+}
+
+}  // namespace tovik
