@@ -1,0 +1,243 @@
+#include "tovik_store.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tovik_json.h"
+#include "tovik_keychain_protector.h"
+
+namespace tovik {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr mode_t kOwnerOnly = 0600;
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+}
+
+// Owns a file descriptor and, until released, the temporary file's name.
+class TempFile {
+public:
+    explicit TempFile(std::string pattern) : Path_(std::move(pattern)) {
+        Fd_ = ::mkstemp(Path_.data());  // created 0600
+    }
+    ~TempFile() {
+        if (Fd_ >= 0) ::close(Fd_);
+        if (!Committed_) ::unlink(Path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool Opened() const { return Fd_ >= 0; }
+    const std::string& Path() const { return Path_; }
+
+    bool WriteAllAndSync(const std::string& bytes) {
+        size_t written = 0;
+        while (written < bytes.size()) {
+            ssize_t n = ::write(Fd_, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            written += static_cast<size_t>(n);
+        }
+        if (::fsync(Fd_) != 0) return false;
+        int fd = Fd_;
+        Fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+    void MarkCommitted() { Committed_ = true; }
+
+private:
+    std::string Path_;
+    int Fd_ = -1;
+    bool Committed_ = false;
+};
+
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void WriteAtomically(const std::string& path, const std::string& bytes) {
+    TempFile temp(path + ".XXXXXX");
+    if (!temp.Opened()) ThrowFileError("Could not save the accounts in", path, errno);
+    if (!temp.WriteAllAndSync(bytes)) ThrowFileError("Could not save the accounts in", path, errno);
+    if (::rename(temp.Path().c_str(), path.c_str()) != 0)
+        ThrowFileError("Could not save the accounts in", path, errno);
+    temp.MarkCommitted();
+    ::chmod(path.c_str(), kOwnerOnly);
+    SyncFolder(fs::path(path).parent_path().string());
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) ThrowFileError("Could not read the accounts file", path, errno);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) ThrowFileError("Could not read the accounts file", path, errno);
+    return content.str();
+}
+
+TStoredAccount AccountFromJson(const json& obj) {
+    TStoredAccount a;
+    a.UserId = JInt(&obj, "user_id", 0);
+    a.Email = JStr(&obj, "email", "");
+    a.Name = JStr(&obj, "name", "");
+    a.ListName = JStr(&obj, "list_name", "");
+    a.Plan = JStr(&obj, "plan", "");
+    a.Token = JStr(&obj, "token", "");
+    return a;
+}
+
+void CopyProfile(const TApiUser& user, TStoredAccount& account) {
+    account.Email = user.Email;
+    account.Name = user.Name;
+    account.ListName = user.ListName;
+    account.Plan = user.Plan;
+}
+
+}  // namespace
+
+std::string TStoredAccount::DisplayTitle() const {
+    if (!ListName.empty()) return ListName;
+    if (!Name.empty()) return Name;
+    return Email;
+}
+
+TAccountStore::TAccountStore() : TAccountStore(std::make_shared<TKeychainProtector>()) {}
+
+TAccountStore::TAccountStore(std::shared_ptr<TProtector> protector) : Protector_(std::move(protector)) {
+    Load();
+}
+
+std::string TAccountStore::StorePath() {
+    const char* home = std::getenv("HOME");
+    std::string folder = home ? home : "";
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    folder += ".config/TovikTodo";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder + "/accounts.dat";
+}
+
+TStoredAccount TAccountStore::Account(int32_t position) const {
+    return IsValid(position) ? Accounts_[static_cast<size_t>(position)] : TStoredAccount{};
+}
+
+bool TAccountStore::HasActive() const {
+    return IsValid(ActiveIndex_) && !Accounts_[static_cast<size_t>(ActiveIndex_)].Token.empty();
+}
+
+int32_t TAccountStore::IndexOfUser(int32_t userId) const {
+    for (size_t i = 0; i < Accounts_.size(); ++i)
+        if (Accounts_[i].UserId == userId) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TAccountStore::Add(const std::string& token, const TApiUser& user) {
+    int32_t position = IndexOfUser(user.Id);
+    if (position < 0) {
+        Accounts_.emplace_back();
+        position = Count() - 1;
+    }
+    TStoredAccount& account = Accounts_[static_cast<size_t>(position)];
+    account.UserId = user.Id;
+    CopyProfile(user, account);
+    account.Token = token;
+    ActiveIndex_ = position;
+    Persist();
+}
+
+void TAccountStore::Update(int32_t position, const TApiUser& user) {
+    if (!IsValid(position)) return;
+    CopyProfile(user, Accounts_[static_cast<size_t>(position)]);
+    Persist();
+}
+
+void TAccountStore::SwitchTo(int32_t position) {
+    if (!IsValid(position)) return;
+    ActiveIndex_ = position;
+    Persist();
+}
+
+void TAccountStore::Forget(int32_t position) {
+    if (!IsValid(position)) return;
+    Accounts_.erase(Accounts_.begin() + position);
+    // Forgetting an entry before the active one keeps the same account
+    // active: its position moves up with it.
+    if (position < ActiveIndex_) --ActiveIndex_;
+    if (Accounts_.empty()) ActiveIndex_ = -1;
+    else if (ActiveIndex_ >= Count()) ActiveIndex_ = 0;
+    Persist();
+}
+
+std::string TAccountStore::DocumentText() const {
+    ordered_json accounts = ordered_json::array();
+    for (const auto& a : Accounts_) {
+        ordered_json entry = ordered_json::object();
+        entry["user_id"] = a.UserId;
+        entry["email"] = a.Email;
+        entry["name"] = a.Name;
+        entry["list_name"] = a.ListName;
+        entry["plan"] = a.Plan;
+        entry["token"] = a.Token;
+        accounts.push_back(std::move(entry));
+    }
+    ordered_json document = ordered_json::object();
+    document["accounts"] = std::move(accounts);
+    document["active"] = ActiveIndex_;
+    return WriteJson(document);
+}
+
+void TAccountStore::Persist() {
+    std::string bytes;
+    if (!Encrypt(DocumentText(), bytes)) return;
+    WriteAtomically(StorePath(), bytes);
+}
+
+void TAccountStore::Load() {
+    Accounts_.clear();
+    ActiveIndex_ = -1;
+    const std::string path = StorePath();
+    std::error_code ignored;
+    if (!fs::exists(path, ignored)) return;
+
+    std::string text;
+    if (!Decrypt(ReadWholeFile(path), text)) return;
+    LoadFrom(text);
+}
+
+void TAccountStore::LoadFrom(const std::string& text) {
+    const json document = json::parse(text, nullptr, false);
+    if (!document.is_object()) return;
+
+    std::vector<TStoredAccount> accounts;
+    if (const json* array = JArray(&document, "accounts")) {
+        for (const auto& element : *array)
+            if (element.is_object()) accounts.push_back(AccountFromJson(element));
+    }
+    int32_t active = JInt(&document, "active", -1);
+    const auto count = static_cast<int32_t>(accounts.size());
+    if (active < 0 || active >= count) active = count > 0 ? 0 : -1;
+
+    Accounts_ = std::move(accounts);
+    ActiveIndex_ = active;
+}
+
+}  // namespace tovik

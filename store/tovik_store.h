@@ -1,0 +1,72 @@
+// The accounts remembered on this machine, the active one, and the sealed
+// file ~/.config/TovikTodo/accounts.dat that holds them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tovik_models.h"
+#include "tovik_protect.h"
+
+namespace tovik {
+
+struct TStoredAccount {
+    int32_t UserId = 0;
+    std::string Email;
+    std::string Name;
+    std::string ListName;
+    std::string Plan;
+    std::string Token;
+
+    // ListName, else Name, else Email.
+    std::string DisplayTitle() const;
+};
+
+class TAccountStore {
+public:
+    // Seals with the key kept in the OS secret store. Loads the file at once;
+    // a file that exists but cannot be read, or a member that cannot be
+    // converted, throws.
+    TAccountStore();
+    explicit TAccountStore(std::shared_ptr<TProtector> protector);
+
+    // $HOME/.config/TovikTodo/accounts.dat; creates the folders on the way.
+    static std::string StorePath();
+
+    int32_t Count() const { return static_cast<int32_t>(Accounts_.size()); }
+    // A copy of the entry; an empty record for a position outside the list.
+    TStoredAccount Account(int32_t position) const;
+    int32_t ActiveIndex() const { return ActiveIndex_; }
+    bool HasActive() const;
+    TStoredAccount Active() const { return Account(ActiveIndex_); }
+    int32_t IndexOfUser(int32_t userId) const;
+
+    // Each change writes the file before it returns; positions outside the
+    // list are ignored and nothing is written.
+    void Add(const std::string& token, const TApiUser& user);
+    void Update(int32_t position, const TApiUser& user);
+    void SwitchTo(int32_t position);
+    void Forget(int32_t position);
+
+    void Load();
+    // Replaces the file atomically. When the document cannot be sealed the
+    // file is left as it was and nothing is raised; a file-system failure
+    // throws std::runtime_error.
+    void Persist();
+    std::string DocumentText() const;
+
+    bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
+    bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }
+
+private:
+    bool IsValid(int32_t position) const { return position >= 0 && position < Count(); }
+    void LoadFrom(const std::string& text);
+
+    std::shared_ptr<TProtector> Protector_;
+    std::vector<TStoredAccount> Accounts_;
+    int32_t ActiveIndex_ = -1;
+};
+
+}  // namespace tovik

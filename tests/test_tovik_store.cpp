@@ -1,0 +1,286 @@
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "temp_home.h"
+#include "tovik_store.h"
+
+using namespace tovik;
+using tovik::test::TempHome;
+
+namespace {
+
+std::shared_ptr<TProtector> FixedKey(unsigned char seed = 7) {
+    TProtector::Key key;
+    key.fill(seed);
+    return std::make_shared<TFixedKeyProtector>(key);
+}
+
+TApiUser User(int32_t id, const std::string& email, const std::string& name = "", const std::string& list = "") {
+    TApiUser u;
+    u.Id = id;
+    u.Email = email;
+    u.Name = name;
+    u.ListName = list;
+    u.Plan = "pro";
+    return u;
+}
+
+std::string Sealed(const std::string& text) {
+    std::string bytes;
+    EXPECT_TRUE(FixedKey()->Encrypt(text, bytes));
+    return bytes;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+std::string TwoAccounts(const char* active) {
+    return std::string(R"({"accounts":[{"user_id":1,"email":"a@x","token":"ta"},)"
+                       R"({"user_id":2,"email":"b@x","name":"B","token":"tb"}],"active":)") + active + "}";
+}
+
+}  // namespace
+
+TEST(AccountStore, LoadFallbacks) {
+    struct Row {
+        const char* name;
+        std::string bytes;  // empty with noFile: no file at all
+        bool noFile;
+        int count;
+        int active;
+    };
+    std::string flipped = Sealed(TwoAccounts("1"));
+    flipped[flipped.size() / 2] ^= 0x01;
+    const Row rows[] = {
+        {"no file", "", true, 0, -1},
+        {"empty file", "", false, 0, -1},
+        {"garbage", "\x01\x02garbage\xff", false, 0, -1},
+        {"sealed, one byte flipped", flipped, false, 0, -1},
+        {"sealed with another key", [] { std::string b; FixedKey(9)->Encrypt("{}", b); return b; }(), false, 0, -1},
+        {"sealed, too short", "TVK1abc", false, 0, -1},
+        {"plain text, not json", "{ not json", false, 0, -1},
+        {"json array", "[1,2]", false, 0, -1},
+        {"accounts missing", R"({"active":0})", false, 0, -1},
+        {"accounts an object", R"({"accounts":{"user_id":1},"active":0})", false, 0, -1},
+        {"sealed, two accounts, second active", Sealed(TwoAccounts("1")), false, 2, 1},
+        {"plain, two accounts, second active", TwoAccounts("1"), false, 2, 1},
+        {"active missing", R"({"accounts":[{"user_id":1},{"user_id":2}]})", false, 2, 0},
+        {"active -1", TwoAccounts("-1"), false, 2, 0},
+        {"active 7", TwoAccounts("7"), false, 2, 0},
+        {"active 0 without accounts", R"({"accounts":[],"active":0})", false, 0, -1},
+        {"non-object elements skipped", R"({"accounts":[3,{"user_id":5},"x"],"active":0})", false, 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempHome home;
+        if (!row.noFile) home.WriteAccounts(row.bytes);
+        TAccountStore store(FixedKey());
+        EXPECT_EQ(store.Count(), row.count);
+        EXPECT_EQ(store.ActiveIndex(), row.active);
+    }
+}
+
+TEST(AccountStore, AccountWithoutTokenIsNotUsable) {
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"a@x"}],"active":0})");
+    TAccountStore store(FixedKey());
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_FALSE(store.HasActive());
+    EXPECT_EQ(store.Active().Token, "");
+}
+
+TEST(AccountStore, UnconvertibleMemberFailsWithAClearMessage) {
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":"abc"}],"active":0})");
+    try {
+        TAccountStore store(FixedKey());
+        FAIL() << "no failure";
+    } catch (const EJsonConversion& e) {
+        EXPECT_NE(std::string(e.what()).find("\"user_id\" holds the text \"abc\""), std::string::npos) << e.what();
+    }
+}
+
+TEST(AccountStore, FreshHomeGetsTheFolderAndAnEmptyStore) {
+    TempHome home;
+    TAccountStore store(FixedKey());
+    EXPECT_TRUE(std::filesystem::is_directory(home.Path() + "/.config/TovikTodo"));
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(store.ActiveIndex(), -1);
+    EXPECT_FALSE(store.HasActive());
+    EXPECT_EQ(store.Account(-1).UserId, 0);
+    EXPECT_EQ(store.Active().Email, "");
+    EXPECT_EQ(store.DocumentText(), R"({ "accounts" : [], "active" : -1 })");
+}
+
+TEST(AccountStore, AddReplacesInPlaceOrAppends) {
+    TempHome home;
+    TAccountStore store(FixedKey());
+    store.Add("t1", User(1, "a@x"));
+    store.Add("t2", User(2, "b@x"));
+    EXPECT_EQ(store.ActiveIndex(), 1);
+    store.Add("t1new", User(1, "a2@x", "Ann"));
+    EXPECT_EQ(store.Count(), 2);
+    EXPECT_EQ(store.ActiveIndex(), 0);
+    EXPECT_EQ(store.Account(0).Token, "t1new");
+    EXPECT_EQ(store.Account(0).Email, "a2@x");
+    store.Add("t3", User(3, "c@x"));
+    EXPECT_EQ(store.Count(), 3);
+    EXPECT_EQ(store.ActiveIndex(), 2);
+    EXPECT_EQ(store.IndexOfUser(3), 2);
+    EXPECT_EQ(store.IndexOfUser(4), -1);
+}
+
+TEST(AccountStore, PositionsOutsideTheListChangeAndWriteNothing) {
+    TempHome home;
+    TAccountStore store(FixedKey());
+    store.Add("t1", User(1, "a@x"));
+    store.Add("t2", User(2, "b@x"));
+    const std::string before = home.ReadAccounts();
+    struct stat st{};
+    ::stat(home.AccountsFile().c_str(), &st);
+    const auto mtime = st.st_mtim;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int32_t position : {-1, 2}) {
+        store.Update(position, User(9, "z@x"));
+        store.SwitchTo(position);
+        store.Forget(position);
+    }
+    EXPECT_EQ(store.Count(), 2);
+    EXPECT_EQ(store.ActiveIndex(), 1);
+    EXPECT_EQ(home.ReadAccounts(), before);
+    ::stat(home.AccountsFile().c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_nsec, mtime.tv_nsec);
+    EXPECT_EQ(st.st_mtim.tv_sec, mtime.tv_sec);
+}
+
+TEST(AccountStore, UpdateKeepsIdAndToken) {
+    TempHome home;
+    TAccountStore store(FixedKey());
+    store.Add("t1", User(1, "a@x"));
+    store.Update(0, User(99, "new@x", "New", "List"));
+    TStoredAccount a = store.Account(0);
+    EXPECT_EQ(a.UserId, 1);
+    EXPECT_EQ(a.Token, "t1");
+    EXPECT_EQ(a.Email, "new@x");
+    EXPECT_EQ(a.DisplayTitle(), "List");
+}
+
+TEST(AccountStore, ForgetChoosesTheNextActive) {
+    struct Row { int active; int forget; int expectedActive; const char* expectedFirstEmail; };
+    const Row rows[] = {
+        {2, 2, 0, "a@x"},  // last active, forgotten: the first becomes active
+        {0, 0, 0, "b@x"},  // first active, forgotten: the former second becomes active
+        {0, 2, 0, "a@x"},  // an entry after the active one: the active stays
+        {2, 0, 1, "b@x"},  // an entry before the active one: the same account stays active
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.active) + "/" + std::to_string(row.forget));
+        TempHome home;
+        TAccountStore store(FixedKey());
+        store.Add("ta", User(1, "a@x"));
+        store.Add("tb", User(2, "b@x"));
+        store.Add("tc", User(3, "c@x"));
+        store.SwitchTo(row.active);
+        store.Forget(row.forget);
+        EXPECT_EQ(store.Count(), 2);
+        EXPECT_EQ(store.ActiveIndex(), row.expectedActive);
+        EXPECT_EQ(store.Account(0).Email, row.expectedFirstEmail);
+        TAccountStore reloaded(FixedKey());
+        EXPECT_EQ(reloaded.ActiveIndex(), row.expectedActive);
+    }
+    TempHome home;
+    TAccountStore store(FixedKey());
+    store.Add("ta", User(1, "a@x"));
+    store.Forget(0);
+    EXPECT_EQ(store.ActiveIndex(), -1);
+    std::string text;
+    ASSERT_TRUE(FixedKey()->Decrypt(home.ReadAccounts(), text));
+    EXPECT_EQ(text, R"({ "accounts" : [], "active" : -1 })");
+}
+
+TEST(AccountStore, PersistThenLoadRoundTrips) {
+    TempHome home;
+    {
+        TAccountStore store(FixedKey());
+        store.Add("tok\"1\\", User(1, "a@x", "Zoë \"Q\" Ünal", "Liste · 東京"));
+        store.Add("tok2", User(2, "b@x", "B"));
+        store.SwitchTo(0);
+    }
+    TAccountStore store(FixedKey());
+    ASSERT_EQ(store.Count(), 2);
+    EXPECT_EQ(store.ActiveIndex(), 0);
+    EXPECT_TRUE(store.HasActive());
+    TStoredAccount a = store.Account(0);
+    EXPECT_EQ(a.UserId, 1);
+    EXPECT_EQ(a.Name, "Zoë \"Q\" Ünal");
+    EXPECT_EQ(a.ListName, "Liste · 東京");
+    EXPECT_EQ(a.Plan, "pro");
+    EXPECT_EQ(a.Token, "tok\"1\\");
+    EXPECT_EQ(store.Account(1).Email, "b@x");
+}
+
+TEST(AccountStore, PlainFileIsRewrittenSealedWithOwnerOnlyMode) {
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"a@x","token":"plain-secret-token"}],"active":0})");
+    ::chmod(home.AccountsFile().c_str(), 0644);
+    TAccountStore store(FixedKey());
+    ASSERT_TRUE(store.HasActive());
+    store.SwitchTo(0);
+    const std::string bytes = home.ReadAccounts();
+    EXPECT_EQ(bytes.substr(0, 4), "TVK1");
+    EXPECT_EQ(bytes.find("plain-secret-token"), std::string::npos);
+    EXPECT_EQ(ModeOf(home.AccountsFile()), 0600u);
+}
+
+TEST(AccountStore, UnwritableFolderThrowsAndKeepsTheChangeInMemory) {
+    if (::geteuid() == 0) {
+        // root writes anywhere; a file where the folder should be blocks it.
+        TempHome home;
+        std::filesystem::create_directories(home.Path() + "/.config");
+        std::ofstream(home.Path() + "/.config/TovikTodo") << "x";
+        TAccountStore store(FixedKey());
+        EXPECT_THROW(store.Add("t", User(1, "a@x")), std::runtime_error);
+        EXPECT_EQ(store.Count(), 1);
+        EXPECT_TRUE(store.HasActive());
+        return;
+    }
+    TempHome home;
+    TAccountStore store(FixedKey());
+    ::chmod((home.Path() + "/.config/TovikTodo").c_str(), 0500);
+    EXPECT_THROW(store.Add("t", User(1, "a@x")), std::runtime_error);
+    EXPECT_EQ(store.Count(), 1);
+}
+
+TEST(AccountStore, KilledWriterLeavesALoadableFile) {
+    TempHome home;
+    {
+        TAccountStore store(FixedKey());
+        store.Add("t0", User(1, "a@x"));
+    }
+    std::mt19937 random(42);
+    for (int round = 0; round < 25; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TAccountStore store(FixedKey());
+            for (int i = 0;; ++i) store.Add("token-" + std::to_string(i), User(2 + i % 50, std::string(500, 'x')));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        TAccountStore loaded(FixedKey());
+        ASSERT_GE(loaded.Count(), 1) << "round " << round;
+        EXPECT_TRUE(loaded.HasActive());
+    }
+}
