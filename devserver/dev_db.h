@@ -1,0 +1,59 @@
+// A thin RAII layer over SQLite: one connection, prepared statements with
+// bound parameters only (no SQL is ever built from request data).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tovik::dev {
+
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, int64_t value);
+    Statement& Bind(int index, const std::string& value);
+    Statement& BindNull(int index);
+    Statement& Bind(int index, const std::optional<int64_t>& value);
+
+    bool Step();  // true while a row is available
+    void Run();   // steps to the end
+
+    int64_t Int(int column) const;
+    std::string Text(int column) const;
+    std::optional<int64_t> OptionalInt(int column) const;
+
+private:
+    sqlite3* Db_;
+    sqlite3_stmt* Stmt_ = nullptr;
+};
+
+class Database {
+public:
+    explicit Database(const std::string& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void Exec(const std::string& sql);
+    Statement Prepare(const std::string& sql) { return Statement(Db_, sql); }
+    int64_t LastInsertId() const;
+
+private:
+    sqlite3* Db_ = nullptr;
+};
+
+}  // namespace tovik::dev

@@ -1,0 +1,217 @@
+#include <algorithm>
+#include <cmath>
+
+#include "dev_due.h"
+#include "dev_failure.h"
+#include "dev_service.h"
+
+namespace tovik::dev {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kMaxTitle = 500;
+constexpr size_t kMaxNotes = 5000;
+constexpr int64_t kMaxBlocks = 5;
+constexpr int64_t kDefaultDoneLimit = 50;
+constexpr int64_t kMaxDoneLimit = 500;
+
+const char* kTaskColumns =
+    "id, ref, title, notes, status, urgent, long_term, code, due_at, in_calendar, calendar_stale, "
+    "snoozed_until, completed_at, progress_count, progress_note, progress_blocks, progress_blocks_total, "
+    "progress_at";
+
+std::string ProgressLabel(std::time_t at, std::time_t now) {
+    const auto days = static_cast<long>(std::floor(std::difftime(now, at) / 86400.0));
+    if (days <= 0) return "updated today";
+    if (days == 1) return "updated yesterday";
+    return "updated " + std::to_string(days) + " days ago";
+}
+
+std::string CheckedTitle(const std::string& raw) {
+    std::string title = Trimmed(raw);
+    if (title.empty()) throw Failure(422, "invalid_title", "An item needs a few words.");
+    if (title.size() > kMaxTitle) throw Failure(422, "invalid_title", "That is too long for one item.");
+    return title;
+}
+
+std::time_t CheckedDue(const std::string& phrase, std::time_t now) {
+    auto due = ParseDue(phrase, now);
+    if (!due) throw Failure(422, "invalid_due", "Could not read \"" + phrase + "\" as a date or time.");
+    return *due;
+}
+
+bool IsUrgentTitle(const std::string& title) {
+    return !title.empty() && title.back() == '!';
+}
+
+}  // namespace
+
+json DevService::TaskJson(int64_t taskId) {
+    auto row = Db_.Prepare(std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE id = ?");
+    row.Bind(1, taskId);
+    if (!row.Step()) throw Failure(404, "not_found", "That item is not on your list.");
+    const std::time_t now = std::time(nullptr);
+    const auto due = row.OptionalInt(8);
+    const auto snoozedUntil = row.OptionalInt(11);
+    const auto completedAt = row.OptionalInt(12);
+    const auto progressAt = row.OptionalInt(17);
+    const bool open = row.Text(4) == "open";
+    return {
+        {"id", row.Int(0)},
+        {"ref", row.Int(1)},
+        {"title", row.Text(2)},
+        {"notes", row.Text(3)},
+        {"status", row.Text(4)},
+        {"urgent", row.Int(5) != 0},
+        {"ignored", false},
+        {"overdue", open && due && *due < now},
+        {"snoozed", snoozedUntil && *snoozedUntil > now},
+        {"due_at", due ? IsoLocal(*due) : ""},
+        {"due_label", due ? DueLabel(*due, now) : ""},
+        {"completed_at", completedAt ? IsoLocal(*completedAt) : ""},
+        {"in_calendar", row.Int(9) != 0},
+        {"calendar_stale", row.Int(10) != 0},
+        {"progress_count", row.Int(13)},
+        {"progress_note", row.Text(14)},
+        {"progress_label", progressAt ? ProgressLabel(*progressAt, now) : ""},
+        {"progress_blocks", row.Int(15)},
+        {"progress_blocks_total", row.Int(16)},
+        {"code", row.Text(7)},
+        {"long_term", row.Int(6) != 0},
+    };
+}
+
+int64_t DevService::InsertTask(int64_t userId, const std::string& title, std::optional<std::time_t> due) {
+    auto ref = Db_.Prepare("UPDATE users SET next_ref = next_ref + 1 WHERE id = ? RETURNING next_ref - 1");
+    ref.Bind(1, userId);
+    if (!ref.Step()) throw Failure(404, "not_found", "No such person.");
+    const int64_t number = ref.Int(0);
+    ref.Run();
+    Db_.Prepare("INSERT INTO tasks (user_id, ref, title, urgent, due_at, created_at) VALUES (?, ?, ?, ?, ?, ?)")
+        .Bind(1, userId)
+        .Bind(2, number)
+        .Bind(3, title)
+        .Bind(4, int64_t{IsUrgentTitle(title)})
+        .Bind(5, due ? std::optional<int64_t>(*due) : std::nullopt)
+        .Bind(6, static_cast<int64_t>(std::time(nullptr)))
+        .Run();
+    return Db_.LastInsertId();
+}
+
+int64_t DevService::OwnedTask(const Caller& caller, int64_t id) {
+    auto row = Db_.Prepare("SELECT id FROM tasks WHERE id = ? AND user_id = ?");
+    row.Bind(1, id).Bind(2, caller.UserId);
+    if (!row.Step()) throw Failure(404, "not_found", "That item is not on your list.");
+    return id;
+}
+
+Answer DevService::OpenTasks(const Caller& caller) {
+    auto rows = Db_.Prepare(
+        "SELECT id FROM tasks WHERE user_id = ? AND status = 'open' AND (snoozed_until IS NULL OR snoozed_until <= ?) "
+        "ORDER BY due_at IS NULL, due_at, id");
+    rows.Bind(1, caller.UserId).Bind(2, static_cast<int64_t>(std::time(nullptr)));
+    json tasks = json::array();
+    while (rows.Step()) tasks.push_back(TaskJson(rows.Int(0)));
+    const auto count = static_cast<int64_t>(tasks.size());
+    return {200, {{"user", UserJson(caller.UserId)}, {"open_count", count}, {"tasks", std::move(tasks)}}};
+}
+
+Answer DevService::DoneTasks(const Caller& caller, const Request& request) {
+    int64_t limit = kDefaultDoneLimit;
+    if (request.Query.count("limit")) {
+        try {
+            limit = std::stoll(request.Query.at("limit"));
+        } catch (const std::exception&) {
+            throw Failure(400, "bad_request", "\"limit\" must be a whole number.");
+        }
+    }
+    limit = std::clamp<int64_t>(limit, 1, kMaxDoneLimit);
+    auto total = Db_.Prepare("SELECT COUNT(*) FROM tasks WHERE user_id = ? AND status = 'done'");
+    total.Bind(1, caller.UserId).Step();
+    const int64_t totalCount = total.Int(0);
+    auto rows = Db_.Prepare(
+        "SELECT id FROM tasks WHERE user_id = ? AND status = 'done' ORDER BY completed_at DESC, id DESC LIMIT ?");
+    rows.Bind(1, caller.UserId).Bind(2, limit);
+    json tasks = json::array();
+    while (rows.Step()) tasks.push_back(TaskJson(rows.Int(0)));
+    return {200, {{"total", totalCount}, {"limit", limit}, {"tasks", std::move(tasks)}}};
+}
+
+Answer DevService::AddTask(const Caller& caller, const json& body) {
+    std::string title = CheckedTitle(RequiredText(body, "title"));
+    const std::time_t now = std::time(nullptr);
+    std::optional<std::time_t> due;
+    if (auto phrase = TextMember(body, "due"); phrase && !Trimmed(*phrase).empty()) due = CheckedDue(*phrase, now);
+    else due = TakeDueFromTitle(title, now);
+    return {201, {{"task", TaskJson(InsertTask(caller.UserId, title, due))}}};
+}
+
+Answer DevService::TaskAction(const Caller& caller, int64_t id, const std::string& action, const json& body) {
+    OwnedTask(caller, id);
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    if (action == "complete") {
+        Db_.Prepare("UPDATE tasks SET status = 'done', completed_at = ? WHERE id = ?").Bind(1, now).Bind(2, id).Run();
+    } else if (action == "reopen") {
+        Db_.Prepare("UPDATE tasks SET status = 'open', completed_at = NULL, snoozed_until = NULL WHERE id = ?")
+            .Bind(1, id)
+            .Run();
+    } else if (action == "snooze") {
+        const std::string duration = Trimmed(RequiredText(body, "duration"));
+        int64_t amount = 0;
+        char unit = 0;
+        if (std::sscanf(duration.c_str(), "%ld%c", &amount, &unit) != 2 || amount < 1 || amount > 365 ||
+            (unit != 'd' && unit != 'h') || duration.size() > 4)
+            throw Failure(422, "invalid_duration", "Snooze for a number of days, like 1d.");
+        Db_.Prepare("UPDATE tasks SET snoozed_until = ? WHERE id = ?")
+            .Bind(1, now + amount * (unit == 'd' ? 86400 : 3600))
+            .Bind(2, id)
+            .Run();
+    } else if (action == "progress") {
+        const std::string note = TextMember(body, "note").value_or("");
+        const int64_t blocks = IntMember(body, "blocks").value_or(0);
+        if (blocks < 0 || blocks > kMaxBlocks) throw Failure(422, "invalid_blocks", "Effort runs from 0 to 5 blocks.");
+        if (note.size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
+        Db_.Prepare("UPDATE tasks SET progress_count = progress_count + 1, progress_note = ?, progress_blocks = ?, "
+                    "progress_blocks_total = progress_blocks_total + ?, progress_at = ? WHERE id = ?")
+            .Bind(1, Trimmed(note))
+            .Bind(2, blocks)
+            .Bind(3, blocks)
+            .Bind(4, now)
+            .Bind(5, id)
+            .Run();
+    } else if (action == "update") {
+        if (auto title = TextMember(body, "title"); title && !Trimmed(*title).empty())
+            Db_.Prepare("UPDATE tasks SET title = ? WHERE id = ?").Bind(1, CheckedTitle(*title)).Bind(2, id).Run();
+        if (auto notes = TextMember(body, "notes")) {
+            if (notes->size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
+            Db_.Prepare("UPDATE tasks SET notes = ? WHERE id = ?").Bind(1, *notes).Bind(2, id).Run();
+        }
+        if (auto due = TextMember(body, "due")) {
+            std::optional<int64_t> at;
+            if (!Trimmed(*due).empty()) at = CheckedDue(*due, now);
+            Db_.Prepare("UPDATE tasks SET due_at = ?, calendar_stale = in_calendar WHERE id = ?")
+                .Bind(1, at)
+                .Bind(2, id)
+                .Run();
+        }
+    } else if (action == "delete") {
+        Db_.Prepare("DELETE FROM tasks WHERE id = ?").Bind(1, id).Run();
+        return {};
+    } else if (action == "copy") {
+        const std::string email = Trimmed(RequiredText(body, "email"));
+        const std::string message = TextMember(body, "message").value_or("");
+        if (email.find('@') == std::string::npos || email.size() > 254)
+            throw Failure(422, "invalid_email", "That does not look like an email address.");
+        const json task = TaskJson(id);
+        Out_ << "email to " << OneLine(email) << ": " << OneLine(task["title"].get<std::string>())
+             << (message.empty() ? "" : " -- " + OneLine(message)) << std::endl;
+        return {};
+    } else {
+        throw Failure(404, "not_found", "There is nothing at that address.");
+    }
+    return {200, {{"task", TaskJson(id)}}};
+}
+
+}  // namespace tovik::dev

@@ -1,0 +1,35 @@
+// A real tovik-devserver on a free loopback port with an in-memory database.
+#pragma once
+
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+
+namespace tovik::test {
+
+class DevServer {
+public:
+    DevServer() : Process_({TOVIK_DEVSERVER_PATH, "--port", "0", "--db", ":memory:"}) {
+        auto line = Process_.WaitForLine("listening on ");
+        if (!line) throw std::runtime_error("tovik-devserver did not start: " + Process_.Output());
+        BaseUrl_ = line->substr(line->find("http://"));
+    }
+
+    const std::string& BaseUrl() const { return BaseUrl_; }
+
+    // The six-digit code the service "emailed" to this address most recently.
+    std::string CodeFor(const std::string& email) {
+        auto line = Process_.WaitForLine("code for " + email + ": ");
+        return line ? line->substr(line->size() - 6) : std::string();
+    }
+    std::optional<std::string> WaitForLine(const std::string& needle) { return Process_.WaitForLine(needle); }
+
+private:
+    ChildProcess Process_;
+    std::string BaseUrl_;
+};
+
+}  // namespace tovik::test

@@ -1,0 +1,193 @@
+// The client's operations against the real stand-in service.
+#include <gtest/gtest.h>
+
+#include "devserver_fixture.h"
+#include "tovik_api.h"
+#include "tovik_http.h"
+
+using namespace tovik;
+using tovik::test::DevServer;
+
+namespace {
+
+template <class Call>
+ETovikApi Failure(Call call) {
+    try {
+        call();
+    } catch (const ETovikApi& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no failure";
+    return ETovikApi("", "", -1);
+}
+
+const TTodoItem* Find(const TTodoItems& items, const std::string& title) {
+    for (const auto& item : items)
+        if (item.Title == title) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(DevServer, SignInWithACodeAndWithAPassword) {
+    DevServer server;
+    TTovikApi api(server.BaseUrl());
+    TApiUser user;
+
+    ETovikApi unverified = Failure([&] { api.SignIn("new@example.com", "pw", user); });
+    EXPECT_TRUE(unverified.NeedsVerification());
+
+    EXPECT_TRUE(api.RequestCode("new@example.com"));
+    const std::string code = server.CodeFor("new@example.com");
+    ASSERT_EQ(code.size(), 6u);
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    EXPECT_EQ(Failure([&] { api.VerifyCode("new@example.com", wrong, user); }).HttpStatus, 422);
+    const std::string token = api.VerifyCode("new@example.com", code, user);
+    EXPECT_GE(token.size(), 32u);
+    EXPECT_EQ(user.Email, "new@example.com");
+    EXPECT_TRUE(user.EmailVerified);
+    EXPECT_EQ(Failure([&] { api.VerifyCode("new@example.com", code, user); }).HttpStatus, 422)
+        << "a code works once";
+
+    EXPECT_TRUE(Failure([&] { api.SignIn("demo@example.com", "wrong", user); }).IsAuthFailure());
+    const std::string demo = api.SignIn("demo@example.com", "demo", user);
+    EXPECT_EQ(user.ListName, "Home");
+    EXPECT_TRUE(user.IsPro());
+
+    api.SignOut(token);
+    int32_t count = 0;
+    EXPECT_TRUE(Failure([&] { api.Tasks(token, user, count); }).IsAuthFailure());
+    EXPECT_NO_THROW(api.Tasks(demo, user, count));
+}
+
+TEST(DevServer, DemoListShowsEveryKindOfBadge) {
+    DevServer server;
+    TTovikApi api(server.BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    int32_t count = 0;
+    TTodoItems items = api.Tasks(token, user, count);
+    EXPECT_EQ(count, 5);
+    ASSERT_EQ(items.size(), 5u);
+    auto any = [&](auto pred) { return std::any_of(items.begin(), items.end(), pred); };
+    EXPECT_TRUE(any([](const TTodoItem& i) { return i.Overdue && i.Urgent; }));
+    EXPECT_TRUE(any([](const TTodoItem& i) { return !i.Overdue && !i.DueLabel.empty(); }));
+    EXPECT_TRUE(any([](const TTodoItem& i) { return i.LongTerm; }));
+    EXPECT_TRUE(any([](const TTodoItem& i) { return i.InCalendar; }));
+    EXPECT_TRUE(any([](const TTodoItem& i) { return i.HasProgress() && i.ProgressBlocksTotal > 10; }));
+    int32_t total = 0;
+    EXPECT_EQ(api.DoneTasks(token, total, 100).size(), 3u);
+    EXPECT_EQ(total, 3);
+}
+
+TEST(DevServer, EveryTaskOperation) {
+    DevServer server;
+    TTovikApi api(server.BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    int32_t count = 0;
+
+    TTodoItem added = api.AddTask(token, "call the dentist tomorrow 9am", "");
+    EXPECT_EQ(added.Title, "call the dentist");
+    EXPECT_NE(added.DueLabel.find("9:00"), std::string::npos) << added.DueLabel;
+    EXPECT_FALSE(added.Overdue);
+    TTodoItem second = api.AddTask(token, "water the plants", "friday");
+    EXPECT_EQ(second.Ref, added.Ref + 1);
+    EXPECT_FALSE(second.DueAt.empty());
+    EXPECT_EQ(Failure([&] { api.AddTask(token, "x", "someday maybe"); }).HttpStatus, 422);
+
+    TTodoItem effort = api.AddProgress(token, added.Id, "booked", 3);
+    EXPECT_EQ(effort.ProgressCount, 1);
+    EXPECT_EQ(effort.ProgressBlocksTotal, 3);
+    EXPECT_EQ(effort.ProgressNote, "booked");
+    EXPECT_FALSE(effort.ProgressLabel.empty());
+
+    TTodoItem updated = api.UpdateTask(token, added.Id, "", "bring the forms", "", false);
+    EXPECT_EQ(updated.Title, "call the dentist");
+    EXPECT_EQ(updated.Notes, "bring the forms");
+    EXPECT_EQ(api.UpdateTask(token, added.Id, "", NotesUnchanged, "", true).DueAt, "");
+
+    EXPECT_EQ(api.CompleteTask(token, added.Id).Status, "done");
+    int32_t total = 0;
+    EXPECT_EQ(api.DoneTasks(token, total, 100).front().Id, added.Id);
+    EXPECT_EQ(api.ReopenTask(token, added.Id).Status, "open");
+
+    EXPECT_TRUE(api.SnoozeTask(token, added.Id, "1d").Snoozed);
+    EXPECT_EQ(Find(api.Tasks(token, user, count), "call the dentist"), nullptr);
+
+    api.CopyTask(token, second.Id, "friend@example.com", "for you");
+    EXPECT_TRUE(server.WaitForLine("email to friend@example.com: water the plants -- for you"));
+
+    api.DeleteTask(token, second.Id);
+    EXPECT_EQ(Find(api.Tasks(token, user, count), "water the plants"), nullptr);
+    EXPECT_EQ(Failure([&] { api.CompleteTask(token, second.Id); }).HttpStatus, 404);
+}
+
+TEST(DevServer, ChatRoomWithTheHostsSwitch) {
+    DevServer server;
+    TTovikApi api(server.BaseUrl());
+    TApiUser user;
+    const std::string host = api.SignIn("demo@example.com", "demo", user);
+
+    TChatRoom room = api.Chat(host, 0);
+    EXPECT_TRUE(room.Exists && room.IsHost && room.Open);
+    ASSERT_EQ(room.People.size(), 2u);
+    ASSERT_EQ(room.Messages.size(), 1u);
+    EXPECT_FALSE(room.Messages[0].Mine);
+
+    room = api.Say(host, "hello there", 0);
+    ASSERT_EQ(room.Messages.size(), 2u);
+    EXPECT_TRUE(room.Messages.back().Mine);
+    EXPECT_EQ(room.Messages.back().Body, "hello there");
+
+    api.SetChatEnabled(host, false);
+    EXPECT_FALSE(api.Chat(host, 0).Open);
+    EXPECT_TRUE(api.Chat(host, 0).CanPost);
+
+    // The second person signs in and looks at the host's room.
+    api.RequestCode("sam@example.com");
+    const std::string sam = api.VerifyCode("sam@example.com", server.CodeFor("sam@example.com"), user);
+    TChatRoom guest = api.Chat(sam, room.OwnerId);
+    EXPECT_FALSE(guest.IsHost);
+    EXPECT_FALSE(guest.CanPost);
+    EXPECT_EQ(Failure([&] { api.Say(sam, "hi", room.OwnerId); }).HttpStatus, 403);
+    api.SetChatEnabled(host, true);
+    EXPECT_TRUE(api.Chat(sam, room.OwnerId).CanPost);
+    EXPECT_EQ(api.Say(sam, "hi", room.OwnerId).Messages.back().Author, "Sam Rivera");
+
+    api.SignOut(host);
+    EXPECT_TRUE(Failure([&] { api.Chat(host, 0); }).IsAuthFailure());
+}
+
+TEST(DevServer, MalformedRequestsAreRefusedWithAnErrorBody) {
+    DevServer server;
+    TTovikApi api(server.BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    struct Row { const char* path; std::string body; int status; const char* code; };
+    const Row rows[] = {
+        {"tasks", "{\"title\":", 400, "bad_json"},
+        {"tasks", "[1,2]", 400, "bad_json"},
+        {"tasks", R"({"title":5})", 400, "bad_request"},
+        {"tasks", R"({"title":"   "})", 422, "invalid_title"},
+        {"tasks", "{\"title\":\"\xff\"}", 400, "bad_json"},
+        {"tasks", std::string(1100000, ' '), 400, "too_large"},
+        {"tasks/1/progress", R"({"note":"x","blocks":"many"})", 400, "bad_request"},
+        {"tasks/1/progress", R"({"note":"x","blocks":9})", 422, "invalid_blocks"},
+        {"tasks/abc/complete", "{}", 404, "not_found"},
+        {"tasks/99999999999999999999/complete", "{}", 404, "not_found"},
+        {"chat/settings", R"({"enabled":"no"})", 400, "bad_request"},
+        {"nowhere", "{}", 404, "not_found"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        ETovikApi e = Failure([&] { api.Send("POST", row.path, token, row.body); });
+        EXPECT_EQ(e.HttpStatus, row.status);
+        EXPECT_EQ(e.Code, row.code);
+        EXPECT_FALSE(std::string(e.what()).empty());
+    }
+    EXPECT_EQ(Failure([&] { api.Send("GET", "tasks", "not-a-token", ""); }).HttpStatus, 401);
+    EXPECT_EQ(Failure([&] { api.Send("GET", "tasks", "", ""); }).HttpStatus, 401);
+    int32_t count = 0;
+    EXPECT_NO_THROW(api.Tasks(token, user, count)) << "the server is still up";
+}
