@@ -1,0 +1,50 @@
+// TovikTodo: start-up and the run of the program.
+#include <exception>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "main_form.h"
+#include "sign_in_form.h"
+#include "tovik_api.h"
+#include "tovik_store.h"
+#include "tovik_theme.h"
+
+namespace {
+
+void CentreOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    }
+}
+
+int Run() {
+    tovik::TAccountStore store;
+    tovik::TTovikApi api(TOVIK_BASE_URL);
+    if (!store.HasActive() && !tovik::TfrmSignIn::SignIn(nullptr, store, api)) return 0;
+
+    tovik::TfrmMain list(nullptr, store, api);
+    list.Refresh();
+    CentreOnScreen(list);
+    list.show();
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TovikTodo"));
+    tovik::RegisterFontSubstitutions();
+    try {
+        return Run();
+    } catch (const std::exception& e) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("TovikTodo"),
+                        QStringLiteral("TovikTodo cannot go on:\n") + QString::fromUtf8(e.what()));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
+}

@@ -1,0 +1,199 @@
+#include "item_card.h"
+
+#include <algorithm>
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "main_form.h"
+#include "text_utils.h"
+#include "tovik_theme.h"
+
+namespace tovik {
+
+namespace {
+
+constexpr int kTextLeft = 46;
+constexpr int kMaxBlocks = 10;
+
+int TextWidth(const QPainter& canvas, const QString& text) {
+    return QFontMetrics(canvas.font()).horizontalAdvance(text);
+}
+
+// Only the letters a to z become capitals; everything else stays.
+QString AsciiUpper(const std::string& text) {
+    std::string upper = text;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return Q(upper);
+}
+
+}  // namespace
+
+TItemCard::TItemCard(TfrmMain* host, const TTodoItem& item) : QWidget(host), Item_(item), Host_(host) {
+    setObjectName(QStringLiteral("ItemCard"));
+    setMouseTracking(true);
+    BuildMenu();
+}
+
+int TItemCard::HeightFor(const TTodoItem& item) {
+    int height = 58;
+    if (!item.DueLabel.empty() || item.Urgent || item.InCalendar) height = 74;
+    if (!item.Notes.empty()) height += 18;
+    if (item.HasProgress()) height += 20;
+    return height;
+}
+
+void TItemCard::BuildMenu() {
+    Menu_ = new QMenu(this);
+    Menu_->setObjectName(QStringLiteral("Menu"));
+    const int32_t id = Item_.Id;
+    TfrmMain* host = Host_;
+    Menu_->addAction(QStringLiteral("Done"), this, [host, id] { host->CompleteItem(id); });
+    Menu_->addAction(QStringLiteral("Snooze a day"));
+    Menu_->addAction(QStringLiteral("Add Effort\u2026"));
+    Menu_->addAction(QStringLiteral("Edit\u2026"));
+    if (!Item_.DueAt.empty()) Menu_->addAction(QStringLiteral("Add to calendar"));
+    Menu_->addAction(QStringLiteral("Email a copy to\u2026"));
+    Menu_->addSeparator();
+    Menu_->addAction(QStringLiteral("Delete"));
+}
+
+void TItemCard::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint point = event->position().toPoint();
+    if (DotsRect().contains(point)) {
+        Menu_->popup(mapToGlobal(QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
+    } else if (CircleRect().contains(point)) {
+        Host_->CompleteItem(Item_.Id);
+    }
+}
+
+void TItemCard::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    const QPoint point = event->position().toPoint();
+    if (CircleRect().contains(point) || DotsRect().contains(point)) setCursor(Qt::PointingHandCursor);
+    else setCursor(Qt::ArrowCursor);
+}
+
+void TItemCard::contextMenuEvent(QContextMenuEvent* event) {
+    Menu_->popup(event->globalPos());
+}
+
+void TItemCard::paintEvent(QPaintEvent*) {
+    QPainter canvas(this);
+    const int W = width();
+    const int H = height();
+
+    if (Item_.Overdue) {
+        DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.94),
+                 MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.72));
+    } else {
+        DrawCard(canvas, QRect(0, 0, W, H), 10, SurfaceColour, CardBorderColour);
+    }
+
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(QPen(MutedColour, 1));
+    canvas.drawEllipse(QRectF(14.5, 16.5, 19, 19));
+
+    UseLabelFont(canvas, 10, Item_.Urgent);
+    canvas.setPen(InkColour);
+    DrawTextAt(canvas, kTextLeft, 14, Q(Item_.Title));
+
+    PaintMetaLine(canvas);
+    if (Item_.HasProgress()) PaintProgress(canvas);
+
+    if (!Item_.Notes.empty()) {
+        UseLabelFont(canvas, 8, false);
+        canvas.setPen(MutedColour);
+        canvas.setBrush(Qt::NoBrush);
+        DrawTextAt(canvas, kTextLeft, H - 24, Q(Item_.Notes));
+    }
+
+    UseLabelFont(canvas, 10, true);
+    canvas.setPen(MutedColour);
+    DrawTextAt(canvas, DotsRect().left() + 4, DotsRect().top() + 8, QStringLiteral("\u00B7\u00B7\u00B7"));
+}
+
+void TItemCard::PaintMetaLine(QPainter& canvas) {
+    UseLabelFont(canvas, 7, true);
+    canvas.setPen(MutedColour);
+    const QString number = QStringLiteral("#") + QString::number(Item_.Ref);
+    DrawTextAt(canvas, kTextLeft, 36, number);
+    int x = kTextLeft + TextWidth(canvas, number) + 8;
+
+    if (!Item_.Code.empty()) {
+        UseLabelFont(canvas, 7, false);
+        canvas.setPen(MixColour(MutedColour, PaperColour, 0.45));
+        DrawTextAt(canvas, x, 36, Q(Item_.Code));
+        x += TextWidth(canvas, Q(Item_.Code)) + 8;
+        UseLabelFont(canvas, 7, true);
+    }
+    if (Item_.LongTerm) {
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 73, 49)), AccentColour, QStringLiteral("LONG TERM"));
+        x += 80;
+    }
+    if (!Item_.DueLabel.empty()) {
+        const QString label = AsciiUpper(Item_.DueLabel);
+        const int w = TextWidth(canvas, label) + 16;
+        if (Item_.Overdue) {
+            DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w + 59, 49)), DangerColour,
+                     QStringLiteral("OVERDUE \u00B7 ") + label);
+            x += w + 66;
+        } else {
+            DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w - 1, 49)), MutedColour, label);
+            x += w + 6;
+        }
+    }
+    if (Item_.Urgent) {
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 57, 49)), AccentColour, QStringLiteral("URGENT"));
+        x += 64;
+    }
+    if (Item_.CalendarStale) {
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 131, 49)), DangerColour,
+                 QStringLiteral("CALENDAR OUT OF DATE"));
+    } else if (Item_.InCalendar) {
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 85, 49)), SuccessColour, QStringLiteral("IN CALENDAR"));
+    }
+}
+
+void TItemCard::PaintProgress(QPainter& canvas) {
+    const int y = Item_.Notes.empty() ? height() - 22 : height() - 40;
+    int x = kTextLeft;
+    if (Item_.ProgressBlocksTotal > 0) {
+        const int n = std::min(Item_.ProgressBlocksTotal, kMaxBlocks);
+        canvas.setBrush(QBrush(AccentColour, Qt::SolidPattern));
+        canvas.setPen(QPen(MixColour(AccentColour, InkColour, 0.12), 1));
+        for (int i = 0; i < n; ++i) {
+            canvas.drawRoundedRect(QRectF(x + 0.5, y + 2.5, 9, 9), 1.5, 1.5);
+            x += 12;
+        }
+        if (Item_.ProgressBlocksTotal > n) {
+            UseLabelFont(canvas, 7, true);
+            canvas.setPen(AccentColour);
+            canvas.setBrush(Qt::NoBrush);
+            const QString more = QStringLiteral("+") + QString::number(Item_.ProgressBlocksTotal - n);
+            DrawTextAt(canvas, x, y + 1, more);
+            x += TextWidth(canvas, more) + 4;
+        }
+        x += 6;
+    }
+    UseLabelFont(canvas, 8, false);
+    canvas.setPen(MutedColour);
+    canvas.setBrush(Qt::NoBrush);
+    const QString note = Q(Item_.ProgressNote);
+    DrawTextAt(canvas, x, y, note);
+    x += note.isEmpty() ? 8 : TextWidth(canvas, note) + 8;
+
+    canvas.setPen(MixColour(MutedColour, PaperColour, 0.35));
+    QString label = Q(Item_.ProgressLabel);
+    if (Item_.ProgressCount > 1)
+        label += QStringLiteral(" \u00B7 ") + QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
+    DrawTextAt(canvas, x, y, label);
+}
+
+}  // namespace tovik

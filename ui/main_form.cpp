@@ -1,0 +1,309 @@
+#include "main_form.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include "busy_cursor.h"
+#include "item_card.h"
+#include "prompts.h"
+#include "sign_in_form.h"
+#include "text_utils.h"
+#include "tovik_api.h"
+#include "tovik_store.h"
+#include "tovik_theme.h"
+
+namespace tovik {
+
+namespace {
+
+constexpr int kHeaderHeight = 86;
+constexpr int kCardGap = 10;
+const QString kDueCaption = QStringLiteral("Due\u2026");
+const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
+
+template <class T>
+T* Make(QWidget* parent, const char* name) {
+    auto* widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name) {
+    auto* label = Make<QLabel>(parent, name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = Make<QPushButton>(parent, name);
+    button->setText(caption);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
+    : QWidget(owner), Store_(store), Api_(api) {
+    BuildUI();
+}
+
+TfrmMain::~TfrmMain() {
+    ClearCards();
+}
+
+void TfrmMain::BuildUI() {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("TovikTodo"));
+    resize(460, 720);
+    SetBackground(*this, PaperColour);
+    setFont(QFont(QStringLiteral("Segoe UI"), 10));
+
+    HeaderPanel = Make<QWidget>(this, "HeaderPanel");
+    SetBackground(*HeaderPanel, PaperColour);
+    TitleLabel = MakeLabel(HeaderPanel, "TitleLabel");
+    UseDisplayFont(*TitleLabel, 17);
+    SubtitleLabel = MakeLabel(HeaderPanel, "SubtitleLabel");
+    UseLabelFont(*SubtitleLabel, 8, false);
+    SetTextColour(*SubtitleLabel, MutedColour);
+    CountLabel = MakeLabel(HeaderPanel, "CountLabel");
+    UseLabelFont(*CountLabel, 8, true);
+    SetTextColour(*CountLabel, AccentColour);
+    DoneButton = MakeButton(HeaderPanel, "DoneButton", QStringLiteral("Crossed off"));
+    ChatButton = MakeButton(HeaderPanel, "ChatButton", QStringLiteral("Chat"));
+    ChatButton->hide();
+    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", QStringLiteral("Accounts"));
+    connect(AccountsButton, &QPushButton::clicked, this, &TfrmMain::OpenAccounts);
+
+    ListScroll = Make<QScrollArea>(this, "ListScroll");
+    ListScroll->setFrameShape(QFrame::NoFrame);
+    ListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListScroll->verticalScrollBar()->setTracking(true);
+    SetBackground(*ListScroll->viewport(), PaperColour);
+    ListContent = Make<QWidget>(nullptr, "ListContent");
+    SetBackground(*ListContent, PaperColour);
+    ListScroll->setWidget(ListContent);
+    EmptyLabel = MakeLabel(ListContent, "EmptyLabel");
+    EmptyLabel->setText(QStringLiteral("Nothing open. Nothing will be emailed until you add something."));
+    EmptyLabel->setWordWrap(true);
+    UseLabelFont(*EmptyLabel, 9, false);
+    SetTextColour(*EmptyLabel, MutedColour);
+    EmptyLabel->hide();
+
+    StatusLabel = MakeLabel(this, "StatusLabel");
+    UseLabelFont(*StatusLabel, 8, false);
+    SetTextColour(*StatusLabel, MutedColour);
+    StatusLabel->hide();
+
+    ComposerPanel = Make<QWidget>(this, "ComposerPanel");
+    SetBackground(*ComposerPanel, SurfaceColour);
+    Input = Make<QLineEdit>(ComposerPanel, "Input");
+    Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
+    Input->setFrame(false);
+    UseLabelFont(*Input, 10, false);
+    Input->installEventFilter(this);
+    DueButton = MakeButton(ComposerPanel, "DueButton", kDueCaption);
+    connect(DueButton, &QPushButton::clicked, this, &TfrmMain::PickDue);
+    AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
+    AddButton->setDefault(true);
+    connect(AddButton, &QPushButton::clicked, this, &TfrmMain::AddFromComposer);
+
+    auto* quit = new QShortcut(QKeySequence::Quit, this);
+    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
+
+    Relayout();
+}
+
+void TfrmMain::Relayout() {
+    const int W = width();
+    const int H = height();
+    HeaderPanel->setGeometry(0, 0, W, kHeaderHeight);
+    TitleLabel->setGeometry(16, 14, W - 232, 26);
+    SubtitleLabel->setGeometry(16, 40, W - 232, 18);
+    CountLabel->setGeometry(16, 62, 240, 16);
+    AccountsButton->setGeometry(W - 100, 14, 84, 26);
+    ChatButton->setGeometry(W - 162, 14, 56, 26);
+    DoneButton->setGeometry(W - 264, 14, 96, 26);
+    ComposerPanel->setGeometry(16, H - 58, W - 32, 44);
+    const int P = ComposerPanel->width();
+    Input->setGeometry(12, 12, P - 190, 22);
+    DueButton->setGeometry(P - 172, 8, 76, 28);
+    AddButton->setGeometry(P - 88, 8, 76, 28);
+    StatusLabel->setGeometry(16, H - 78, W - 32, 16);
+    ListScroll->setGeometry(0, kHeaderHeight, W, H - kHeaderHeight - 84);
+    EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMain::FormResize() {
+    Relayout();
+    RenderList();
+}
+
+void TfrmMain::RenderList() {
+    ClearCards();
+    EmptyLabel->setVisible(Items_.empty());
+    const int S = ListClientWidth();
+    int y = 8;
+    for (const TTodoItem& item : Items_) {
+        const int height = TItemCard::HeightFor(item);
+        auto* card = new TItemCard(this, item);
+        card->setParent(ListContent);
+        card->setGeometry(16, y, S - 36, height);
+        card->show();
+        Cards_.push_back(card);
+        y += height + kCardGap;
+    }
+    ListContent->resize(S, y);
+}
+
+int TfrmMain::ListClientWidth() const {
+    // Read from the scroll box itself: its viewport is only laid out once
+    // the window is shown, and the first load happens before that.
+    const QScrollBar* bar = ListScroll->verticalScrollBar();
+    return ListScroll->width() - (bar->isVisible() ? bar->width() : 0);
+}
+
+void TfrmMain::ClearCards() {
+    // A card may be running the handler that led here; it goes once that
+    // handler has returned.
+    for (TItemCard* card : Cards_) {
+        card->hide();
+        card->deleteLater();
+    }
+    Cards_.clear();
+}
+
+void TfrmMain::Say(const QString& text, bool error) {
+    StatusLabel->setText(text);
+    StatusLabel->setVisible(!text.isEmpty());
+    SetTextColour(*StatusLabel, error ? DangerColour : SuccessColour);
+}
+
+std::string TfrmMain::Token() const {
+    return Store_.Active().Token;
+}
+
+void TfrmMain::HandleApiError(const std::exception& error) {
+    const auto* api = dynamic_cast<const ETovikApi*>(&error);
+    if (api && api->IsAuthFailure()) {
+        try {
+            Store_.Forget(Store_.ActiveIndex());
+        } catch (const std::exception&) {
+            // Forgotten for this run; the file keeps the rejected token, which
+            // the next start-up's first load rejects again.
+        }
+        Say(kSignedOut, true);
+        close();
+        return;
+    }
+    Say(QString::fromUtf8(error.what()), true);
+}
+
+void TfrmMain::LoadList() {
+    if (Loading_) return;
+    Loading_ = true;
+    BusyCursor busy;
+    try {
+        User_ = TApiUser{};
+        TTodoItems items = Api_.Tasks(Token(), User_, OpenCount_);
+        Items_ = std::move(items);
+        Store_.Update(Store_.ActiveIndex(), User_);
+        ShowUser();
+        ProbeChat();
+        RenderList();
+        Say(QString(), false);
+    } catch (const std::exception& e) {
+        HandleApiError(e);
+    }
+    Loading_ = false;
+}
+
+void TfrmMain::ShowUser() {
+    TitleLabel->setText(Q(User_.DisplayTitle()));
+    SubtitleLabel->setText(User_.ListName.empty() ? Q(User_.Email)
+                                                  : Q(User_.Name) + QStringLiteral(" \u00B7 ") + Q(User_.Email));
+    const QString count = QString::number(OpenCount_);
+    CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO") : count + QStringLiteral(" open"));
+}
+
+void TfrmMain::ProbeChat() {
+    try {
+        ChatButton->setVisible(Api_.Chat(Token(), 0).Exists);
+    } catch (const std::exception&) {
+        ChatButton->hide();
+    }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Input && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            AddFromComposer();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::AddFromComposer() {
+    const QString text = TrimControls(Input->text());
+    if (text.isEmpty()) return;
+    const QString due = HasPendingDue_ ? PendingDue_ : QString();
+    try {
+        Api_.AddTask(Token(), S(text), S(due));
+        Input->clear();
+        ClearPendingDue();
+        LoadList();
+    } catch (const std::exception& e) {
+        HandleApiError(e);
+    }
+}
+
+void TfrmMain::ClearPendingDue() {
+    HasPendingDue_ = false;
+    PendingDue_.clear();
+    DueButton->setText(kDueCaption);
+}
+
+void TfrmMain::PickDue() {
+    QString answer = QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!InputQuery(this, QStringLiteral("Due date"),
+                    QStringLiteral("When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."),
+                    answer))
+        return;
+    answer = TrimControls(answer);
+    if (answer.isEmpty()) {
+        ClearPendingDue();
+        return;
+    }
+    HasPendingDue_ = true;
+    PendingDue_ = answer;
+    DueButton->setText(answer);
+}
+
+void TfrmMain::OpenAccounts() {
+    if (TfrmSignIn::ManageAccounts(this, Store_, Api_)) LoadList();
+}
+
+void TfrmMain::CompleteItem(int32_t id) {
+    try {
+        Api_.CompleteTask(Token(), id);
+        LoadList();
+    } catch (const std::exception& e) {
+        HandleApiError(e);
+    }
+}
+
+}  // namespace tovik

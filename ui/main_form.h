@@ -1,0 +1,93 @@
+// The list window: the open items of the signed-in user's list as cards,
+// under a header with the list's name and counts and above the composer.
+#pragma once
+
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "tovik_models.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace tovik {
+
+class TAccountStore;
+class TTovikApi;
+class TItemCard;
+
+class TfrmMain : public QWidget {
+public:
+    // Builds the window without showing it; makes no service call.
+    TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+    ~TfrmMain() override;
+
+    // Loads the open list; failures show in the status line.
+    void Refresh() { LoadList(); }
+    void LoadList();
+    void Say(const QString& text, bool error);
+    std::string Token() const;
+
+    // Item actions, started from a card.
+    void CompleteItem(int32_t id);
+
+    // The composer.
+    void AddFromComposer();
+    void PickDue();
+    void OpenAccounts();
+
+    const TTodoItems& Items() const { return Items_; }
+    const TApiUser& User() const { return User_; }
+    int32_t OpenCount() const { return OpenCount_; }
+    const std::vector<TItemCard*>& Cards() const { return Cards_; }
+    bool HasPendingDue() const { return HasPendingDue_; }
+    const QString& PendingDue() const { return PendingDue_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildUI();
+    void Relayout();
+    void FormResize();
+    void RenderList();
+    int ListClientWidth() const;
+    void ClearCards();
+    void HandleApiError(const std::exception& error);
+    void ProbeChat();
+    void ShowUser();
+    void ClearPendingDue();
+
+    TAccountStore& Store_;
+    const TTovikApi& Api_;
+    TApiUser User_;
+    TTodoItems Items_;
+    int32_t OpenCount_ = 0;
+    bool Loading_ = false;
+    std::vector<TItemCard*> Cards_;
+    QString PendingDue_;
+    bool HasPendingDue_ = false;
+
+    QWidget* HeaderPanel = nullptr;
+    QLabel* TitleLabel = nullptr;
+    QLabel* SubtitleLabel = nullptr;
+    QLabel* CountLabel = nullptr;
+    QPushButton* AccountsButton = nullptr;
+    QPushButton* ChatButton = nullptr;
+    QPushButton* DoneButton = nullptr;
+    QScrollArea* ListScroll = nullptr;
+    QWidget* ListContent = nullptr;
+    QLabel* EmptyLabel = nullptr;
+    QWidget* ComposerPanel = nullptr;
+    QLineEdit* Input = nullptr;
+    QPushButton* DueButton = nullptr;
+    QPushButton* AddButton = nullptr;
+    QLabel* StatusLabel = nullptr;
+};
+
+}  // namespace tovik

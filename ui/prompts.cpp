@@ -1,0 +1,42 @@
+#include "prompts.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace tovik {
+
+namespace {
+
+void MakeLabelsPlain(QWidget& dialog) {
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setBuddy(nullptr);  // a buddy would turn "&" into a mnemonic
+    }
+}
+
+}  // namespace
+
+bool InputQuery(QWidget* parent, const QString& title, const QString& prompt, QString& value) {
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("InputQuery"));
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    MakeLabelsPlain(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = dialog.textValue();
+    return true;
+}
+
+bool ConfirmDelete(QWidget* parent, const QString& title, const QString& message) {
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box.setObjectName(QStringLiteral("ConfirmDelete"));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Cancel);
+    MakeLabelsPlain(box);
+    return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace tovik

@@ -1,0 +1,282 @@
+#include "sign_in_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "busy_cursor.h"
+#include "text_utils.h"
+#include "tovik_api.h"
+#include "tovik_store.h"
+#include "tovik_theme.h"
+
+namespace tovik {
+
+namespace {
+
+constexpr int kWidth = 420;
+constexpr int kInitialHeight = 470;
+constexpr int kMargin = 24;
+
+template <class T>
+T* Make(QWidget* parent, const char* name) {
+    auto* widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = Make<QLabel>(parent, name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text) {
+    QLabel* caption = MakeLabel(parent, name, text);
+    UseLabelFont(*caption, 7, true);
+    SetTextColour(*caption, MutedColour);
+    return caption;
+}
+
+QString RowText(const TStoredAccount& account) {
+    return Q(account.DisplayTitle()) + QStringLiteral("  \u00B7  ") + Q(account.Email);
+}
+
+}  // namespace
+
+bool TfrmSignIn::SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api) {
+    {
+        TfrmSignIn window(owner, store, api);
+        window.exec();
+    }
+    return store.HasActive();
+}
+
+bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api) {
+    const int32_t before = store.ActiveIndex();
+    TfrmSignIn window(owner, store, api);
+    window.setWindowTitle(QStringLiteral("Accounts"));
+    window.exec();
+    return store.ActiveIndex() != before || window.AccountChosen();
+}
+
+TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api)
+    : QDialog(owner), Store_(store), Api_(api) {
+    BuildUI();
+    RefreshAccounts();
+}
+
+void TfrmSignIn::BuildUI() {
+    setObjectName(QStringLiteral("frmSignIn"));
+    setWindowTitle(QStringLiteral("TovikTodo"));
+    resize(kWidth, kInitialHeight);
+    SetBackground(*this, PaperColour);
+    setFont(QFont(QStringLiteral("Segoe UI"), 10));
+
+    TitleLabel = MakeLabel(this, "TitleLabel", QStringLiteral("TovikTodo"));
+    UseDisplayFont(*TitleLabel, 20);
+    TaglineLabel = MakeLabel(this, "TaglineLabel",
+                             QStringLiteral("The todo list that comes to you. Sign in to run it from here."));
+    TaglineLabel->setWordWrap(true);
+    UseLabelFont(*TaglineLabel, 9, false);
+    SetTextColour(*TaglineLabel, MutedColour);
+    EmailCaption = MakeCaption(this, "EmailCaption", QStringLiteral("EMAIL"));
+    EmailEdit = Make<QLineEdit>(this, "EmailEdit");
+    EmailEdit->setPlaceholderText(QStringLiteral("you@example.com"));
+    SecondCaption = MakeCaption(this, "SecondCaption", QStringLiteral("PASSWORD"));
+    SecondCaption->hide();
+    SecondEdit = Make<QLineEdit>(this, "SecondEdit");
+    SecondEdit->setEchoMode(QLineEdit::Password);
+    SecondEdit->hide();
+    PrimaryButton = Make<QPushButton>(this, "PrimaryButton");
+    PrimaryButton->setText(QStringLiteral("Email me a code"));
+    PrimaryButton->setDefault(true);
+    connect(PrimaryButton, &QPushButton::clicked, this, &TfrmSignIn::PrimaryClick);
+    SwitchButton = Make<QPushButton>(this, "SwitchButton");
+    SwitchButton->setText(QStringLiteral("I have a password"));
+    SwitchButton->setAutoDefault(false);
+    connect(SwitchButton, &QPushButton::clicked, this, &TfrmSignIn::SwitchModeClick);
+    StatusLabel = MakeLabel(this, "StatusLabel", QString());
+    StatusLabel->setWordWrap(true);
+    UseLabelFont(*StatusLabel, 8, false);
+    StatusLabel->hide();
+    ListCaption = MakeCaption(this, "ListCaption", QStringLiteral("ON THIS PC"));
+    AccountList = Make<QListWidget>(this, "AccountList");
+    AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
+    UseButton = Make<QPushButton>(this, "UseButton");
+    UseButton->setText(QStringLiteral("Use this one"));
+    UseButton->setAutoDefault(false);
+    connect(UseButton, &QPushButton::clicked, this, &TfrmSignIn::UseAccountClick);
+    SignOutButton = Make<QPushButton>(this, "SignOutButton");
+    SignOutButton->setText(QStringLiteral("Sign out"));
+    SignOutButton->setAutoDefault(false);
+    connect(SignOutButton, &QPushButton::clicked, this, &TfrmSignIn::RemoveAccountClick);
+    CloseButton = Make<QPushButton>(this, "CloseButton");
+    CloseButton->setText(QStringLiteral("Close"));
+    CloseButton->setAutoDefault(false);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmSignIn::Relayout() {
+    const int width = kWidth - 2 * kMargin;
+    int y = 20;
+    auto place = [&](QWidget* widget, int height, int gap) {
+        if (widget->isHidden()) return;
+        widget->setGeometry(kMargin, y, width, height);
+        y += height + gap;
+    };
+    place(TitleLabel, 34, 2);
+    place(TaglineLabel, 34, 18);
+    place(EmailCaption, 14, 4);
+    place(EmailEdit, 26, 12);
+    place(SecondCaption, 14, 4);
+    place(SecondEdit, 26, 12);
+    place(PrimaryButton, 32, 8);
+    place(SwitchButton, 26, 12);
+    place(StatusLabel, 32, 12);
+    ListCaption->setHidden(Store_.Count() == 0);
+    place(ListCaption, 14, 4);
+    const int closeLeft = kWidth - 124;
+    if (!AccountList->isHidden()) {
+        place(AccountList, 74, 10);
+        UseButton->setGeometry(kMargin, y, 110, 28);
+        SignOutButton->setGeometry(142, y, 100, 28);
+    }
+    CloseButton->setGeometry(closeLeft, y, 100, 28);
+    y += 28 + 24;
+    setFixedSize(kWidth, y);
+}
+
+void TfrmSignIn::RefreshAccounts() {
+    {
+        const QSignalBlocker blocker(AccountList);
+        AccountList->setUpdatesEnabled(false);
+        AccountList->clear();
+        for (int32_t i = 0; i < Store_.Count(); ++i) AccountList->addItem(RowText(Store_.Account(i)));
+        if (Store_.ActiveIndex() >= 0) AccountList->setCurrentRow(Store_.ActiveIndex());
+        AccountList->setUpdatesEnabled(true);
+    }
+    const bool any = Store_.Count() > 0;
+    AccountList->setHidden(!any);
+    UseButton->setHidden(!any);
+    SignOutButton->setHidden(!any);
+    Relayout();
+}
+
+void TfrmSignIn::Say(const QString& text, bool error) {
+    StatusLabel->setText(text);
+    StatusLabel->setHidden(text.isEmpty());
+    Relayout();
+    SetTextColour(*StatusLabel, error ? DangerColour : SuccessColour);
+}
+
+void TfrmSignIn::SwitchModeClick() {
+    PasswordMode_ = !PasswordMode_;
+    CodeSent_ = false;
+    SecondEdit->setHidden(!PasswordMode_);
+    SecondCaption->setHidden(!PasswordMode_);
+    if (PasswordMode_) SecondCaption->setText(QStringLiteral("PASSWORD"));
+    SecondEdit->setEchoMode(QLineEdit::Password);
+    SecondEdit->clear();
+    Relayout();
+    if (PasswordMode_) {
+        PrimaryButton->setText(QStringLiteral("Sign in"));
+        SwitchButton->setText(QStringLiteral("Email me a code instead"));
+        Say(QStringLiteral("Only works once this address has been verified with a code."), false);
+    } else {
+        PrimaryButton->setText(QStringLiteral("Email me a code"));
+        SwitchButton->setText(QStringLiteral("I have a password"));
+        Say(QString(), false);
+    }
+}
+
+void TfrmSignIn::EnterCodeStep() {
+    CodeSent_ = true;
+    SecondEdit->setEchoMode(QLineEdit::Normal);
+    SecondEdit->clear();
+    SecondEdit->show();
+    SecondCaption->show();
+    SecondCaption->setText(QStringLiteral("SIX-DIGIT CODE"));
+    Relayout();
+    PrimaryButton->setText(QStringLiteral("Sign in"));
+    SwitchButton->setText(QStringLiteral("Use a different address"));
+}
+
+void TfrmSignIn::PrimaryClick() {
+    const QString address = EmailEdit->text().trimmed().toLower();
+    if (!address.contains(QLatin1Char('@'))) {
+        Say(QStringLiteral("That does not look like an email address."), true);
+        return;
+    }
+    {
+        BusyCursor busy;
+        try {
+            if (!CodeSent_ && !PasswordMode_) {
+                Api_.RequestCode(S(address));
+                EnterCodeStep();
+                Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
+            } else {
+                TApiUser user;
+                const std::string token = CodeSent_
+                                              ? Api_.VerifyCode(S(address), S(SecondEdit->text().trimmed()), user)
+                                              : Api_.SignIn(S(address), S(SecondEdit->text()), user);
+                Store_.Add(token, user);
+                AccountChosen_ = true;
+                accept();
+            }
+        } catch (const ETovikApi& e) {
+            if (e.NeedsVerification()) {
+                PasswordMode_ = false;
+                try {
+                    Api_.RequestCode(S(address));
+                } catch (const std::exception&) {
+                    // The user can ask for another code from the code step.
+                }
+                EnterCodeStep();
+                Say(QString::fromUtf8(e.what()), false);
+            } else {
+                Say(QString::fromUtf8(e.what()), true);
+            }
+        } catch (const std::exception& e) {
+            Say(QString::fromUtf8(e.what()), true);
+        }
+    }
+    RefreshAccounts();
+}
+
+void TfrmSignIn::UseAccountClick() {
+    const int row = AccountList->currentRow();
+    if (row < 0 || AccountList->selectedItems().isEmpty()) return;
+    try {
+        Store_.SwitchTo(row);
+    } catch (const std::exception& e) {
+        Say(QString::fromUtf8(e.what()), true);
+        return;
+    }
+    AccountChosen_ = true;
+    accept();
+}
+
+void TfrmSignIn::RemoveAccountClick() {
+    const int row = AccountList->currentRow();
+    if (row < 0 || AccountList->selectedItems().isEmpty()) return;
+    try {
+        Api_.SignOut(Store_.Account(row).Token);
+    } catch (const std::exception&) {
+        // Signed out on this machine all the same.
+    }
+    try {
+        Store_.Forget(row);
+    } catch (const std::exception& e) {
+        RefreshAccounts();
+        Say(QString::fromUtf8(e.what()), true);
+        return;
+    }
+    RefreshAccounts();
+    Say(QStringLiteral("Signed out on this PC."), false);
+}
+
+}  // namespace tovik

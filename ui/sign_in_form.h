@@ -1,0 +1,66 @@
+// The sign-in window, which is also the accounts window: sign in with an
+// emailed code or a password, and pick or sign out a remembered account.
+#pragma once
+
+#include <QDialog>
+
+namespace tovik {
+
+class TAccountStore;
+class TTovikApi;
+}  // namespace tovik
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace tovik {
+
+class TfrmSignIn : public QDialog {
+public:
+    // Runs the window modally; true when the store now has a usable active account.
+    static bool SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+    // Runs it as "Accounts"; true when the active account changed or one was chosen.
+    static bool ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+
+    TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+
+    bool AccountChosen() const { return AccountChosen_; }
+
+    void Say(const QString& text, bool error);
+
+private:
+    void BuildUI();
+    void Relayout();
+    void RefreshAccounts();
+    void EnterCodeStep();
+
+    void PrimaryClick();
+    void SwitchModeClick();
+    void UseAccountClick();
+    void RemoveAccountClick();
+
+    TAccountStore& Store_;
+    const TTovikApi& Api_;
+    bool AccountChosen_ = false;
+    bool PasswordMode_ = false;
+    bool CodeSent_ = false;
+
+    QLabel* TitleLabel = nullptr;
+    QLabel* TaglineLabel = nullptr;
+    QLabel* EmailCaption = nullptr;
+    QLineEdit* EmailEdit = nullptr;
+    QLabel* SecondCaption = nullptr;
+    QLineEdit* SecondEdit = nullptr;
+    QPushButton* PrimaryButton = nullptr;
+    QPushButton* SwitchButton = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QLabel* ListCaption = nullptr;
+    QListWidget* AccountList = nullptr;
+    QPushButton* UseButton = nullptr;
+    QPushButton* SignOutButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+};
+
+}  // namespace tovik
