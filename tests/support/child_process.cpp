@@ -17,9 +17,14 @@ namespace tovik::test {
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
+    // The given entries replace the test's own of the same name.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const auto& given : environment) replaced = replaced || nameOf(given) == nameOf(*e);
+        if (!replaced) env.emplace_back(*e);
+    }
 
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

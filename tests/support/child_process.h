@@ -13,7 +13,8 @@ namespace tovik::test {
 
 class ChildProcess {
 public:
-    // `environment` entries ("NAME=value") are added to the test's own.
+    // `environment` entries ("NAME=value") are added to the test's own,
+    // replacing any of the same name.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

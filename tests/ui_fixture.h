@@ -1,0 +1,53 @@
+// Shared set-up of the window tests: a fresh HOME, a store sealed with a
+// fixed key, a fake service and the client pointed at it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QDir>
+#include <QWidget>
+
+#include "fake_service.h"
+#include "temp_home.h"
+#include "tovik_api.h"
+#include "tovik_store.h"
+
+namespace tovik::test {
+
+inline std::shared_ptr<TProtector> FixedKeyProtector() {
+    TProtector::Key key;
+    key.fill(3);
+    return std::make_shared<TFixedKeyProtector>(key);
+}
+
+inline TApiUser MakeUser(int32_t id, const std::string& email, const std::string& name = "",
+                         const std::string& listName = "", const std::string& plan = "free") {
+    TApiUser user;
+    user.Id = id;
+    user.Email = email;
+    user.Name = name;
+    user.ListName = listName;
+    user.Plan = plan;
+    return user;
+}
+
+struct WindowFixture {
+    TempHome Home;
+    FakeService Service;
+    TTovikApi Api{Service.BaseUrl()};
+    std::unique_ptr<TAccountStore> Store = std::make_unique<TAccountStore>(FixedKeyProtector());
+
+    template <class T>
+    static T* Child(const QWidget& window, const char* name) {
+        return window.findChild<T*>(QLatin1String(name));
+    }
+
+    // Saves what the window shows to the tests' output folder, for a person to look at.
+    static void SaveScreenshot(QWidget& window, const QString& name) {
+        QDir().mkpath(QStringLiteral(TOVIK_TEST_OUTPUT_DIR));
+        window.grab().save(QStringLiteral(TOVIK_TEST_OUTPUT_DIR) + "/" + name + ".png");
+    }
+};
+
+}  // namespace tovik::test
