@@ -13,6 +13,14 @@
 #include "tovik_api.h"
 #include "tovik_store.h"
 
+#include <ostream>
+
+#include <QRect>
+
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
+
 namespace tovik::test {
 
 inline std::shared_ptr<TProtector> FixedKeyProtector() {
