@@ -12,7 +12,8 @@ namespace tovik::test {
 
 class DevServer {
 public:
-    DevServer() : Process_({TOVIK_DEVSERVER_PATH, "--port", "0", "--db", ":memory:"}) {
+    explicit DevServer(int port = 0)
+        : Process_({TOVIK_DEVSERVER_PATH, "--port", std::to_string(port), "--db", ":memory:"}) {
         auto line = Process_.WaitForLine("listening on ");
         if (!line) throw std::runtime_error("tovik-devserver did not start: " + Process_.Output());
         BaseUrl_ = line->substr(line->find("http://"));

@@ -115,6 +115,8 @@ void TfrmMain::BuildUI() {
     AddButton->setDefault(true);
     connect(AddButton, &QPushButton::clicked, this, &TfrmMain::AddFromComposer);
 
+    Input->setFocus();  // typing goes to the composer once the window is active
+
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
 
