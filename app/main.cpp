@@ -1,5 +1,7 @@
 // TovikTodo: start-up and the run of the program.
 #include <exception>
+#include <memory>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,8 +22,18 @@ void CentreOnScreen(QWidget& window) {
     }
 }
 
+std::unique_ptr<tovik::TAccountStore> OpenStore() {
+    try {
+        return std::make_unique<tovik::TAccountStore>();
+    } catch (const std::exception& e) {
+        throw std::runtime_error("The remembered accounts in " + tovik::TAccountStore::StorePath() +
+                                 " could not be read.\n" + e.what());
+    }
+}
+
 int Run() {
-    tovik::TAccountStore store;
+    std::unique_ptr<tovik::TAccountStore> openedStore = OpenStore();
+    tovik::TAccountStore& store = *openedStore;
     tovik::TTovikApi api(TOVIK_BASE_URL);
     if (!store.HasActive() && !tovik::TfrmSignIn::SignIn(nullptr, store, api)) return 0;
 

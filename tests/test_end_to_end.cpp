@@ -68,3 +68,18 @@ TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
     RunForLine({"/usr/bin/import", "-window", window, dir + "/end-to-end.png"});
     EXPECT_TRUE(app.Running());
 }
+
+TEST(EndToEnd, AnAccountsFileThatCannotBeReadEndsWithAMessage) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/test provides Xvfb)";
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":"abc","token":"t"}],"active":0})");
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
+    const std::string window =
+        RunForLine({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^TovikTodo$"});
+    ASSERT_FALSE(window.empty()) << "no message appeared";
+    RunForLine({"/usr/bin/import", "-window", window, std::string(TOVIK_TEST_OUTPUT_DIR) + "/start-up-failure.png"});
+    RunForLine({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+    RunForLine({"/usr/bin/xdotool", "key", "Return"});
+    EXPECT_EQ(app.WaitForExit(std::chrono::seconds(20)), 1);
+    EXPECT_NE(home.ReadAccounts().find("\"abc\""), std::string::npos) << "the file is left as it was";
+}

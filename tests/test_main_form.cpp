@@ -14,6 +14,7 @@
 #include "item_card.h"
 #include "main_form.h"
 #include "modal_driver.h"
+#include "pixels.h"
 #include "tovik_theme.h"
 #include "ui_fixture.h"
 
@@ -87,16 +88,11 @@ TTodoItem Item(std::function<void(TTodoItem&)> change) {
 QImage RenderCard(TfrmMain& host, const TTodoItem& item, int width = 400) {
     TItemCard card(&host, item);
     card.resize(width, TItemCard::HeightFor(item));
-    QImage image(card.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = WhiteImage(card.width(), card.height());
     card.render(&image);
     return image;
 }
 
-bool Near(QColor a, QColor b, int tolerance = 8) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 }  // namespace
 

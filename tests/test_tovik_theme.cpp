@@ -4,24 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "pixels.h"
 #include "tovik_theme.h"
 
 using namespace tovik;
 
-namespace {
-
-QImage Blank(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    return image;
-}
-
-bool Near(QColor a, QColor b, int tolerance = 6) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-}  // namespace
+using tovik::test::Near;
 
 TEST(Theme, MixColourAndPillTints) {
     struct Row { QColor a, b; double t; QColor expected; };
@@ -45,7 +33,7 @@ TEST(Theme, MixColourAndPillTints) {
 }
 
 TEST(Theme, DrawPillHasRoundEndsAndTextAtItsOrigin) {
-    QImage image = Blank(200, 40);
+    QImage image = tovik::test::WhiteImage(200, 40);
     {
         QPainter canvas(&image);
         DrawPill(canvas, QRect(QPoint(10, 10), QPoint(109, 25)), AccentColour, QStringLiteral("LONG TERM"));
@@ -67,7 +55,7 @@ TEST(Theme, DrawPillHasRoundEndsAndTextAtItsOrigin) {
     EXPECT_LE(firstInkX, 19);
     EXPECT_GE(firstInkY, 12);
 
-    QImage empty = Blank(60, 30);
+    QImage empty = tovik::test::WhiteImage(60, 30);
     {
         QPainter canvas(&empty);
         DrawPill(canvas, QRect(QPoint(0, 0), QPoint(49, 15)), MutedColour, QString());
@@ -76,7 +64,7 @@ TEST(Theme, DrawPillHasRoundEndsAndTextAtItsOrigin) {
 }
 
 TEST(Theme, DrawCardHasRoundedCornersAndABorder) {
-    QImage image = Blank(400, 58);
+    QImage image = tovik::test::WhiteImage(400, 58);
     {
         QPainter canvas(&image);
         DrawCard(canvas, QRect(0, 0, 400, 58), 10, SurfaceColour, CardBorderColour);

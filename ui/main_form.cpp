@@ -18,6 +18,7 @@
 #include "tovik_api.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
+#include "widget_factory.h"
 
 namespace tovik {
 
@@ -27,26 +28,6 @@ constexpr int kHeaderHeight = 86;
 constexpr int kCardGap = 10;
 const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
-
-template <class T>
-T* Make(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name) {
-    auto* label = Make<QLabel>(parent, name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = Make<QPushButton>(parent, name);
-    button->setText(caption);
-    button->setAutoDefault(false);
-    return button;
-}
 
 }  // namespace
 
@@ -66,14 +47,14 @@ void TfrmMain::BuildUI() {
     SetBackground(*this, PaperColour);
     setFont(QFont(QStringLiteral("Segoe UI"), 10));
 
-    HeaderPanel = Make<QWidget>(this, "HeaderPanel");
+    HeaderPanel = MakeChild<QWidget>(this, "HeaderPanel");
     SetBackground(*HeaderPanel, PaperColour);
-    TitleLabel = MakeLabel(HeaderPanel, "TitleLabel");
+    TitleLabel = MakePlainLabel(HeaderPanel, "TitleLabel");
     UseDisplayFont(*TitleLabel, 17);
-    SubtitleLabel = MakeLabel(HeaderPanel, "SubtitleLabel");
+    SubtitleLabel = MakePlainLabel(HeaderPanel, "SubtitleLabel");
     UseLabelFont(*SubtitleLabel, 8, false);
     SetTextColour(*SubtitleLabel, MutedColour);
-    CountLabel = MakeLabel(HeaderPanel, "CountLabel");
+    CountLabel = MakePlainLabel(HeaderPanel, "CountLabel");
     UseLabelFont(*CountLabel, 8, true);
     SetTextColour(*CountLabel, AccentColour);
     DoneButton = MakeButton(HeaderPanel, "DoneButton", QStringLiteral("Crossed off"));
@@ -82,29 +63,29 @@ void TfrmMain::BuildUI() {
     AccountsButton = MakeButton(HeaderPanel, "AccountsButton", QStringLiteral("Accounts"));
     connect(AccountsButton, &QPushButton::clicked, this, &TfrmMain::OpenAccounts);
 
-    ListScroll = Make<QScrollArea>(this, "ListScroll");
+    ListScroll = MakeChild<QScrollArea>(this, "ListScroll");
     ListScroll->setFrameShape(QFrame::NoFrame);
     ListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListScroll->verticalScrollBar()->setTracking(true);
     SetBackground(*ListScroll->viewport(), PaperColour);
-    ListContent = Make<QWidget>(nullptr, "ListContent");
+    ListContent = MakeChild<QWidget>(nullptr, "ListContent");
     SetBackground(*ListContent, PaperColour);
     ListScroll->setWidget(ListContent);
-    EmptyLabel = MakeLabel(ListContent, "EmptyLabel");
+    EmptyLabel = MakePlainLabel(ListContent, "EmptyLabel");
     EmptyLabel->setText(QStringLiteral("Nothing open. Nothing will be emailed until you add something."));
     EmptyLabel->setWordWrap(true);
     UseLabelFont(*EmptyLabel, 9, false);
     SetTextColour(*EmptyLabel, MutedColour);
     EmptyLabel->hide();
 
-    StatusLabel = MakeLabel(this, "StatusLabel");
+    StatusLabel = MakePlainLabel(this, "StatusLabel");
     UseLabelFont(*StatusLabel, 8, false);
     SetTextColour(*StatusLabel, MutedColour);
     StatusLabel->hide();
 
-    ComposerPanel = Make<QWidget>(this, "ComposerPanel");
+    ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
-    Input = Make<QLineEdit>(ComposerPanel, "Input");
+    Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
     Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);

@@ -3,6 +3,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QShowEvent>
 
 namespace tovik {
 
@@ -15,10 +16,23 @@ void MakeLabelsPlain(QWidget& dialog) {
     }
 }
 
+// QInputDialog gives its label a buddy when it is shown, which would read
+// "&" in the prompt as a mnemonic; its labels are made plain again then.
+class PlainInputDialog : public QInputDialog {
+public:
+    using QInputDialog::QInputDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QInputDialog::showEvent(event);
+        MakeLabelsPlain(*this);
+    }
+};
+
 }  // namespace
 
 bool InputQuery(QWidget* parent, const QString& title, const QString& prompt, QString& value) {
-    QInputDialog dialog(parent);
+    PlainInputDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("InputQuery"));
     dialog.setWindowTitle(title);
     dialog.setInputMode(QInputDialog::TextInput);

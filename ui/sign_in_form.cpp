@@ -11,6 +11,7 @@
 #include "tovik_api.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
+#include "widget_factory.h"
 
 namespace tovik {
 
@@ -20,22 +21,8 @@ constexpr int kWidth = 420;
 constexpr int kInitialHeight = 470;
 constexpr int kMargin = 24;
 
-template <class T>
-T* Make(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = Make<QLabel>(parent, name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
 QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text) {
-    QLabel* caption = MakeLabel(parent, name, text);
+    QLabel* caption = MakePlainLabel(parent, name, text);
     UseLabelFont(*caption, 7, true);
     SetTextColour(*caption, MutedColour);
     return caption;
@@ -76,47 +63,38 @@ void TfrmSignIn::BuildUI() {
     SetBackground(*this, PaperColour);
     setFont(QFont(QStringLiteral("Segoe UI"), 10));
 
-    TitleLabel = MakeLabel(this, "TitleLabel", QStringLiteral("TovikTodo"));
+    TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("TovikTodo"));
     UseDisplayFont(*TitleLabel, 20);
-    TaglineLabel = MakeLabel(this, "TaglineLabel",
+    TaglineLabel = MakePlainLabel(this, "TaglineLabel",
                              QStringLiteral("The todo list that comes to you. Sign in to run it from here."));
     TaglineLabel->setWordWrap(true);
     UseLabelFont(*TaglineLabel, 9, false);
     SetTextColour(*TaglineLabel, MutedColour);
     EmailCaption = MakeCaption(this, "EmailCaption", QStringLiteral("EMAIL"));
-    EmailEdit = Make<QLineEdit>(this, "EmailEdit");
+    EmailEdit = MakeChild<QLineEdit>(this, "EmailEdit");
     EmailEdit->setPlaceholderText(QStringLiteral("you@example.com"));
     SecondCaption = MakeCaption(this, "SecondCaption", QStringLiteral("PASSWORD"));
     SecondCaption->hide();
-    SecondEdit = Make<QLineEdit>(this, "SecondEdit");
+    SecondEdit = MakeChild<QLineEdit>(this, "SecondEdit");
     SecondEdit->setEchoMode(QLineEdit::Password);
     SecondEdit->hide();
-    PrimaryButton = Make<QPushButton>(this, "PrimaryButton");
-    PrimaryButton->setText(QStringLiteral("Email me a code"));
+    PrimaryButton = MakeButton(this, "PrimaryButton", QStringLiteral("Email me a code"));
     PrimaryButton->setDefault(true);
     connect(PrimaryButton, &QPushButton::clicked, this, &TfrmSignIn::PrimaryClick);
-    SwitchButton = Make<QPushButton>(this, "SwitchButton");
-    SwitchButton->setText(QStringLiteral("I have a password"));
-    SwitchButton->setAutoDefault(false);
+    SwitchButton = MakeButton(this, "SwitchButton", QStringLiteral("I have a password"));
     connect(SwitchButton, &QPushButton::clicked, this, &TfrmSignIn::SwitchModeClick);
-    StatusLabel = MakeLabel(this, "StatusLabel", QString());
+    StatusLabel = MakePlainLabel(this, "StatusLabel", QString());
     StatusLabel->setWordWrap(true);
     UseLabelFont(*StatusLabel, 8, false);
     StatusLabel->hide();
     ListCaption = MakeCaption(this, "ListCaption", QStringLiteral("ON THIS PC"));
-    AccountList = Make<QListWidget>(this, "AccountList");
+    AccountList = MakeChild<QListWidget>(this, "AccountList");
     AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
-    UseButton = Make<QPushButton>(this, "UseButton");
-    UseButton->setText(QStringLiteral("Use this one"));
-    UseButton->setAutoDefault(false);
+    UseButton = MakeButton(this, "UseButton", QStringLiteral("Use this one"));
     connect(UseButton, &QPushButton::clicked, this, &TfrmSignIn::UseAccountClick);
-    SignOutButton = Make<QPushButton>(this, "SignOutButton");
-    SignOutButton->setText(QStringLiteral("Sign out"));
-    SignOutButton->setAutoDefault(false);
+    SignOutButton = MakeButton(this, "SignOutButton", QStringLiteral("Sign out"));
     connect(SignOutButton, &QPushButton::clicked, this, &TfrmSignIn::RemoveAccountClick);
-    CloseButton = Make<QPushButton>(this, "CloseButton");
-    CloseButton->setText(QStringLiteral("Close"));
-    CloseButton->setAutoDefault(false);
+    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
