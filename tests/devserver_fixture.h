@@ -12,8 +12,8 @@ namespace tovik::test {
 
 class DevServer {
 public:
-    explicit DevServer(int port = 0)
-        : Process_({TOVIK_DEVSERVER_PATH, "--port", std::to_string(port), "--db", ":memory:"}) {
+    explicit DevServer(int port = 0, const std::string& database = ":memory:")
+        : Process_({TOVIK_DEVSERVER_PATH, "--port", std::to_string(port), "--db", database}) {
         auto line = Process_.WaitForLine("listening on ");
         if (!line) throw std::runtime_error("tovik-devserver did not start: " + Process_.Output());
         BaseUrl_ = line->substr(line->find("http://"));

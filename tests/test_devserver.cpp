@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "devserver_fixture.h"
+#include "temp_home.h"
 #include "tovik_api.h"
 #include "tovik_http.h"
 
@@ -58,6 +59,26 @@ TEST(DevServer, SignInWithACodeAndWithAPassword) {
     int32_t count = 0;
     EXPECT_TRUE(Failure([&] { api.Tasks(token, user, count); }).IsAuthFailure());
     EXPECT_NO_THROW(api.Tasks(demo, user, count));
+}
+
+TEST(DevServer, StateSurvivesARestart) {
+    tovik::test::TempHome home;
+    const std::string db = home.Path() + "/tovik.db";
+    std::string token;
+    {
+        DevServer server(0, db);
+        TTovikApi api(server.BaseUrl());
+        TApiUser user;
+        token = api.SignIn("demo@example.com", "demo", user);
+        api.AddTask(token, "kept across restarts", "");
+    }
+    DevServer server(0, db);
+    TTovikApi api(server.BaseUrl());
+    TApiUser user;
+    int32_t count = 0;
+    TTodoItems items = api.Tasks(token, user, count);
+    EXPECT_EQ(count, 6) << "the demo is seeded once";
+    EXPECT_NE(Find(items, "kept across restarts"), nullptr);
 }
 
 TEST(DevServer, DemoListShowsEveryKindOfBadge) {

@@ -49,6 +49,10 @@ TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
         RunForLine({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^TovikTodo$"});
     ASSERT_FALSE(window.empty()) << "the list window did not appear";
     ASSERT_TRUE(app.Running());
+    // The first load wrote the profile back, sealed: the list came from the service.
+    const std::string sealed = home.ReadAccounts();
+    EXPECT_EQ(sealed.substr(0, 4), "TVK1");
+    EXPECT_EQ(sealed.find(token), std::string::npos);
 
     std::string dir = TOVIK_TEST_OUTPUT_DIR;
     std::system(("mkdir -p '" + dir + "'").c_str());

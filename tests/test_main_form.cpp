@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -222,6 +224,10 @@ TEST_F(ListWindow, DuePromptStartsFromTomorrowAndCancelKeepsTheChoice) {
     EXPECT_EQ(Window().PendingDue(), "friday");
     EXPECT_EQ(Get<QPushButton>("DueButton")->text(), "friday");
 
+    ChooseDue("mon & tue");
+    EXPECT_EQ(Window().PendingDue(), "mon & tue");
+    EXPECT_EQ(Get<QPushButton>("DueButton")->text(), "mon && tue") << "shown as typed, not as a mnemonic";
+
     ChooseDue("   ");
     EXPECT_FALSE(Window().HasPendingDue());
     EXPECT_EQ(Get<QPushButton>("DueButton")->text(), QStringLiteral("Due\u2026"));
@@ -380,6 +386,32 @@ TEST_F(ListWindow, CircleClickCompletesAndTheCardSurvivesItsReload) {
 
     QTest::mouseClick(Window().Cards()[1], Qt::LeftButton, {}, QPoint(8, 10));
     EXPECT_EQ(Count("POST", "/api/v1/tasks/12/complete"), 1u) << "the circle's top-left corner is inside";
+}
+
+TEST_F(ListWindow, PointerOverTheCircleOrDotsIsAHand) {
+    Window().show();
+    Window().LoadList();
+    TItemCard* card = Window().Cards()[0];
+    struct Row { QPoint at; Qt::CursorShape shape; };
+    for (const Row& row : {Row{{20, 20}, Qt::PointingHandCursor}, Row{{200, 30}, Qt::ArrowCursor},
+                           Row{{card->width() - 10, 30}, Qt::PointingHandCursor}, Row{{39, 41}, Qt::PointingHandCursor},
+                           Row{{40, 41}, Qt::ArrowCursor}}) {
+        QMouseEvent move(QEvent::MouseMove, row.at, card->mapToGlobal(row.at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(card, &move);
+        EXPECT_EQ(card->cursor().shape(), row.shape) << row.at.x() << "," << row.at.y();
+    }
+}
+
+TEST_F(ListWindow, RightClickOpensTheMenuAtThePointer) {
+    Window().show();
+    Window().LoadList();
+    TItemCard* card = Window().Cards()[1];
+    const QPoint at(150, 30);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, card->mapToGlobal(at));
+    QCoreApplication::sendEvent(card, &event);
+    ASSERT_TRUE(card->Menu()->isVisible());
+    EXPECT_EQ(card->Menu()->pos(), card->mapToGlobal(at));
+    card->Menu()->close();
 }
 
 TEST_F(ListWindow, DotsOpenTheMenuBelowThem) {

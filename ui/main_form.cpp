@@ -273,7 +273,7 @@ void TfrmMain::PickDue() {
     }
     HasPendingDue_ = true;
     PendingDue_ = answer;
-    DueButton->setText(answer);
+    DueButton->setText(QString(answer).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
 }
 
 void TfrmMain::OpenAccounts() {
