@@ -16,14 +16,16 @@ const QString kEntry = QStringLiteral("accounts-key");
 template <class Job, class Reader>
 QKeychain::Error RunJob(Job* job, Reader onFinished) {
     QKeychain::Error error = QKeychain::OtherError;
+    bool finished = false;
     QEventLoop loop;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job*) {
         error = job->error();
         onFinished(job);
+        finished = true;
         loop.quit();
     });
     job->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
     return error;
 }
 

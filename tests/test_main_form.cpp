@@ -154,6 +154,8 @@ TEST_F(ListWindow, EmptyListOfAUserWithoutAListName) {
     EXPECT_FALSE(Get<QWidget>("EmptyLabel")->isHidden());
     EXPECT_EQ(Text("EmptyLabel"), "Nothing open. Nothing will be emailed until you add something.");
     EXPECT_TRUE(Get<QWidget>("ChatButton")->isHidden());
+    EXPECT_TRUE(Get<QWidget>("ListContent")->rect().contains(Get<QWidget>("EmptyLabel")->geometry()));
+    SaveScreenshot(Window(), "list-window-empty");
 }
 
 TEST_F(ListWindow, CardsStackTenPixelsApart) {
@@ -162,9 +164,17 @@ TEST_F(ListWindow, CardsStackTenPixelsApart) {
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]->geometry(), QRect(16, 8, 424, 58));
     EXPECT_EQ(cards[1]->geometry(), QRect(16, 76, 424, 74));
-    EXPECT_EQ(Get<QWidget>("ListContent")->height(), 160);
+    EXPECT_EQ(Get<QWidget>("ListContent")->height(), 550) << "the list area's height while the cards fit";
     EXPECT_TRUE(Get<QWidget>("EmptyLabel")->isHidden());
     SaveScreenshot(Window(), "list-window");
+}
+
+TEST_F(ListWindow, ManyCardsScroll) {
+    std::string tasks;
+    for (int i = 1; i <= 12; ++i) tasks += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"title":"t"})";
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
+    Window().LoadList();
+    EXPECT_EQ(Get<QWidget>("ListContent")->height(), 8 + 12 * 68) << "as tall as the cards";
 }
 
 TEST_F(ListWindow, ReturnWithOnlySpacesDoesNothing) {

@@ -148,7 +148,8 @@ void TfrmMain::RenderList() {
         Cards_.push_back(card);
         y += height + kCardGap;
     }
-    ListContent->resize(S, y);
+    // At least as tall as the list area, so that the empty-list text shows.
+    ListContent->resize(S, std::max(y, ListScroll->height()));
 }
 
 int TfrmMain::ListClientWidth() const {
@@ -200,7 +201,11 @@ void TfrmMain::LoadList() {
     BusyCursor busy;
     try {
         User_ = TApiUser{};
-        TTodoItems items = Api_.Tasks(Token(), User_, OpenCount_);
+        TApiUser user;
+        int32_t openCount = 0;
+        TTodoItems items = Api_.Tasks(Token(), user, openCount);
+        User_ = user;
+        OpenCount_ = openCount;
         Items_ = std::move(items);
         Store_.Update(Store_.ActiveIndex(), User_);
         ShowUser();
