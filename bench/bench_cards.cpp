@@ -1,9 +1,9 @@
 // How long painting item cards takes, on the offscreen platform.
 #include <cstdlib>
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include "item_card.h"
 #include "main_form.h"

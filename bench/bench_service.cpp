@@ -9,9 +9,15 @@ namespace {
 nlohmann::json ListAnswer(int items) {
     nlohmann::json tasks = nlohmann::json::array();
     for (int i = 0; i < items; ++i) {
-        tasks.push_back({{"id", i}, {"ref", i}, {"title", "Item number " + std::to_string(i)},
-                         {"notes", "Some notes"}, {"due_label", "Fri 9:00"}, {"due_at", "2026-12-18T09:00:00+0000"},
-                         {"urgent", i % 3 == 0}, {"progress_count", i % 4}, {"progress_blocks_total", i % 12}});
+        tasks.push_back({{"id", i},
+                         {"ref", i},
+                         {"title", "Item number " + std::to_string(i)},
+                         {"notes", "Some notes"},
+                         {"due_label", "Fri 9:00"},
+                         {"due_at", "2026-12-18T09:00:00+0000"},
+                         {"urgent", i % 3 == 0},
+                         {"progress_count", i % 4},
+                         {"progress_blocks_total", i % 12}});
     }
     return {{"open_count", items}, {"tasks", tasks}, {"user", {{"id", 1}, {"email", "a@b"}}}};
 }

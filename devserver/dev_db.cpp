@@ -5,8 +5,7 @@
 namespace tovik::dev {
 
 Statement::Statement(sqlite3* db, const std::string& sql) : Db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK)
-        throw DbError(sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) throw DbError(sqlite3_errmsg(db));
 }
 
 Statement::~Statement() {
@@ -40,7 +39,8 @@ bool Statement::Step() {
 }
 
 void Statement::Run() {
-    while (Step()) {}
+    while (Step()) {
+    }
 }
 
 int64_t Statement::Int(int column) const {

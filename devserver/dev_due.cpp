@@ -12,8 +12,8 @@ namespace tovik::dev {
 namespace {
 
 struct Words {
-    std::vector<std::string> text;    // lower case
-    std::vector<size_t> start;        // byte offset of each word in the source
+    std::vector<std::string> text;  // lower case
+    std::vector<size_t> start;      // byte offset of each word in the source
 };
 
 Words Split(const std::string& source) {
@@ -35,8 +35,13 @@ Words Split(const std::string& source) {
 
 int Weekday(const std::string& word) {
     static const std::array<std::vector<std::string>, 7> names = {{
-        {"sunday", "sun"}, {"monday", "mon"}, {"tuesday", "tue", "tues"}, {"wednesday", "wed"},
-        {"thursday", "thu", "thur", "thurs"}, {"friday", "fri"}, {"saturday", "sat"},
+        {"sunday", "sun"},
+        {"monday", "mon"},
+        {"tuesday", "tue", "tues"},
+        {"wednesday", "wed"},
+        {"thursday", "thu", "thur", "thurs"},
+        {"friday", "fri"},
+        {"saturday", "sat"},
     }};
     for (int day = 0; day < 7; ++day)
         if (std::find(names[day].begin(), names[day].end(), word) != names[day].end()) return day;
@@ -75,15 +80,21 @@ std::optional<int> ParseTime(const std::string& word) {
 }
 
 struct DateChoice {
-    int daysAhead = -1;  // relative day, or
-    int weekday = -1;    // the next such weekday, or
+    int daysAhead = -1;                // relative day, or
+    int weekday = -1;                  // the next such weekday, or
     int year = 0, month = 0, day = 0;  // a calendar date
 };
 
 std::optional<DateChoice> ParseDate(const std::string& word) {
     DateChoice choice;
-    if (word == "today") { choice.daysAhead = 0; return choice; }
-    if (word == "tomorrow" || word == "tmrw") { choice.daysAhead = 1; return choice; }
+    if (word == "today") {
+        choice.daysAhead = 0;
+        return choice;
+    }
+    if (word == "tomorrow" || word == "tmrw") {
+        choice.daysAhead = 1;
+        return choice;
+    }
     if ((choice.weekday = Weekday(word)) >= 0) return choice;
     int used = 0;
     if (std::sscanf(word.c_str(), "%4d-%2d-%2d%n", &choice.year, &choice.month, &choice.day, &used) == 3 &&
@@ -102,8 +113,7 @@ std::time_t At(const std::tm& day, int minutes) {
     return std::mktime(&t);
 }
 
-std::optional<std::time_t> Resolve(const std::optional<DateChoice>& date, std::optional<int> minutes,
-                                   std::time_t now) {
+std::optional<std::time_t> Resolve(const std::optional<DateChoice>& date, std::optional<int> minutes, std::time_t now) {
     std::tm today{};
     localtime_r(&now, &today);
     if (!date) {  // a time alone: the next time the clock shows it

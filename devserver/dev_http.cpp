@@ -10,8 +10,7 @@ constexpr size_t kMaxBody = 1 << 20;
 
 void WriteAnswer(const Answer& answer, httplib::Response& res) {
     res.status = answer.Status;
-    res.set_content(answer.Body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json");
+    res.set_content(answer.Body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 Request ToRequest(const httplib::Request& req) {
@@ -52,9 +51,10 @@ HttpFront::HttpFront(DevService& service) : Impl_(new Impl{service, {}}) {
         if (res.status == 413) {
             WriteAnswer({400, {{"error", "too_large"}, {"message", "The request is larger than 1 MiB."}}}, res);
         } else if (res.body.empty()) {
-            WriteAnswer({res.status, {{"error", "http_" + std::to_string(res.status)},
-                                      {"message", "There is nothing at that address."}}},
-                        res);
+            WriteAnswer(
+                {res.status,
+                 {{"error", "http_" + std::to_string(res.status)}, {"message", "There is nothing at that address."}}},
+                res);
         }
     });
 }

@@ -216,8 +216,9 @@ int64_t DevService::CreateUser(const std::string& email, bool verified) {
         .Run();
     const int64_t id = Db_.LastInsertId();
     // Every list has a second person in its chat room.
-    Db_.Prepare("INSERT INTO members (owner_id, user_id) "
-                "SELECT ?, id FROM users WHERE email = 'sam@example.com' AND id <> ?")
+    Db_.Prepare(
+           "INSERT INTO members (owner_id, user_id) "
+           "SELECT ?, id FROM users WHERE email = 'sam@example.com' AND id <> ?")
         .Bind(1, id)
         .Bind(2, id)
         .Run();
@@ -225,15 +226,19 @@ int64_t DevService::CreateUser(const std::string& email, bool verified) {
 }
 
 json DevService::UserJson(int64_t userId) {
-    auto user = Db_.Prepare(
-        "SELECT id, email, name, list_name, plan, verified, password_hash FROM users WHERE id = ?");
+    auto user = Db_.Prepare("SELECT id, email, name, list_name, plan, verified, password_hash FROM users WHERE id = ?");
     user.Bind(1, userId);
     if (!user.Step()) throw Failure(404, "not_found", "No such person.");
-    return {{"id", user.Int(0)},          {"email", user.Text(1)},
-            {"name", user.Text(2)},       {"list_name", user.Text(3)},
-            {"plan", user.Text(4)},       {"timezone", "UTC"},
-            {"email_verified", user.Int(5) != 0}, {"has_password", !user.Text(6).empty()},
-            {"app_confirmations", true},  {"schedule", "daily"}};
+    return {{"id", user.Int(0)},
+            {"email", user.Text(1)},
+            {"name", user.Text(2)},
+            {"list_name", user.Text(3)},
+            {"plan", user.Text(4)},
+            {"timezone", "UTC"},
+            {"email_verified", user.Int(5) != 0},
+            {"has_password", !user.Text(6).empty()},
+            {"app_confirmations", true},
+            {"schedule", "daily"}};
 }
 
 void DevService::CreateSchema() {
@@ -275,12 +280,14 @@ void DevService::SeedDemo() {
     if (count.Int(0) > 0) return;
 
     const std::time_t now = std::time(nullptr);
-    Db_.Exec("INSERT INTO users (email, name, plan, verified, last_seen) "
-             "VALUES ('sam@example.com', 'Sam Rivera', 'free', 0, NULL)");
+    Db_.Exec(
+        "INSERT INTO users (email, name, plan, verified, last_seen) "
+        "VALUES ('sam@example.com', 'Sam Rivera', 'free', 0, NULL)");
     const int64_t sam = Db_.LastInsertId();
     const int64_t demo = CreateUser("demo@example.com", true);
-    Db_.Prepare("UPDATE users SET name = 'Dana Demo', list_name = 'Home', plan = 'pro', password_hash = ? "
-                "WHERE id = ?")
+    Db_.Prepare(
+           "UPDATE users SET name = 'Dana Demo', list_name = 'Home', plan = 'pro', password_hash = ? "
+           "WHERE id = ?")
         .Bind(1, HashPassword(Settings_.DemoPassword))
         .Bind(2, demo)
         .Run();
@@ -294,9 +301,10 @@ void DevService::SeedDemo() {
     Db_.Prepare("UPDATE tasks SET urgent = 1, code = 'WK-7' WHERE id = ?").Bind(1, report).Run();
     Db_.Prepare("UPDATE tasks SET long_term = 1 WHERE id = ?").Bind(1, cello).Run();
     Db_.Prepare("UPDATE tasks SET in_calendar = 1 WHERE id = ?").Bind(1, dentist).Run();
-    Db_.Prepare("UPDATE tasks SET notes = 'Buy more white paint first', progress_count = 3, "
-                "progress_note = 'first coat done', progress_blocks = 5, progress_blocks_total = 14, "
-                "progress_at = ? WHERE id = ?")
+    Db_.Prepare(
+           "UPDATE tasks SET notes = 'Buy more white paint first', progress_count = 3, "
+           "progress_note = 'first coat done', progress_blocks = 5, progress_blocks_total = 14, "
+           "progress_at = ? WHERE id = ?")
         .Bind(1, static_cast<int64_t>(now - 86400))
         .Bind(2, fence)
         .Run();

@@ -16,7 +16,10 @@ std::string Initials(const std::string& name) {
     std::string initials;
     bool atWordStart = true;
     for (unsigned char c : name) {
-        if (c == ' ') { atWordStart = true; continue; }
+        if (c == ' ') {
+            atWordStart = true;
+            continue;
+        }
         if (atWordStart && c < 0x80 && initials.size() < 2) initials += static_cast<char>(std::toupper(c));
         atWordStart = false;
     }
@@ -107,10 +110,7 @@ Answer DevService::ChatSettings(const Caller& caller, const json& body) {
     const int64_t owner = IntMember(body, "owner").value_or(0);
     if (owner > 0 && owner != caller.UserId)
         throw Failure(403, "not_host", "Only the host can turn the chat on or off.");
-    Db_.Prepare("UPDATE users SET chat_open = ? WHERE id = ?")
-        .Bind(1, int64_t{*enabled})
-        .Bind(2, caller.UserId)
-        .Run();
+    Db_.Prepare("UPDATE users SET chat_open = ? WHERE id = ?").Bind(1, int64_t{*enabled}).Bind(2, caller.UserId).Run();
     return {};
 }
 

@@ -143,8 +143,10 @@ Answer DevService::AddTask(const Caller& caller, const json& body) {
     std::string title = CheckedTitle(RequiredText(body, "title"));
     const std::time_t now = std::time(nullptr);
     std::optional<std::time_t> due;
-    if (auto phrase = TextMember(body, "due"); phrase && !Trimmed(*phrase).empty()) due = CheckedDue(*phrase, now);
-    else due = TakeDueFromTitle(title, now);
+    if (auto phrase = TextMember(body, "due"); phrase && !Trimmed(*phrase).empty())
+        due = CheckedDue(*phrase, now);
+    else
+        due = TakeDueFromTitle(title, now);
     return {201, {{"task", TaskJson(InsertTask(caller.UserId, title, due))}}};
 }
 
@@ -173,8 +175,9 @@ Answer DevService::TaskAction(const Caller& caller, int64_t id, const std::strin
         const int64_t blocks = IntMember(body, "blocks").value_or(0);
         if (blocks < 0 || blocks > kMaxBlocks) throw Failure(422, "invalid_blocks", "Effort runs from 0 to 5 blocks.");
         if (note.size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
-        Db_.Prepare("UPDATE tasks SET progress_count = progress_count + 1, progress_note = ?, progress_blocks = ?, "
-                    "progress_blocks_total = progress_blocks_total + ?, progress_at = ? WHERE id = ?")
+        Db_.Prepare(
+               "UPDATE tasks SET progress_count = progress_count + 1, progress_note = ?, progress_blocks = ?, "
+               "progress_blocks_total = progress_blocks_total + ?, progress_at = ? WHERE id = ?")
             .Bind(1, Trimmed(note))
             .Bind(2, blocks)
             .Bind(3, blocks)

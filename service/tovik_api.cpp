@@ -18,8 +18,7 @@ constexpr const char* kUnexpected = "The server sent something unexpected.";
     const std::string statusCode = "http_" + std::to_string(status);
     json document = body.empty() ? json() : json::parse(body, nullptr, false);
     if (document.is_object()) {
-        throw ETovikApi(JStr(&document, "error", statusCode),
-                        JStr(&document, "message", "That did not work."), status);
+        throw ETovikApi(JStr(&document, "error", statusCode), JStr(&document, "message", "That did not work."), status);
     }
     throw ETovikApi(statusCode, "The server returned " + std::to_string(status) + ".", status);
 }
@@ -35,8 +34,8 @@ std::string TTovikApi::DeviceName() {
     return host && *host ? std::string(host) : std::string("Desktop");
 }
 
-json TTovikApi::Send(const std::string& method, const std::string& path,
-                     const std::string& token, const std::string& body) const {
+json TTovikApi::Send(const std::string& method, const std::string& path, const std::string& token,
+                     const std::string& body) const {
     THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body);
     if (!answer.Error.empty()) throw ETovikApi("network", answer.Error, 0);
     if (answer.StatusCode < 200 || answer.StatusCode > 299) ThrowStatus(answer.StatusCode, answer.Body);
@@ -50,8 +49,7 @@ json TTovikApi::Get(const std::string& path, const std::string& token) const {
     return Send("GET", path, token, "");
 }
 
-json TTovikApi::Post(const std::string& path, const std::string& token,
-                     const nlohmann::ordered_json& payload) const {
+json TTovikApi::Post(const std::string& path, const std::string& token, const nlohmann::ordered_json& payload) const {
     return Send("POST", path, token, WriteJson(payload.is_null() ? nlohmann::ordered_json::object() : payload));
 }
 

@@ -25,8 +25,8 @@ public:
     static std::string DeviceName();
 
     // The request core. Returns the answer object or throws ETovikApi.
-    nlohmann::json Send(const std::string& method, const std::string& path,
-                        const std::string& token, const std::string& body) const;
+    nlohmann::json Send(const std::string& method, const std::string& path, const std::string& token,
+                        const std::string& body) const;
     nlohmann::json Get(const std::string& path, const std::string& token) const;
     nlohmann::json Post(const std::string& path, const std::string& token,
                         const nlohmann::ordered_json& payload = nlohmann::ordered_json::object()) const;
@@ -41,16 +41,14 @@ public:
     TTodoItems Tasks(const std::string& token, TApiUser& user, int32_t& OpenCount) const;
     TTodoItems DoneTasks(const std::string& token, int32_t& Total, int32_t Limit) const;
     TTodoItem AddTask(const std::string& token, const std::string& title, const std::string& Due) const;
-    TTodoItem AddProgress(const std::string& token, int32_t id, const std::string& Note,
-                          int32_t Blocks) const;
+    TTodoItem AddProgress(const std::string& token, int32_t id, const std::string& Note, int32_t Blocks) const;
     TTodoItem CompleteTask(const std::string& token, int32_t id) const;
     TTodoItem ReopenTask(const std::string& token, int32_t id) const;
     TTodoItem SnoozeTask(const std::string& token, int32_t id, const std::string& Duration) const;
-    TTodoItem UpdateTask(const std::string& token, int32_t id, const std::string& title,
-                         const std::string& notes, const std::string& due, bool ClearDue) const;
+    TTodoItem UpdateTask(const std::string& token, int32_t id, const std::string& title, const std::string& notes,
+                         const std::string& due, bool ClearDue) const;
     void DeleteTask(const std::string& token, int32_t id) const;
-    void CopyTask(const std::string& token, int32_t id, const std::string& email,
-                  const std::string& Message) const;
+    void CopyTask(const std::string& token, int32_t id, const std::string& email, const std::string& Message) const;
 
     // Chat. An owner of 0 means the signed-in user's own list.
     TChatRoom Chat(const std::string& token, int32_t Owner) const;

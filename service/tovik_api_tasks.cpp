@@ -37,8 +37,7 @@ TTodoItem TTovikApi::AddTask(const std::string& token, const std::string& title,
     return ItemOf(Post("tasks", token, payload));
 }
 
-TTodoItem TTovikApi::AddProgress(const std::string& token, int32_t id, const std::string& Note,
-                                 int32_t Blocks) const {
+TTodoItem TTovikApi::AddProgress(const std::string& token, int32_t id, const std::string& Note, int32_t Blocks) const {
     ordered_json payload = ordered_json::object();
     payload["note"] = Note;
     if (Blocks > 0) payload["blocks"] = Blocks;
@@ -64,8 +63,10 @@ TTodoItem TTovikApi::UpdateTask(const std::string& token, int32_t id, const std:
     ordered_json payload = ordered_json::object();
     if (!title.empty()) payload["title"] = title;
     if (notes != NotesUnchanged) payload["notes"] = notes;
-    if (!due.empty()) payload["due"] = due;
-    else if (ClearDue) payload["due"] = "";
+    if (!due.empty())
+        payload["due"] = due;
+    else if (ClearDue)
+        payload["due"] = "";
     return ItemOf(Post(TaskPath(id, "update"), token, payload));
 }
 

@@ -20,10 +20,18 @@ constexpr long kMaxConnectionAgeSeconds = 30;
 constexpr long kMaxRedirects = 5;
 constexpr long kReadChunkBytes = 8192;
 
-struct CurlUrlDeleter { void operator()(CURLU* u) const { curl_url_cleanup(u); } };
-struct CurlEasyDeleter { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
-struct CurlListDeleter { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
-struct CurlCharDeleter { void operator()(char* p) const { curl_free(p); } };
+struct CurlUrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlEasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct CurlCharDeleter {
+    void operator()(char* p) const { curl_free(p); }
+};
 
 // The process-wide connection cache, DNS cache and TLS session cache, so
 // that consecutive calls reuse one keep-alive connection. Used from the UI
@@ -48,8 +56,7 @@ CURLSH* SharedHandle() {
 // The scheme of a well-formed http or https address; empty otherwise.
 std::string SchemeOf(const std::string& address) {
     std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
-        return {};
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
     char* raw = nullptr;
     if (curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return {};
     std::unique_ptr<char, CurlCharDeleter> scheme(raw);
@@ -64,14 +71,14 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
 
 bool IsConnectFailure(CURLcode code) {
     switch (code) {
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return true;
-    default:
-        return false;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -83,12 +90,10 @@ std::string FailureMessage(CURL* curl, CURLcode code) {
     if (code == CURLE_FAILED_INIT || code == CURLE_OUT_OF_MEMORY) return kCannotStart;
     curl_off_t connectTime = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
-    if (IsConnectFailure(code) || (code == CURLE_OPERATION_TIMEDOUT && connectTime == 0))
-        return kUnreachable;
+    if (IsConnectFailure(code) || (code == CURLE_OPERATION_TIMEDOUT && connectTime == 0)) return kUnreachable;
     long headerSize = 0;
     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerSize);
-    if (code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0)
-        return kNoAnswer;
+    if (code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0) return kNoAnswer;
     return "Could not reach Tovik (error " + std::to_string(code) + ").";
 }
 
@@ -96,21 +101,24 @@ curl_slist* BuildHeaders(const std::string& token) {
     curl_slist* list = nullptr;
     auto add = [&list](const std::string& line) {
         curl_slist* next = curl_slist_append(list, line.c_str());
-        if (!next) { curl_slist_free_all(list); list = nullptr; return false; }
+        if (!next) {
+            curl_slist_free_all(list);
+            list = nullptr;
+            return false;
+        }
         list = next;
         return true;
     };
     bool ok = add("Accept: application/json") && add("Content-Type: application/json") &&
-              add("User-Agent: TovikTodo/1.0") &&
-              (token.empty() || add("Authorization: Bearer " + token)) &&
+              add("User-Agent: TovikTodo/1.0") && (token.empty() || add("Authorization: Bearer " + token)) &&
               add("Expect:");  // no 100-continue round trip for larger bodies
     return ok ? list : nullptr;
 }
 
 }  // namespace
 
-THttpResult HttpRequest(const std::string& method, const std::string& address,
-                        const std::string& token, const std::string& body) {
+THttpResult HttpRequest(const std::string& method, const std::string& address, const std::string& token,
+                        const std::string& body) {
     THttpResult result;
     const std::string scheme = SchemeOf(address);
     if (scheme.empty()) {
@@ -149,8 +157,10 @@ THttpResult HttpRequest(const std::string& method, const std::string& address,
     if (method == "GET") {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {
-        if (method == "POST") curl_easy_setopt(c, CURLOPT_POST, 1L);
-        else curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method == "POST")
+            curl_easy_setopt(c, CURLOPT_POST, 1L);
+        else
+            curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     }

@@ -16,7 +16,7 @@ struct THttpResult {
 // Sends `body` (when not empty) with the headers Accept, Content-Type and
 // User-Agent, plus "Authorization: Bearer <token>" when the token is not
 // empty. Redirects are followed; connections are kept alive and reused.
-THttpResult HttpRequest(const std::string& method, const std::string& address,
-                        const std::string& token, const std::string& body);
+THttpResult HttpRequest(const std::string& method, const std::string& address, const std::string& token,
+                        const std::string& body);
 
 }  // namespace tovik

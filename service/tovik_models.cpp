@@ -18,16 +18,20 @@ std::string Describe(const json& value) {
     constexpr size_t kMaxShown = 40;
     if (text.size() > kMaxShown) text = text.substr(0, kMaxShown) + "...";
     switch (value.type()) {
-    case json::value_t::array: return "the array " + text;
-    case json::value_t::object: return "the object " + text;
-    case json::value_t::string: return "the text " + text;
-    default: return text;
+        case json::value_t::array:
+            return "the array " + text;
+        case json::value_t::object:
+            return "the object " + text;
+        case json::value_t::string:
+            return "the text " + text;
+        default:
+            return text;
     }
 }
 
 [[noreturn]] void FailConversion(const std::string& name, const json& value, const char* wanted) {
-    throw EJsonConversion("The member \"" + name + "\" holds " + Describe(value) +
-                          ", which cannot be read as " + wanted + ".");
+    throw EJsonConversion("The member \"" + name + "\" holds " + Describe(value) + ", which cannot be read as " +
+                          wanted + ".");
 }
 
 // The member, or null when it is missing, null, or there is no object.
@@ -40,8 +44,7 @@ const json* Member(const json* obj, const std::string& name) {
 
 bool ToInt32(double value, int32_t& out) {
     double rounded = std::nearbyint(value);  // default rounding: half to even
-    if (!(rounded >= std::numeric_limits<int32_t>::min() &&
-          rounded <= std::numeric_limits<int32_t>::max()))
+    if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
         return false;
     out = static_cast<int32_t>(rounded);
     return true;
@@ -76,12 +79,16 @@ std::string JStr(const json* obj, const std::string& name, const std::string& de
     const json* value = Member(obj, name);
     if (!value) return def;
     switch (value->type()) {
-    case json::value_t::string: return value->get_ref<const std::string&>();
-    case json::value_t::boolean: return value->get<bool>() ? "True" : "False";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: return value->dump();
-    default: FailConversion(name, *value, "text");
+        case json::value_t::string:
+            return value->get_ref<const std::string&>();
+        case json::value_t::boolean:
+            return value->get<bool>() ? "True" : "False";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float:
+            return value->dump();
+        default:
+            FailConversion(name, *value, "text");
     }
 }
 
@@ -90,18 +97,19 @@ int32_t JInt(const json* obj, const std::string& name, int32_t def) {
     if (!value) return def;
     int32_t result = 0;
     switch (value->type()) {
-    case json::value_t::string:
-        if (ParseInt32(value->get_ref<const std::string&>(), result)) return result;
-        break;
-    case json::value_t::boolean: return value->get<bool>() ? 1 : 0;
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-        if (ToInt32(value->get<double>(), result) &&
-            (value->is_number_float() || value->get<int64_t>() == result))
-            return result;
-        break;
-    default: break;
+        case json::value_t::string:
+            if (ParseInt32(value->get_ref<const std::string&>(), result)) return result;
+            break;
+        case json::value_t::boolean:
+            return value->get<bool>() ? 1 : 0;
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float:
+            if (ToInt32(value->get<double>(), result) && (value->is_number_float() || value->get<int64_t>() == result))
+                return result;
+            break;
+        default:
+            break;
     }
     FailConversion(name, *value, "a whole number between -2147483648 and 2147483647");
 }
@@ -110,19 +118,22 @@ bool JBool(const json* obj, const std::string& name, bool def) {
     const json* value = Member(obj, name);
     if (!value) return def;
     switch (value->type()) {
-    case json::value_t::string: {
-        const auto& text = value->get_ref<const std::string&>();
-        if (EqualsIgnoringCase(text, "true")) return true;
-        if (EqualsIgnoringCase(text, "false")) return false;
-        double number = 0;
-        if (ParseNumber(text, number)) return number != 0;
-        break;
-    }
-    case json::value_t::boolean: return value->get<bool>();
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: return value->get<double>() != 0;
-    default: break;
+        case json::value_t::string: {
+            const auto& text = value->get_ref<const std::string&>();
+            if (EqualsIgnoringCase(text, "true")) return true;
+            if (EqualsIgnoringCase(text, "false")) return false;
+            double number = 0;
+            if (ParseNumber(text, number)) return number != 0;
+            break;
+        }
+        case json::value_t::boolean:
+            return value->get<bool>();
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float:
+            return value->get<double>() != 0;
+        default:
+            break;
     }
     FailConversion(name, *value, "true or false");
 }

@@ -122,8 +122,7 @@ TChatRoom RoomFromJson(const nlohmann::json* obj);
 // The object elements of the array member `name`, each read with `read`;
 // elements that are not objects are skipped.
 template <class T>
-std::vector<T> ReadObjects(const nlohmann::json* obj, const std::string& name,
-                           T (*read)(const nlohmann::json*)) {
+std::vector<T> ReadObjects(const nlohmann::json* obj, const std::string& name, T (*read)(const nlohmann::json*)) {
     std::vector<T> result;
     if (const nlohmann::json* array = JArray(obj, name)) {
         result.reserve(array->size());

@@ -1,9 +1,9 @@
 #include "tovik_keychain_protector.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <qt6keychain/keychain.h>
 #include <sodium.h>
+#include <QCoreApplication>
+#include <QEventLoop>
 
 namespace tovik {
 

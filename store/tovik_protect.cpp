@@ -61,8 +61,8 @@ bool TProtector::Decrypt(const std::string& bytes, std::string& text) {
 
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string plain(bytes.size() - header - crypto_secretbox_MACBYTES, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + header,
-                                   bytes.size() - header, in + kMagicSize, key.data()) != 0)
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + header, bytes.size() - header,
+                                   in + kMagicSize, key.data()) != 0)
         return false;
     text = std::move(plain);
     return true;

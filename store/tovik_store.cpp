@@ -78,8 +78,7 @@ void WriteAtomically(const std::string& path, const std::string& bytes) {
     TempFile temp(path + ".XXXXXX");
     if (!temp.Opened()) ThrowFileError("Could not save the accounts in", path, errno);
     if (!temp.WriteAllAndSync(bytes)) ThrowFileError("Could not save the accounts in", path, errno);
-    if (::rename(temp.Path().c_str(), path.c_str()) != 0)
-        ThrowFileError("Could not save the accounts in", path, errno);
+    if (::rename(temp.Path().c_str(), path.c_str()) != 0) ThrowFileError("Could not save the accounts in", path, errno);
     temp.MarkCommitted();
     ::chmod(path.c_str(), kOwnerOnly);
     SyncFolder(fs::path(path).parent_path().string());
@@ -182,8 +181,10 @@ void TAccountStore::Forget(int32_t position) {
     // Forgetting an entry before the active one keeps the same account
     // active: its position moves up with it.
     if (position < ActiveIndex_) --ActiveIndex_;
-    if (Accounts_.empty()) ActiveIndex_ = -1;
-    else if (ActiveIndex_ >= Count()) ActiveIndex_ = 0;
+    if (Accounts_.empty())
+        ActiveIndex_ = -1;
+    else if (ActiveIndex_ >= Count())
+        ActiveIndex_ = 0;
     Persist();
 }
 

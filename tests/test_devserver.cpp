@@ -47,8 +47,7 @@ TEST(DevServer, SignInWithACodeAndWithAPassword) {
     EXPECT_GE(token.size(), 32u);
     EXPECT_EQ(user.Email, "new@example.com");
     EXPECT_TRUE(user.EmailVerified);
-    EXPECT_EQ(Failure([&] { api.VerifyCode("new@example.com", code, user); }).HttpStatus, 422)
-        << "a code works once";
+    EXPECT_EQ(Failure([&] { api.VerifyCode("new@example.com", code, user); }).HttpStatus, 422) << "a code works once";
 
     EXPECT_TRUE(Failure([&] { api.SignIn("demo@example.com", "wrong", user); }).IsAuthFailure());
     const std::string demo = api.SignIn("demo@example.com", "demo", user);
@@ -185,7 +184,12 @@ TEST(DevServer, MalformedRequestsAreRefusedWithAnErrorBody) {
     TTovikApi api(server.BaseUrl());
     TApiUser user;
     const std::string token = api.SignIn("demo@example.com", "demo", user);
-    struct Row { const char* path; std::string body; int status; const char* code; };
+    struct Row {
+        const char* path;
+        std::string body;
+        int status;
+        const char* code;
+    };
     const Row rows[] = {
         {"tasks", "{\"title\":", 400, "bad_json"},
         {"tasks", "[1,2]", 400, "bad_json"},

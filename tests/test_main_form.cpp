@@ -1,12 +1,12 @@
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
-#include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -53,7 +53,9 @@ protected:
         return *Window_;
     }
     template <class T>
-    T* Get(const char* name) { return Child<T>(Window(), name); }
+    T* Get(const char* name) {
+        return Child<T>(Window(), name);
+    }
     QString Text(const char* name) { return Get<QLabel>(name)->text(); }
     QString Status() { return Get<QLabel>("StatusLabel")->isHidden() ? QString() : Text("StatusLabel"); }
     QColor StatusColour() { return Get<QLabel>("StatusLabel")->palette().color(QPalette::WindowText); }
@@ -95,11 +97,14 @@ QImage RenderCard(TfrmMain& host, const TTodoItem& item, int width = 400) {
     return image;
 }
 
-
 }  // namespace
 
 TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
-    struct Row { const char* name; QRect at460x720; QRect at600x500; };
+    struct Row {
+        const char* name;
+        QRect at460x720;
+        QRect at600x500;
+    };
     const Row rows[] = {
         {"HeaderPanel", {0, 0, 460, 86}, {0, 0, 600, 86}},
         {"TitleLabel", {16, 14, 228, 26}, {16, 14, 368, 26}},
@@ -171,7 +176,8 @@ TEST_F(ListWindow, CardsStackTenPixelsApart) {
 
 TEST_F(ListWindow, ManyCardsScroll) {
     std::string tasks;
-    for (int i = 1; i <= 12; ++i) tasks += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"title":"t"})";
+    for (int i = 1; i <= 12; ++i)
+        tasks += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"title":"t"})";
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
     Window().LoadList();
     EXPECT_EQ(Get<QWidget>("ListContent")->height(), 8 + 12 * 68) << "as tall as the cards";
@@ -294,8 +300,7 @@ TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
 
 TEST_F(ListWindow, UntrustedTextShowsLiterally) {
     const std::string hostile = "<img src=x>&amp;";
-    Service.Route("GET", "/api/v1/tasks",
-                  ScriptedReply::Json(200, R"({"user":{"name":"&Pay","list_name":"<b>list</b>"},
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"name":"&Pay","list_name":"<b>list</b>"},
                       "tasks":[{"id":1,"title":"<img src=x>&amp;"}]})"));
     Window().LoadList();
     EXPECT_EQ(Text("TitleLabel"), "<b>list</b>");
@@ -316,7 +321,10 @@ TEST_F(ListWindow, UntrustedTextShowsLiterally) {
 }
 
 TEST(ItemCard, HeightForEveryCombination) {
-    struct Row { bool due, urgent, calendar, notes, progress; int height; };
+    struct Row {
+        bool due, urgent, calendar, notes, progress;
+        int height;
+    };
     const Row rows[] = {
         {false, false, false, false, false, 58}, {true, false, false, false, false, 74},
         {false, true, false, false, false, 74},  {false, false, true, false, false, 74},
@@ -339,7 +347,10 @@ TEST(ItemCard, HeightForEveryCombination) {
 }
 
 TEST_F(ListWindow, CardPaintsFaceBadgesAndEffort) {
-    TTodoItem overdue = Item([](TTodoItem& i) { i.Overdue = true; i.DueLabel = "Fri 9:00"; });
+    TTodoItem overdue = Item([](TTodoItem& i) {
+        i.Overdue = true;
+        i.DueLabel = "Fri 9:00";
+    });
     QImage image = RenderCard(Window(), overdue);
     EXPECT_EQ(image.pixelColor(200, 60).name(), "#faf2f1") << "overdue face";
     EXPECT_EQ(image.pixelColor(200, 0).name(), "#eac1be") << "overdue border";
@@ -373,9 +384,9 @@ TEST_F(ListWindow, MenuEntriesDependOnTheDueTime) {
     TItemCard without(&Window(), Item([](TTodoItem&) {}));
     QStringList entries;
     for (QAction* a : withDue.Menu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(entries, (QStringList{"Done", "Snooze a day", QStringLiteral("Add Effort\u2026"),
-                                    QStringLiteral("Edit\u2026"), "Add to calendar",
-                                    QStringLiteral("Email a copy to\u2026"), "-", "Delete"}));
+    EXPECT_EQ(entries,
+              (QStringList{"Done", "Snooze a day", QStringLiteral("Add Effort\u2026"), QStringLiteral("Edit\u2026"),
+                           "Add to calendar", QStringLiteral("Email a copy to\u2026"), "-", "Delete"}));
     EXPECT_EQ(without.Menu()->actions().size(), 7);
 }
 
@@ -402,7 +413,10 @@ TEST_F(ListWindow, PointerOverTheCircleOrDotsIsAHand) {
     Window().show();
     Window().LoadList();
     TItemCard* card = Window().Cards()[0];
-    struct Row { QPoint at; Qt::CursorShape shape; };
+    struct Row {
+        QPoint at;
+        Qt::CursorShape shape;
+    };
     for (const Row& row : {Row{{20, 20}, Qt::PointingHandCursor}, Row{{200, 30}, Qt::ArrowCursor},
                            Row{{card->width() - 10, 30}, Qt::PointingHandCursor}, Row{{39, 41}, Qt::PointingHandCursor},
                            Row{{40, 41}, Qt::ArrowCursor}}) {

@@ -55,7 +55,10 @@ TEST(Prompts, InputQueryShowsItsTextsLiterallyAndReturnsTheAnswer) {
 }
 
 TEST(Prompts, ConfirmDeleteIsYesOrCancel) {
-    struct Row { QMessageBox::StandardButton press; bool expected; };
+    struct Row {
+        QMessageBox::StandardButton press;
+        bool expected;
+    };
     for (const Row& row : {Row{QMessageBox::Yes, true}, Row{QMessageBox::Cancel, false}}) {
         ModalDriver driver;
         QStringList labels;

@@ -24,7 +24,9 @@ protected:
         return *Window_;
     }
     template <class T>
-    T* Get(const char* name) { return Child<T>(Window(), name); }
+    T* Get(const char* name) {
+        return Child<T>(Window(), name);
+    }
     QPushButton* Button(const char* name) { return Get<QPushButton>(name); }
     QString Status() { return Get<QLabel>("StatusLabel")->isHidden() ? QString() : Get<QLabel>("StatusLabel")->text(); }
     QColor StatusColour() { return Get<QLabel>("StatusLabel")->palette().color(QPalette::WindowText); }
@@ -38,7 +40,10 @@ protected:
     std::unique_ptr<TfrmSignIn> Window_;
 };
 
-struct Placement { const char* name; QRect rect; };
+struct Placement {
+    const char* name;
+    QRect rect;
+};
 
 void ExpectPlacements(TfrmSignIn& window, std::initializer_list<Placement> rows, int clientHeight) {
     for (const auto& row : rows) {
@@ -63,8 +68,8 @@ TEST_F(SignInWindow, EmailStepWithoutAccounts) {
                       {"SwitchButton", {24, 204, 372, 26}},
                       {"CloseButton", {296, 242, 100, 28}}},
                      294);
-    for (const char* hidden : {"SecondCaption", "SecondEdit", "StatusLabel", "ListCaption", "AccountList",
-                               "UseButton", "SignOutButton"})
+    for (const char* hidden :
+         {"SecondCaption", "SecondEdit", "StatusLabel", "ListCaption", "AccountList", "UseButton", "SignOutButton"})
         EXPECT_TRUE(Get<QWidget>(hidden)->isHidden()) << hidden;
     EXPECT_EQ(Window().windowTitle(), "TovikTodo");
     EXPECT_EQ(Button("PrimaryButton")->text(), "Email me a code");
@@ -277,8 +282,8 @@ TEST_F(SignInWindow, EntryPointsReportWhatHappened) {
         if (row.accounts) AddAccounts();
         ModalDriver driver;
         driver.WhenModal(row.act);
-        const bool result = row.manage ? TfrmSignIn::ManageAccounts(nullptr, *Store, Api)
-                                       : TfrmSignIn::SignIn(nullptr, *Store, Api);
+        const bool result =
+            row.manage ? TfrmSignIn::ManageAccounts(nullptr, *Store, Api) : TfrmSignIn::SignIn(nullptr, *Store, Api);
         EXPECT_TRUE(driver.Ran());
         EXPECT_EQ(result, row.expected);
     }

@@ -8,16 +8,19 @@ using nlohmann::json;
 namespace {
 
 struct Conversion {
-    const char* member;  // JSON text of the member's value, or nullptr for missing
-    char reader;         // 'i', 'b' or 's'
+    const char* member;    // JSON text of the member's value, or nullptr for missing
+    char reader;           // 'i', 'b' or 's'
     const char* expected;  // expected result as text, or nullptr for a failure
 };
 
 std::string ReadAsText(const json& obj, char reader) {
     switch (reader) {
-    case 'i': return std::to_string(JInt(&obj, "v", -9));
-    case 'b': return JBool(&obj, "v", false) ? "true" : "false";
-    default: return JStr(&obj, "v", "dflt");
+        case 'i':
+            return std::to_string(JInt(&obj, "v", -9));
+        case 'b':
+            return JBool(&obj, "v", false) ? "true" : "false";
+        default:
+            return JStr(&obj, "v", "dflt");
     }
 }
 
@@ -25,19 +28,39 @@ std::string ReadAsText(const json& obj, char reader) {
 
 TEST(MemberReaders, ConvertAsTheTableSays) {
     const Conversion cases[] = {
-        {"12.5", 'i', "12"},       {"13.5", 'i', "14"},      {"-2.5", 'i', "-2"},
-        {"\"7\"", 'i', "7"},       {"\"seven\"", 'i', nullptr}, {"true", 'i', "1"},
-        {"false", 'i', "0"},       {"[]", 'i', nullptr},     {"{}", 'i', nullptr},
-        {"4294967296", 'i', nullptr}, {"1e300", 'i', nullptr}, {"\"99999999999\"", 'i', nullptr},
+        {"12.5", 'i', "12"},
+        {"13.5", 'i', "14"},
+        {"-2.5", 'i', "-2"},
+        {"\"7\"", 'i', "7"},
+        {"\"seven\"", 'i', nullptr},
+        {"true", 'i', "1"},
+        {"false", 'i', "0"},
+        {"[]", 'i', nullptr},
+        {"{}", 'i', nullptr},
+        {"4294967296", 'i', nullptr},
+        {"1e300", 'i', nullptr},
+        {"\"99999999999\"", 'i', nullptr},
         {"-2147483648", 'i', "-2147483648"},
-        {"1", 'b', "true"},        {"0", 'b', "false"},      {"0.5", 'b', "true"},
-        {"\"TRUE\"", 'b', "true"}, {"\"False\"", 'b', "false"}, {"\"yes\"", 'b', nullptr},
-        {"\"2\"", 'b', "true"},    {"[]", 'b', nullptr},
-        {"42", 's', "42"},         {"-3", 's', "-3"},        {"true", 's', "True"},
-        {"false", 's', "False"},   {"12.5", 's', "12.5"},    {"[]", 's', nullptr},
+        {"1", 'b', "true"},
+        {"0", 'b', "false"},
+        {"0.5", 'b', "true"},
+        {"\"TRUE\"", 'b', "true"},
+        {"\"False\"", 'b', "false"},
+        {"\"yes\"", 'b', nullptr},
+        {"\"2\"", 'b', "true"},
+        {"[]", 'b', nullptr},
+        {"42", 's', "42"},
+        {"-3", 's', "-3"},
+        {"true", 's', "True"},
+        {"false", 's', "False"},
+        {"12.5", 's', "12.5"},
+        {"[]", 's', nullptr},
         {"{\"a\":1}", 's', nullptr},
-        {"null", 'i', "-9"},       {"null", 'b', "false"},   {"null", 's', "dflt"},
-        {nullptr, 'i', "-9"},      {nullptr, 's', "dflt"},
+        {"null", 'i', "-9"},
+        {"null", 'b', "false"},
+        {"null", 's', "dflt"},
+        {nullptr, 'i', "-9"},
+        {nullptr, 's', "dflt"},
     };
     for (const auto& c : cases) {
         json obj = json::object();

@@ -24,6 +24,7 @@ struct RequestRow {
 TEST(Operations, SendExactlyTheseRequests) {
     setenv("HOSTNAME", "desk", 1);
     const std::string T = "tok";
+    // clang-format off
     const RequestRow rows[] = {
         {"RequestCode", [](auto& a) { a.RequestCode("a@b.c"); }, "POST /api/v1/auth/request-code", false,
          R"({ "email" : "a@b.c", "device_name" : "desk" })"},
@@ -72,6 +73,7 @@ TEST(Operations, SendExactlyTheseRequests) {
         {"SetChatEnabled true", [&](auto& a) { a.SetChatEnabled(T, true); }, "POST /api/v1/chat/settings", true,
          R"({ "enabled" : true })"},
     };
+    // clang-format on
     FakeService service;
     TTovikApi api(service.BaseUrl());
     for (const auto& row : rows) {

@@ -45,8 +45,8 @@ TEST(RequestCore, ErrorModel) {
         {"html body", ScriptedReply::Json(500, "<html>oops</html>"), "http_500", "The server returned 500.", 500},
         {"empty error body", ScriptedReply::Json(404, ""), "http_404", "The server returned 404.", 404},
         {"array error body", ScriptedReply::Json(503, "[1]"), "http_503", "The server returned 503.", 503},
-        {"401 whatever it says", ScriptedReply::Json(401, R"({"error":"nope","message":"Go away"})"), "nope",
-         "Go away", 401},
+        {"401 whatever it says", ScriptedReply::Json(401, R"({"error":"nope","message":"Go away"})"), "nope", "Go away",
+         401},
         {"2xx not json", ScriptedReply::Json(200, "hello"), "decode", "The server sent something unexpected.", 200},
         {"2xx array", ScriptedReply::Json(200, "[]"), "decode", "The server sent something unexpected.", 200},
         {"2xx null", ScriptedReply::Json(201, "null"), "decode", "The server sent something unexpected.", 201},
@@ -70,7 +70,10 @@ TEST(RequestCore, ErrorModel) {
 }
 
 TEST(RequestCore, FailuresBeforeAnyAnswer) {
-    struct Row { std::string base; const char* message; };
+    struct Row {
+        std::string base;
+        const char* message;
+    };
     const Row rows[] = {
         {"http://127.0.0.1:" + std::to_string(FakeService::UnusedPort()),
          "Could not reach Tovik. Check your connection."},
@@ -140,9 +143,8 @@ TEST(RequestCore, HeadersInOrderAndAuthorizationOnlyWithAToken) {
     api.Get("tasks", "");
     auto get = service.Last();
     EXPECT_EQ(get.Method, "GET");
-    EXPECT_EQ(names(get), (std::vector<std::string>{"Accept: application/json",
-                                                     "Content-Type: application/json",
-                                                     "User-Agent: TovikTodo/1.0"}));
+    EXPECT_EQ(names(get), (std::vector<std::string>{"Accept: application/json", "Content-Type: application/json",
+                                                    "User-Agent: TovikTodo/1.0"}));
     EXPECT_TRUE(get.Body.empty());
     EXPECT_FALSE(get.HasHeader("Content-Length"));
 
@@ -211,5 +213,8 @@ TEST(RequestCore, DeviceNameIsHostnameUnchanged) {
     EXPECT_EQ(TTovikApi::DeviceName(), "Desktop");
     setenv("HOSTNAME", "  my box  ", 1);
     EXPECT_EQ(TTovikApi::DeviceName(), "  my box  ");
-    if (saved) setenv("HOSTNAME", keep.c_str(), 1); else unsetenv("HOSTNAME");
+    if (saved)
+        setenv("HOSTNAME", keep.c_str(), 1);
+    else
+        unsetenv("HOSTNAME");
 }

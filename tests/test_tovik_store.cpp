@@ -40,14 +40,15 @@ std::string Sealed(const std::string& text) {
 }
 
 mode_t ModeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 0777;
 }
 
 std::string TwoAccounts(const char* active) {
     return std::string(R"({"accounts":[{"user_id":1,"email":"a@x","token":"ta"},)"
-                       R"({"user_id":2,"email":"b@x","name":"B","token":"tb"}],"active":)") + active + "}";
+                       R"({"user_id":2,"email":"b@x","name":"B","token":"tb"}],"active":)") +
+           active + "}";
 }
 
 }  // namespace
@@ -67,7 +68,13 @@ TEST(AccountStore, LoadFallbacks) {
         {"empty file", "", false, 0, -1},
         {"garbage", "\x01\x02garbage\xff", false, 0, -1},
         {"sealed, one byte flipped", flipped, false, 0, -1},
-        {"sealed with another key", [] { std::string b; FixedKey(9)->Encrypt("{}", b); return b; }(), false, 0, -1},
+        {"sealed with another key",
+         [] {
+             std::string b;
+             FixedKey(9)->Encrypt("{}", b);
+             return b;
+         }(),
+         false, 0, -1},
         {"sealed, too short", "TVK1abc", false, 0, -1},
         {"plain text, not json", "{ not json", false, 0, -1},
         {"json array", "[1,2]", false, 0, -1},
@@ -147,7 +154,7 @@ TEST(AccountStore, PositionsOutsideTheListChangeAndWriteNothing) {
     store.Add("t1", User(1, "a@x"));
     store.Add("t2", User(2, "b@x"));
     const std::string before = home.ReadAccounts();
-    struct stat st{};
+    struct stat st {};
     ::stat(home.AccountsFile().c_str(), &st);
     const auto mtime = st.st_mtim;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -177,7 +184,12 @@ TEST(AccountStore, UpdateKeepsIdAndToken) {
 }
 
 TEST(AccountStore, ForgetChoosesTheNextActive) {
-    struct Row { int active; int forget; int expectedActive; const char* expectedFirstEmail; };
+    struct Row {
+        int active;
+        int forget;
+        int expectedActive;
+        const char* expectedFirstEmail;
+    };
     const Row rows[] = {
         {2, 2, 0, "a@x"},  // last active, forgotten: the first becomes active
         {0, 0, 0, "b@x"},  // first active, forgotten: the former second becomes active

@@ -12,7 +12,11 @@ using namespace tovik;
 using tovik::test::Near;
 
 TEST(Theme, MixColourAndPillTints) {
-    struct Row { QColor a, b; double t; QColor expected; };
+    struct Row {
+        QColor a, b;
+        double t;
+        QColor expected;
+    };
     const Row rows[] = {
         {DangerColour, QColor("#FFFFFF"), 0.94, QColor("#FAF2F1")},  // red is exactly 250.5: even wins
         {DangerColour, QColor("#FFFFFF"), 0.72, QColor("#EAC1BE")},
@@ -98,6 +102,5 @@ TEST(Theme, FontSetters) {
 
 TEST(Theme, SegoeFallsBackToAnInstalledFace) {
     QFontInfo info(QFont(QStringLiteral("Segoe UI"), 10));
-    EXPECT_TRUE(info.family().startsWith("Open Sans") || info.family() == "DejaVu Sans")
-        << info.family().toStdString();
+    EXPECT_TRUE(info.family().startsWith("Open Sans") || info.family() == "DejaVu Sans") << info.family().toStdString();
 }

@@ -76,8 +76,10 @@ void TItemCard::mousePressEvent(QMouseEvent* event) {
 void TItemCard::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     const QPoint point = event->position().toPoint();
-    if (CircleRect().contains(point) || DotsRect().contains(point)) setCursor(Qt::PointingHandCursor);
-    else setCursor(Qt::ArrowCursor);
+    if (CircleRect().contains(point) || DotsRect().contains(point))
+        setCursor(Qt::PointingHandCursor);
+    else
+        setCursor(Qt::ArrowCursor);
 }
 
 void TItemCard::contextMenuEvent(QContextMenuEvent* event) {

@@ -223,7 +223,8 @@ void TfrmMain::ShowUser() {
     SubtitleLabel->setText(User_.ListName.empty() ? Q(User_.Email)
                                                   : Q(User_.Name) + QStringLiteral(" \u00B7 ") + Q(User_.Email));
     const QString count = QString::number(OpenCount_);
-    CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO") : count + QStringLiteral(" open"));
+    CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO")
+                                      : count + QStringLiteral(" open"));
 }
 
 void TfrmMain::ProbeChat() {

@@ -66,7 +66,7 @@ void TfrmSignIn::BuildUI() {
     TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("TovikTodo"));
     UseDisplayFont(*TitleLabel, 20);
     TaglineLabel = MakePlainLabel(this, "TaglineLabel",
-                             QStringLiteral("The todo list that comes to you. Sign in to run it from here."));
+                                  QStringLiteral("The todo list that comes to you. Sign in to run it from here."));
     TaglineLabel->setWordWrap(true);
     UseLabelFont(*TaglineLabel, 9, false);
     SetTextColour(*TaglineLabel, MutedColour);
@@ -198,9 +198,8 @@ void TfrmSignIn::PrimaryClick() {
                 Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
             } else {
                 TApiUser user;
-                const std::string token = CodeSent_
-                                              ? Api_.VerifyCode(S(address), S(SecondEdit->text().trimmed()), user)
-                                              : Api_.SignIn(S(address), S(SecondEdit->text()), user);
+                const std::string token = CodeSent_ ? Api_.VerifyCode(S(address), S(SecondEdit->text().trimmed()), user)
+                                                    : Api_.SignIn(S(address), S(SecondEdit->text()), user);
                 Store_.Add(token, user);
                 AccountChosen_ = true;
                 accept();

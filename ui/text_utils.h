@@ -7,8 +7,12 @@
 
 namespace tovik {
 
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
-inline std::string S(const QString& text) { return text.toStdString(); }
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string S(const QString& text) {
+    return text.toStdString();
+}
 
 // `text` without spaces and control characters (every character up to
 // code 32) at either end.

@@ -73,7 +73,8 @@ std::optional<std::string> ChildProcess::WaitForLine(const std::string& needle, 
             Consumed_ = end + 1;
             if (line.find(needle) != std::string::npos) return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         if (!ReadSome(left) && !Running()) return std::nullopt;
     }

@@ -32,17 +32,28 @@ bool SendAll(int fd, const std::string& data) {
 
 const char* ReasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 422:
+            return "Unprocessable Entity";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -126,8 +137,7 @@ std::string ResponseHead(const ScriptedReply& reply, size_t contentLength) {
 }  // namespace
 
 bool RecordedRequest::HasHeader(const std::string& name) const {
-    return std::any_of(Headers.begin(), Headers.end(),
-                       [&](const auto& h) { return Lower(h.first) == Lower(name); });
+    return std::any_of(Headers.begin(), Headers.end(), [&](const auto& h) { return Lower(h.first) == Lower(name); });
 }
 
 std::string RecordedRequest::Header(const std::string& name) const {
@@ -234,7 +244,10 @@ void FakeService::AcceptLoop() {
             continue;
         }
         std::lock_guard lock(Mutex_);
-        if (Stopping_) { ::close(fd); return; }
+        if (Stopping_) {
+            ::close(fd);
+            return;
+        }
         OpenFds_.push_back(fd);
         int connection = ++Connections_;
         Workers_.emplace_back([this, fd, connection] { Serve(fd, connection); });

@@ -20,8 +20,10 @@ public:
         ::setenv("HOME", Path_.c_str(), 1);
     }
     ~TempHome() {
-        if (HadHome_) ::setenv("HOME", OldHome_.c_str(), 1);
-        else ::unsetenv("HOME");
+        if (HadHome_)
+            ::setenv("HOME", OldHome_.c_str(), 1);
+        else
+            ::unsetenv("HOME");
         std::error_code ignored;
         std::filesystem::remove_all(Path_, ignored);
     }

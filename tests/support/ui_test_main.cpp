@@ -2,8 +2,8 @@
 // the environment names another) with the program's font fallbacks.
 #include <cstdlib>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "tovik_theme.h"
 
