@@ -44,40 +44,40 @@ void WriteString(const std::string& text, std::string& out) {
     out += '"';
 }
 
+void Write(const nlohmann::ordered_json& value, std::string& out);
+
+// "{}" or "[]" when empty, else "{ a, b }" / "[ a, b ]" with each element
+// written by `writeOne`.
+template <class WriteOne>
+void WriteContainer(const nlohmann::ordered_json& value, char open, char close, std::string& out, WriteOne writeOne) {
+    out += open;
+    if (value.empty()) {
+        out += close;
+        return;
+    }
+    out += ' ';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        writeOne(it);
+    }
+    out += ' ';
+    out += close;
+}
+
 void Write(const nlohmann::ordered_json& value, std::string& out) {
     switch (value.type()) {
-        case nlohmann::ordered_json::value_t::object: {
-            if (value.empty()) {
-                out += "{}";
-                return;
-            }
-            out += "{ ";
-            bool first = true;
-            for (const auto& [name, member] : value.items()) {
-                if (!first) out += ", ";
-                first = false;
-                WriteString(name, out);
+        case nlohmann::ordered_json::value_t::object:
+            WriteContainer(value, '{', '}', out, [&out](auto it) {
+                WriteString(it.key(), out);
                 out += " : ";
-                Write(member, out);
-            }
-            out += " }";
+                Write(it.value(), out);
+            });
             return;
-        }
-        case nlohmann::ordered_json::value_t::array: {
-            if (value.empty()) {
-                out += "[]";
-                return;
-            }
-            out += "[ ";
-            bool first = true;
-            for (const auto& element : value) {
-                if (!first) out += ", ";
-                first = false;
-                Write(element, out);
-            }
-            out += " ]";
+        case nlohmann::ordered_json::value_t::array:
+            WriteContainer(value, '[', ']', out, [&out](auto it) { Write(*it, out); });
             return;
-        }
         case nlohmann::ordered_json::value_t::string:
             WriteString(value.get_ref<const std::string&>(), out);
             return;

@@ -57,8 +57,8 @@ protected:
         return Child<T>(Window(), name);
     }
     QString Text(const char* name) { return Get<QLabel>(name)->text(); }
-    QString Status() { return Get<QLabel>("StatusLabel")->isHidden() ? QString() : Text("StatusLabel"); }
-    QColor StatusColour() { return Get<QLabel>("StatusLabel")->palette().color(QPalette::WindowText); }
+    QString Status() { return ShownText(Window(), "StatusLabel"); }
+    QColor StatusColour() { return TextColour(Window(), "StatusLabel"); }
     size_t Count(const std::string& method, const std::string& target) {
         size_t n = 0;
         for (const auto& r : Service.Requests()) n += r.Method == method && r.Target == target;

@@ -28,8 +28,8 @@ protected:
         return Child<T>(Window(), name);
     }
     QPushButton* Button(const char* name) { return Get<QPushButton>(name); }
-    QString Status() { return Get<QLabel>("StatusLabel")->isHidden() ? QString() : Get<QLabel>("StatusLabel")->text(); }
-    QColor StatusColour() { return Get<QLabel>("StatusLabel")->palette().color(QPalette::WindowText); }
+    QString Status() { return ShownText(Window(), "StatusLabel"); }
+    QColor StatusColour() { return TextColour(Window(), "StatusLabel"); }
     void Type(const char* name, const QString& text) { Get<QLineEdit>(name)->setText(text); }
     void AddAccounts() {
         Store->Add("ta", MakeUser(1, "a@x.org", "Ann", "Home"));

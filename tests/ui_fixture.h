@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QDir>
+#include <QLabel>
 #include <QWidget>
 
 #include "fake_service.h"
@@ -49,6 +50,15 @@ struct WindowFixture {
     template <class T>
     static T* Child(const QWidget& window, const char* name) {
         return window.findChild<T*>(QLatin1String(name));
+    }
+
+    // The text a label shows, empty while it is hidden, and its colour.
+    static QString ShownText(const QWidget& window, const char* name) {
+        auto* label = Child<QLabel>(window, name);
+        return label->isHidden() ? QString() : label->text();
+    }
+    static QColor TextColour(const QWidget& window, const char* name) {
+        return Child<QWidget>(window, name)->palette().color(QPalette::WindowText);
     }
 
     // Saves what the window shows to the tests' output folder, for a person to look at.
