@@ -23,6 +23,12 @@ std::string RunForLine(const std::vector<std::string>& argv, std::chrono::second
     return line.value_or("");
 }
 
+// The id of the program's visible window titled "TovikTodo", once it shows.
+std::string WindowOf(const ChildProcess& app) {
+    return RunForLine({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(app.Pid()),
+                       "--name", "^TovikTodo$"});
+}
+
 bool HasItem(const TTovikApi& api, const std::string& token, const std::string& title) {
     TApiUser user;
     int32_t count = 0;
@@ -45,8 +51,7 @@ TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
                        R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
 
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-    const std::string window =
-        RunForLine({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^TovikTodo$"});
+    const std::string window = WindowOf(app);
     ASSERT_FALSE(window.empty()) << "the list window did not appear";
     ASSERT_TRUE(app.Running());
     // The first load wrote the profile back, sealed: the list came from the service.
@@ -78,8 +83,7 @@ TEST(EndToEnd, AnAccountsFileThatCannotBeReadEndsWithAMessage) {
     TempHome home;
     home.WriteAccounts(R"({"accounts":[{"user_id":"abc","token":"t"}],"active":0})");
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-    const std::string window =
-        RunForLine({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^TovikTodo$"});
+    const std::string window = WindowOf(app);
     ASSERT_FALSE(window.empty()) << "no message appeared";
     RunForLine({"/usr/bin/import", "-window", window, std::string(TOVIK_TEST_OUTPUT_DIR) + "/start-up-failure.png"});
     RunForLine({"/usr/bin/xdotool", "windowfocus", "--sync", window});

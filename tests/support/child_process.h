@@ -24,6 +24,7 @@ public:
     // nothing when none came before the deadline.
     std::optional<std::string> WaitForLine(const std::string& needle,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    pid_t Pid() const { return Pid_; }
     // Everything read so far.
     const std::string& Output() const { return Output_; }
     bool Running();
