@@ -22,6 +22,10 @@ ETovikApi Failure(Call call) {
     return ETovikApi("", "", -1);
 }
 
+std::string SignInDemo(const TTovikApi& api, TApiUser& user) {
+    return api.SignIn("demo@example.com", "demo", user);
+}
+
 const TTodoItem* Find(const TTodoItems& items, const std::string& title) {
     for (const auto& item : items)
         if (item.Title == title) return &item;
@@ -68,7 +72,7 @@ TEST(DevServer, StateSurvivesARestart) {
         DevServer server(0, db);
         TTovikApi api(server.BaseUrl());
         TApiUser user;
-        token = api.SignIn("demo@example.com", "demo", user);
+        token = SignInDemo(api, user);
         api.AddTask(token, "kept across restarts", "");
     }
     DevServer server(0, db);
@@ -84,7 +88,7 @@ TEST(DevServer, DemoListShowsEveryKindOfBadge) {
     DevServer server;
     TTovikApi api(server.BaseUrl());
     TApiUser user;
-    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    const std::string token = SignInDemo(api, user);
     int32_t count = 0;
     TTodoItems items = api.Tasks(token, user, count);
     EXPECT_EQ(count, 5);
@@ -104,7 +108,7 @@ TEST(DevServer, EveryTaskOperation) {
     DevServer server;
     TTovikApi api(server.BaseUrl());
     TApiUser user;
-    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    const std::string token = SignInDemo(api, user);
     int32_t count = 0;
 
     TTodoItem added = api.AddTask(token, "call the dentist tomorrow 9am", "");
@@ -147,7 +151,7 @@ TEST(DevServer, ChatRoomWithTheHostsSwitch) {
     DevServer server;
     TTovikApi api(server.BaseUrl());
     TApiUser user;
-    const std::string host = api.SignIn("demo@example.com", "demo", user);
+    const std::string host = SignInDemo(api, user);
 
     TChatRoom room = api.Chat(host, 0);
     EXPECT_TRUE(room.Exists && room.IsHost && room.Open);
@@ -183,7 +187,7 @@ TEST(DevServer, MalformedRequestsAreRefusedWithAnErrorBody) {
     DevServer server;
     TTovikApi api(server.BaseUrl());
     TApiUser user;
-    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    const std::string token = SignInDemo(api, user);
     struct Row {
         const char* path;
         std::string body;

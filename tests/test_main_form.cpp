@@ -42,23 +42,13 @@ protected:
     }
 };
 
-class ListWindow : public ::testing::Test, public WindowFixture {
+class ListWindow : public FormTest<TfrmMain> {
 protected:
     void SetUp() override {
         Store->Add("tok", MakeUser(1, "d@x.org"));
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
     }
-    TfrmMain& Window() {
-        if (!Window_) Window_ = std::make_unique<TfrmMain>(nullptr, *Store, Api);
-        return *Window_;
-    }
-    template <class T>
-    T* Get(const char* name) {
-        return Child<T>(Window(), name);
-    }
     QString Text(const char* name) { return Get<QLabel>(name)->text(); }
-    QString Status() { return ShownText(Window(), "StatusLabel"); }
-    QColor StatusColour() { return TextColour(Window(), "StatusLabel"); }
     size_t Count(const std::string& method, const std::string& target) {
         size_t n = 0;
         for (const auto& r : Service.Requests()) n += r.Method == method && r.Target == target;
@@ -75,8 +65,6 @@ protected:
         Get<QPushButton>("DueButton")->click();
         EXPECT_TRUE(driver.Ran());
     }
-
-    std::unique_ptr<TfrmMain> Window_;
 };
 
 TTodoItem Item(std::function<void(TTodoItem&)> change) {

@@ -17,27 +17,15 @@ namespace {
 
 const char* kUserAnswer = R"({"token":"new-token","user":{"id":42,"email":"ann@example.com","name":"Ann"}})";
 
-class SignInWindow : public ::testing::Test, public WindowFixture {
+class SignInWindow : public FormTest<TfrmSignIn> {
 protected:
-    TfrmSignIn& Window() {
-        if (!Window_) Window_ = std::make_unique<TfrmSignIn>(nullptr, *Store, Api);
-        return *Window_;
-    }
-    template <class T>
-    T* Get(const char* name) {
-        return Child<T>(Window(), name);
-    }
     QPushButton* Button(const char* name) { return Get<QPushButton>(name); }
-    QString Status() { return ShownText(Window(), "StatusLabel"); }
-    QColor StatusColour() { return TextColour(Window(), "StatusLabel"); }
     void Type(const char* name, const QString& text) { Get<QLineEdit>(name)->setText(text); }
     void AddAccounts() {
         Store->Add("ta", MakeUser(1, "a@x.org", "Ann", "Home"));
         Store->Add("", MakeUser(2, "b@x.org", "<b>Bo</b> & Co"));
         Store->SwitchTo(0);
     }
-
-    std::unique_ptr<TfrmSignIn> Window_;
 };
 
 struct Placement {

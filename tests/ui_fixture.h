@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QLabel>
 #include <QWidget>
@@ -66,6 +67,25 @@ struct WindowFixture {
         QDir().mkpath(QStringLiteral(TOVIK_TEST_OUTPUT_DIR));
         window.grab().save(QStringLiteral(TOVIK_TEST_OUTPUT_DIR) + "/" + name + ".png");
     }
+};
+
+// A test of one window class, built on first use with the fixture's store
+// and client, and the readers of its status line.
+template <class Form>
+class FormTest : public ::testing::Test, public WindowFixture {
+protected:
+    Form& Window() {
+        if (!Window_) Window_ = std::make_unique<Form>(nullptr, *Store, Api);
+        return *Window_;
+    }
+    template <class T>
+    T* Get(const char* name) {
+        return Child<T>(Window(), name);
+    }
+    QString Status() { return ShownText(Window(), "StatusLabel"); }
+    QColor StatusColour() { return TextColour(Window(), "StatusLabel"); }
+
+    std::unique_ptr<Form> Window_;
 };
 
 }  // namespace tovik::test
