@@ -2,6 +2,7 @@
 // fixed key, a fake service and the client pointed at it.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@
 #include <ostream>
 
 #include <QRect>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 inline void PrintTo(const QRect& r, std::ostream* os) {
     *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
@@ -51,6 +56,15 @@ struct WindowFixture {
     template <class T>
     static T* Child(const QWidget& window, const char* name) {
         return window.findChild<T*>(QLatin1String(name));
+    }
+
+    // Each named control stands at its rectangle.
+    struct Placed {
+        const char* name;
+        QRect at;
+    };
+    static void ExpectPlaced(const QWidget& window, std::initializer_list<Placed> layout) {
+        for (const Placed& row : layout) EXPECT_EQ(Child<QWidget>(window, row.name)->geometry(), row.at) << row.name;
     }
 
     // The text a label shows, empty while it is hidden, and its colour.

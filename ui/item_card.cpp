@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "main_form.h"
 #include "text_utils.h"
 #include "tovik_theme.h"
 
@@ -33,10 +32,10 @@ QString AsciiUpper(const std::string& text) {
 
 }  // namespace
 
-TItemCard::TItemCard(TfrmMain* host, const TTodoItem& item) : QWidget(host), Item_(item), Host_(host) {
+TItemCard::TItemCard(QWidget* parent, const TTodoItem& item, std::shared_ptr<const TCardActions> actions)
+    : QWidget(parent), Item_(item), Actions_(std::move(actions)) {
     setObjectName(QStringLiteral("ItemCard"));
     setMouseTracking(true);
-    BuildMenu();
 }
 
 int TItemCard::HeightFor(const TTodoItem& item) {
@@ -47,30 +46,70 @@ int TItemCard::HeightFor(const TTodoItem& item) {
     return height;
 }
 
+QMenu* TItemCard::Menu() {
+    if (!Menu_) BuildMenu();
+    return Menu_;
+}
+
 void TItemCard::BuildMenu() {
     Menu_ = new QMenu(this);
     Menu_->setObjectName(QStringLiteral("Menu"));
-    const int32_t id = Item_.Id;
-    TfrmMain* host = Host_;
-    Menu_->addAction(QStringLiteral("Done"), this, [host, id] { host->CompleteItem(id); });
-    Menu_->addAction(QStringLiteral("Snooze a day"));
-    Menu_->addAction(QStringLiteral("Add Effort\u2026"));
-    Menu_->addAction(QStringLiteral("Edit\u2026"));
-    if (!Item_.DueAt.empty()) Menu_->addAction(QStringLiteral("Add to calendar"));
-    Menu_->addAction(QStringLiteral("Email a copy to\u2026"));
+    Menu_->addAction(QStringLiteral("Done"), this, &TItemCard::DoComplete);
+    Menu_->addAction(QStringLiteral("Snooze a day"), this, &TItemCard::DoSnooze);
+    Menu_->addAction(QStringLiteral("Add Effort\u2026"), this, &TItemCard::DoProgress);
+    Menu_->addAction(QStringLiteral("Edit\u2026"), this, &TItemCard::DoEdit);
+    if (!Item_.DueAt.empty()) Menu_->addAction(QStringLiteral("Add to calendar"), this, &TItemCard::DoCalendar);
+    Menu_->addAction(QStringLiteral("Email a copy to\u2026"), this, &TItemCard::DoCopy);
     Menu_->addSeparator();
-    Menu_->addAction(QStringLiteral("Delete"));
+    Menu_->addAction(QStringLiteral("Delete"), this, &TItemCard::DoDelete);
 }
 
+void TItemCard::DoComplete() {
+    if (Actions_->Complete) Actions_->Complete(Item_.Id);
+}
+void TItemCard::DoSnooze() {
+    if (Actions_->Snooze) Actions_->Snooze(Item_.Id, "1d");
+}
+void TItemCard::DoProgress() {
+    if (Actions_->RecordProgress) Actions_->RecordProgress(Item_);
+}
+void TItemCard::DoEdit() {
+    if (Actions_->Edit) Actions_->Edit(Item_.Id);
+}
+void TItemCard::DoCalendar() {
+    if (Actions_->Calendar) Actions_->Calendar(Item_.Id);
+}
+void TItemCard::DoCopy() {
+    if (Actions_->Copy) Actions_->Copy(Item_.Id);
+}
+void TItemCard::DoDelete() {
+    if (Actions_->Delete) Actions_->Delete(Item_.Id);
+}
+
+// The circle finishes its item when a press that began inside it is
+// released inside it. The second click of a double-click never does: the
+// list reloads between the clicks, and that click lands on whatever card
+// now lies under the pointer.
 void TItemCard::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     if (event->button() != Qt::LeftButton) return;
     const QPoint point = event->position().toPoint();
-    if (DotsRect().contains(point)) {
-        Menu_->popup(mapToGlobal(QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
-    } else if (CircleRect().contains(point)) {
-        Host_->CompleteItem(Item_.Id);
-    }
+    CirclePressed_ = CircleRect().contains(point);
+    if (DotsRect().contains(point))
+        Menu()->popup(mapToGlobal(QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
+}
+
+void TItemCard::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    CirclePressed_ = false;
+}
+
+void TItemCard::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    const bool finish = CirclePressed_ && CircleRect().contains(event->position().toPoint());
+    CirclePressed_ = false;
+    if (finish) DoComplete();
 }
 
 void TItemCard::mouseMoveEvent(QMouseEvent* event) {
@@ -83,7 +122,7 @@ void TItemCard::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TItemCard::contextMenuEvent(QContextMenuEvent* event) {
-    Menu_->popup(event->globalPos());
+    Menu()->popup(event->globalPos());
 }
 
 void TItemCard::paintEvent(QPaintEvent*) {

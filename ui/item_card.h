@@ -3,6 +3,10 @@
 // dots.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include <QRect>
 #include <QWidget>
 
@@ -12,12 +16,22 @@ class QMenu;
 
 namespace tovik {
 
-class TfrmMain;
+// What a card can ask of the window that shows it. Any entry may be empty.
+struct TCardActions {
+    std::function<void(int32_t id)> Complete;
+    std::function<void(int32_t id, const std::string& duration)> Snooze;
+    std::function<void(TTodoItem item)> RecordProgress;
+    std::function<void(int32_t id)> Edit;
+    std::function<void(int32_t id)> Calendar;
+    std::function<void(int32_t id)> Copy;
+    std::function<void(int32_t id)> Delete;
+};
 
 class TItemCard : public QWidget {
 public:
-    // CreateFor: the caller gives the card its parent and bounds.
-    TItemCard(TfrmMain* host, const TTodoItem& item);
+    // The caller gives the card its bounds. The actions are shared by every
+    // card of one list.
+    TItemCard(QWidget* parent, const TTodoItem& item, std::shared_ptr<const TCardActions> actions);
 
     // The card height for an item: 58, 74, 76, 78, 92, 94, 96 or 112.
     static int HeightFor(const TTodoItem& item);
@@ -26,10 +40,13 @@ public:
     QRect DotsRect() const { return QRect(QPoint(width() - 36, 8), QPoint(width() - 5, 39)); }
 
     const TTodoItem& Item() const { return Item_; }
-    QMenu* Menu() const { return Menu_; }
+    // The item's menu, built the first time it is asked for.
+    QMenu* Menu();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -39,9 +56,18 @@ private:
     void PaintMetaLine(QPainter& canvas);
     void PaintProgress(QPainter& canvas);
 
+    void DoComplete();
+    void DoSnooze();
+    void DoProgress();
+    void DoEdit();
+    void DoCalendar();
+    void DoCopy();
+    void DoDelete();
+
     TTodoItem Item_;
-    TfrmMain* Host_;
+    std::shared_ptr<const TCardActions> Actions_;
     QMenu* Menu_ = nullptr;
+    bool CirclePressed_ = false;
 };
 
 }  // namespace tovik

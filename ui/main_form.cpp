@@ -11,7 +11,10 @@
 #include <QShortcut>
 
 #include "busy_cursor.h"
+#include "chat_form.h"
+#include "done_form.h"
 #include "item_card.h"
+#include "progress_form.h"
 #include "prompts.h"
 #include "sign_in_form.h"
 #include "text_utils.h"
@@ -32,7 +35,7 @@ const QString kSignedOut = QStringLiteral("This device was signed out. Sign in a
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
-    : QWidget(owner), Store_(store), Api_(api) {
+    : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()) {
     BuildUI();
 }
 
@@ -41,11 +44,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::BuildUI() {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("TovikTodo"));
-    resize(460, 720);
-    SetBackground(*this, PaperColour);
-    setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    SetUpWindow(*this, "frmMain", QStringLiteral("TovikTodo"), 460, 720);
 
     HeaderPanel = MakeChild<QWidget>(this, "HeaderPanel");
     SetBackground(*HeaderPanel, PaperColour);
@@ -60,6 +59,8 @@ void TfrmMain::BuildUI() {
     DoneButton = MakeButton(HeaderPanel, "DoneButton", QStringLiteral("Crossed off"));
     ChatButton = MakeButton(HeaderPanel, "ChatButton", QStringLiteral("Chat"));
     ChatButton->hide();
+    connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
+    connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
     AccountsButton = MakeButton(HeaderPanel, "AccountsButton", QStringLiteral("Accounts"));
     connect(AccountsButton, &QPushButton::clicked, this, &TfrmMain::OpenAccounts);
 
@@ -141,8 +142,7 @@ void TfrmMain::RenderList() {
     int y = 8;
     for (const TTodoItem& item : Items_) {
         const int height = TItemCard::HeightFor(item);
-        auto* card = new TItemCard(this, item);
-        card->setParent(ListContent);
+        auto* card = new TItemCard(ListContent, item, CardActions_);
         card->setGeometry(16, y, S - 36, height);
         card->show();
         Cards_.push_back(card);
@@ -195,10 +195,11 @@ void TfrmMain::HandleApiError(const std::exception& error) {
     Say(QString::fromUtf8(error.what()), true);
 }
 
-void TfrmMain::LoadList() {
-    if (Loading_) return;
+bool TfrmMain::LoadList() {
+    if (Loading_) return false;
     Loading_ = true;
     BusyCursor busy;
+    bool loaded = false;
     try {
         User_ = TApiUser{};
         TApiUser user;
@@ -212,10 +213,12 @@ void TfrmMain::LoadList() {
         ProbeChat();
         RenderList();
         Say(QString(), false);
+        loaded = true;
     } catch (const std::exception& e) {
         HandleApiError(e);
     }
     Loading_ = false;
+    return loaded;
 }
 
 void TfrmMain::ShowUser() {
@@ -232,6 +235,8 @@ void TfrmMain::ProbeChat() {
         ChatButton->setVisible(Api_.Chat(Token(), 0).Exists);
     } catch (const std::exception&) {
         ChatButton->hide();
+    connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
+    connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
     }
 }
 
@@ -286,13 +291,109 @@ void TfrmMain::OpenAccounts() {
     if (TfrmSignIn::ManageAccounts(this, Store_, Api_)) LoadList();
 }
 
-void TfrmMain::CompleteItem(int32_t id) {
+void TfrmMain::OpenChat() {
+    TfrmChat::Show(this, Api_, Token());
+}
+
+void TfrmMain::OpenDone() {
+    TfrmDone::Show(this, Api_, Token());
+    LoadList();  // an item may have been put back
+}
+
+std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
+    auto actions = std::make_shared<TCardActions>();
+    actions->Complete = [this](int32_t id) { CompleteItem(id); };
+    actions->Snooze = [this](int32_t id, const std::string& duration) { SnoozeItem(id, duration); };
+    actions->RecordProgress = [this](TTodoItem item) { RecordProgress(std::move(item)); };
+    actions->Edit = [this](int32_t id) { EditItem(id); };
+    actions->Calendar = [this](int32_t id) { CalendarItem(id); };
+    actions->Copy = [this](int32_t id) { CopyItem(id); };
+    actions->Delete = [this](int32_t id) { DeleteItem(id); };
+    return actions;
+}
+
+const TTodoItem* TfrmMain::FindItem(int32_t id) const {
+    for (const TTodoItem& item : Items_)
+        if (item.Id == id) return &item;
+    return nullptr;
+}
+
+void TfrmMain::Guarded(const std::function<void()>& call) {
     try {
-        Api_.CompleteTask(Token(), id);
-        LoadList();
+        call();
     } catch (const std::exception& e) {
         HandleApiError(e);
     }
+}
+
+void TfrmMain::CompleteItem(int32_t id) {
+    Guarded([&] {
+        Api_.CompleteTask(Token(), id);
+        LoadList();
+    });
+}
+
+void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
+    Guarded([&] {
+        Api_.SnoozeTask(Token(), id, duration);
+        LoadList();
+    });
+}
+
+void TfrmMain::DeleteItem(int32_t id) {
+    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"), QStringLiteral("It will be gone from the list for good.")))
+        return;
+    Guarded([&] {
+        Api_.DeleteTask(Token(), id);
+        LoadList();
+    });
+}
+
+void TfrmMain::EditItem(int32_t id) {
+    const TTodoItem* item = FindItem(id);
+    if (!item) return;
+    const QString oldNotes = Q(item->Notes);
+    QString title = Q(item->Title);
+    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
+    QString notes = oldNotes;
+    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
+    Guarded([&] {
+        Api_.UpdateTask(Token(), id, S(TrimControls(title)), S(notes), std::string(), false);
+        LoadList();
+    });
+}
+
+void TfrmMain::RecordProgress(TTodoItem item) {
+    QString note;
+    int blocks = 0;
+    if (!TfrmProgress::Ask(this, Q(item.Title), note, blocks)) return;
+    Guarded([&] {
+        Api_.AddProgress(Token(), item.Id, S(note), blocks);
+        // A failed reload (or a sign-out) keeps its own message in the status line.
+        if (!LoadList()) return;
+        Say(blocks > 0 ? QStringLiteral("Noted. It is still on the list.")
+                       : QStringLiteral("Noted work on it. It is still on the list."),
+            false);
+    });
+}
+
+void TfrmMain::CopyItem(int32_t id) {
+    QString address;
+    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("Send it to"), address)) return;
+    address = TrimControls(address);
+    if (address.isEmpty()) return;
+    QString message;
+    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
+        message.clear();
+    Guarded([&] {
+        Api_.CopyTask(Token(), id, S(address), S(message));
+        Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
+    });
+}
+
+void TfrmMain::CalendarItem(int32_t id) {
+    if (!FindItem(id)) return;
+    Say(QStringLiteral("Calendar files open from the email or the web for now."), false);
 }
 
 }  // namespace tovik

@@ -2,6 +2,8 @@
 // under a header with the list's name and counts and above the composer.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -19,6 +21,7 @@ namespace tovik {
 class TAccountStore;
 class TTovikApi;
 class TItemCard;
+struct TCardActions;
 
 class TfrmMain : public QWidget {
 public:
@@ -26,19 +29,29 @@ public:
     TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api);
     ~TfrmMain() override;
 
-    // Loads the open list; failures show in the status line.
+    // Loads the open list; failures show in the status line. True when the
+    // list was loaded (a load asked for during another is dropped: false).
     void Refresh() { LoadList(); }
-    void LoadList();
+    bool LoadList();
     void Say(const QString& text, bool error);
     std::string Token() const;
 
-    // Item actions, started from a card.
+    // Item actions, started from a card. Each makes at most one service
+    // call and then reloads the list or writes one message.
     void CompleteItem(int32_t id);
+    void SnoozeItem(int32_t id, const std::string& duration);
+    void DeleteItem(int32_t id);
+    void EditItem(int32_t id);
+    void RecordProgress(TTodoItem item);
+    void CopyItem(int32_t id);
+    void CalendarItem(int32_t id);
 
     // The composer.
     void AddFromComposer();
     void PickDue();
     void OpenAccounts();
+    void OpenChat();
+    void OpenDone();
 
     const TTodoItems& Items() const { return Items_; }
     const TApiUser& User() const { return User_; }
@@ -62,6 +75,10 @@ private:
     void ProbeChat();
     void ShowUser();
     void ClearPendingDue();
+    std::shared_ptr<const TCardActions> MakeCardActions();
+    const TTodoItem* FindItem(int32_t id) const;
+    // Runs one service call (and what follows it); any failure goes to HandleApiError.
+    void Guarded(const std::function<void()>& call);
 
     TAccountStore& Store_;
     const TTovikApi& Api_;
@@ -70,6 +87,7 @@ private:
     int32_t OpenCount_ = 0;
     bool Loading_ = false;
     std::vector<TItemCard*> Cards_;
+    std::shared_ptr<const TCardActions> CardActions_;
     QString PendingDue_;
     bool HasPendingDue_ = false;
 

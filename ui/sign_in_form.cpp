@@ -57,11 +57,7 @@ TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& ap
 }
 
 void TfrmSignIn::BuildUI() {
-    setObjectName(QStringLiteral("frmSignIn"));
-    setWindowTitle(QStringLiteral("TovikTodo"));
-    resize(kWidth, kInitialHeight);
-    SetBackground(*this, PaperColour);
-    setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    SetUpWindow(*this, "frmSignIn", QStringLiteral("TovikTodo"), kWidth, kInitialHeight);
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("TovikTodo"));
     UseDisplayFont(*TitleLabel, 20);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "tovik_theme.h"
+
 namespace tovik {
 
 template <class T>
@@ -21,6 +23,15 @@ inline QLabel* MakePlainLabel(QWidget* parent, const char* name, const QString& 
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label;
+}
+
+// A window's name, caption and client size, on paper in "Segoe UI" 10 pt.
+inline void SetUpWindow(QWidget& window, const char* name, const QString& caption, int width, int height) {
+    window.setObjectName(QLatin1String(name));
+    window.setWindowTitle(caption);
+    window.resize(width, height);
+    SetBackground(window, PaperColour);
+    window.setFont(QFont(QStringLiteral("Segoe UI"), 10));
 }
 
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {

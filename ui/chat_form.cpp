@@ -1,0 +1,197 @@
+#include "chat_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "text_utils.h"
+#include "tovik_api.h"
+#include "tovik_theme.h"
+#include "widget_factory.h"
+
+namespace tovik {
+
+namespace {
+
+constexpr int kRefreshMs = 5000;
+const QString kChatOff = QStringLiteral("The host has turned chat off. What was said stays readable.");
+
+QString PersonPart(const TChatPerson& person) {
+    QString part = person.Online ? QStringLiteral("\u25CF ") : QStringLiteral("\u25CB ");
+    part += person.IsYou ? QStringLiteral("You") : Q(person.Name);
+    if (person.IsHost) part += QStringLiteral(" (host)");
+    return part;
+}
+
+}  // namespace
+
+void TfrmChat::Show(QWidget* owner, const TTovikApi& api, const std::string& token) {
+    TfrmChat window(owner, api, token);
+    window.exec();
+}
+
+TfrmChat::TfrmChat(QWidget* owner, const TTovikApi& api, std::string token)
+    : QDialog(owner), Api_(api), Token_(std::move(token)) {
+    BuildUI();
+    LoadRoom();
+}
+
+void TfrmChat::BuildUI() {
+    SetUpWindow(*this, "frmChat", QStringLiteral("Chat"), 460, 560);
+
+    TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("Chat"));
+    TitleLabel->setGeometry(16, 14, 200, 28);
+    UseDisplayFont(*TitleLabel, 16);
+    RoomLabel = MakePlainLabel(this, "RoomLabel");
+    RoomLabel->setGeometry(16, 42, 300, 16);
+    UseLabelFont(*RoomLabel, 8, false);
+    SetTextColour(*RoomLabel, MutedColour);
+
+    ToggleButton = MakeButton(this, "ToggleButton", QString());
+    ToggleButton->setGeometry(250, 14, 90, 26);
+    ToggleButton->hide();
+    connect(ToggleButton, &QPushButton::clicked, this, &TfrmChat::ToggleClick);
+    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
+    CloseButton->setGeometry(348, 14, 90, 26);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    PeopleLabel = MakePlainLabel(this, "PeopleLabel");
+    PeopleLabel->setGeometry(16, 66, 422, 34);
+    PeopleLabel->setWordWrap(true);
+    UseLabelFont(*PeopleLabel, 8, true);
+    SetTextColour(*PeopleLabel, SuccessColour);
+
+    MessageMemo = MakeChild<QPlainTextEdit>(this, "MessageMemo");
+    MessageMemo->setGeometry(16, 104, 422, 372);
+    MessageMemo->setReadOnly(true);
+    MessageMemo->setFrameShape(QFrame::NoFrame);
+    MessageMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MessageMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MessageMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QPalette memo = MessageMemo->palette();
+    memo.setColor(QPalette::Base, SurfaceColour);
+    MessageMemo->setPalette(memo);
+
+    ErrorLabel = MakePlainLabel(this, "ErrorLabel");
+    ErrorLabel->setGeometry(16, 480, 422, 16);
+    UseLabelFont(*ErrorLabel, 8, false);
+    SetTextColour(*ErrorLabel, DangerColour);
+    ErrorLabel->hide();
+
+    MessageEdit = MakeChild<QLineEdit>(this, "MessageEdit");
+    MessageEdit->setGeometry(16, 500, 330, 26);
+    MessageEdit->setPlaceholderText(QStringLiteral("Say something to the others"));
+    SendButton = MakeButton(this, "SendButton", QStringLiteral("Send"));
+    SendButton->setGeometry(354, 500, 84, 26);
+    SendButton->setDefault(true);
+    connect(SendButton, &QPushButton::clicked, this, &TfrmChat::SendClick);
+
+    RefreshTimer_ = new QTimer(this);
+    RefreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
+    RefreshTimer_->setInterval(kRefreshMs);
+    connect(RefreshTimer_, &QTimer::timeout, this, &TfrmChat::LoadRoom);
+    RefreshTimer_->start();
+
+    MessageEdit->setFocus();
+}
+
+void TfrmChat::hideEvent(QHideEvent* event) {
+    RefreshTimer_->stop();
+    QDialog::hideEvent(event);
+}
+
+void TfrmChat::ShowError(const QString& text) {
+    ErrorLabel->setText(text);
+    ErrorLabel->show();
+}
+
+void TfrmChat::LoadRoom() {
+    try {
+        RoomState_ = Api_.Chat(Token_, 0);
+    } catch (const std::exception& e) {
+        // With messages on screen a failed refresh changes nothing; the next tick tries again.
+        if (RoomState_.Messages.empty()) ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    Render();
+}
+
+void TfrmChat::Render() {
+    if (!RoomState_.Room.empty()) RoomLabel->setText(Q(RoomState_.Room));
+    RenderPeople();
+    RenderMessages();
+    MessageEdit->setEnabled(RoomState_.CanPost);
+    SendButton->setEnabled(RoomState_.CanPost);
+    ToggleButton->setVisible(RoomState_.IsHost);
+    ToggleButton->setText(RoomState_.Open ? QStringLiteral("Turn chat off") : QStringLiteral("Turn chat on"));
+    if (RoomState_.CanPost)
+        ErrorLabel->hide();
+    else
+        ShowError(kChatOff);
+}
+
+void TfrmChat::RenderPeople() {
+    QString line;
+    int online = 0;
+    for (const TChatPerson& person : RoomState_.People) {
+        if (person.Online) ++online;
+        if (!line.isEmpty()) line += QStringLiteral("   ");
+        line += PersonPart(person);
+    }
+    PeopleLabel->setText(line + QStringLiteral("      ") + QString::number(online) + QStringLiteral(" here now"));
+}
+
+void TfrmChat::RenderMessages() {
+    QStringList lines;
+    for (const TChatMessage& message : RoomState_.Messages) {
+        lines << (message.Mine ? QStringLiteral("You") : Q(message.Author));
+        lines << QStringLiteral("    ") + Q(message.Body);
+        lines << QString();
+    }
+    const QString text = lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    if (text == MessageMemo->toPlainText()) return;  // nothing new: leave the reader where they are
+
+    // Someone who has scrolled up to read stays where they are; otherwise
+    // the newest message is in view with the caret after it.
+    QScrollBar* bar = MessageMemo->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const int kept = bar->value();
+    MessageMemo->setUpdatesEnabled(false);
+    MessageMemo->setPlainText(text);
+    if (atEnd) {
+        MessageMemo->moveCursor(QTextCursor::End);
+        bar->setValue(bar->maximum());
+    } else {
+        bar->setValue(kept);
+    }
+    MessageMemo->setUpdatesEnabled(true);
+}
+
+void TfrmChat::SendClick() {
+    const QString text = TrimControls(MessageEdit->text());
+    if (text.isEmpty()) return;
+    try {
+        RoomState_ = Api_.Say(Token_, S(text), 0);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    MessageEdit->clear();
+    Render();
+}
+
+void TfrmChat::ToggleClick() {
+    try {
+        Api_.SetChatEnabled(Token_, !RoomState_.Open);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    LoadRoom();
+}
+
+}  // namespace tovik

@@ -1,0 +1,63 @@
+// The chat window: the room that goes with the user's list, who is in it,
+// the messages, a line to write one, and for the host a switch that turns
+// the chat off and on. It reloads the room every five seconds while open.
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+
+#include "tovik_models.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace tovik {
+
+class TTovikApi;
+
+class TfrmChat : public QDialog {
+public:
+    // Opens the window modally and returns once it has closed.
+    static void Show(QWidget* owner, const TTovikApi& api, const std::string& token);
+
+    // Builds the window and loads the room once (a failure shows in it).
+    TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);
+
+    const TChatRoom& RoomState() const { return RoomState_; }
+    QTimer* RefreshTimer() const { return RefreshTimer_; }
+
+    void LoadRoom();
+    void SendClick();
+    void ToggleClick();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void BuildUI();
+    void Render();
+    void RenderPeople();
+    void RenderMessages();
+    void ShowError(const QString& text);
+
+    const TTovikApi& Api_;
+    std::string Token_;
+    TChatRoom RoomState_;
+
+    QLabel* TitleLabel = nullptr;
+    QLabel* RoomLabel = nullptr;
+    QLabel* PeopleLabel = nullptr;
+    QPlainTextEdit* MessageMemo = nullptr;
+    QLineEdit* MessageEdit = nullptr;
+    QPushButton* SendButton = nullptr;
+    QPushButton* ToggleButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QLabel* ErrorLabel = nullptr;
+    QTimer* RefreshTimer_ = nullptr;
+};
+
+}  // namespace tovik

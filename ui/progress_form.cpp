@@ -1,0 +1,177 @@
+#include "progress_form.h"
+
+#include <memory>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "text_utils.h"
+#include "tovik_theme.h"
+#include "widget_factory.h"
+
+namespace tovik {
+
+namespace {
+
+const QString kQuestion = QStringLiteral("How much effort was that?");
+const QString kChosenPrefix = QStringLiteral("How much did you get done just now?  \u00B7  ");
+constexpr int kBlockCount = 5;
+constexpr int kNoteLimit = 500;
+
+}  // namespace
+
+TBlock::TBlock(QWidget* parent, int level) : QWidget(parent), Level_(level) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TBlock::SetFilled(bool value) {
+    if (value == Filled_) return;
+    Filled_ = value;
+    update();
+}
+
+void TBlock::SetHot(bool value) {
+    if (value == Hot_) return;
+    Hot_ = value;
+    update();
+}
+
+QColor TBlock::FillColour() const {
+    if (Filled_) return AccentColour;
+    if (Hot_) return MixColour(AccentColour, PaperColour, 0.55);
+    return MixColour(MutedColour, PaperColour, 0.82);
+}
+
+void TBlock::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (OnHover) OnHover(this);
+}
+
+void TBlock::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (OnUnhover) OnUnhover(this);
+}
+
+void TBlock::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick(this);
+}
+
+void TBlock::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && OnClick) {
+        OnClick(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TBlock::paintEvent(QPaintEvent*) {
+    QPainter canvas(this);
+    const QColor fill = FillColour();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setBrush(QBrush(fill, Qt::SolidPattern));
+    canvas.setPen(QPen(MixColour(fill, InkColour, 0.12), 1));
+    canvas.drawRoundedRect(QRectF(0.5, 0.5, width() - 1.0, height() - 1.0), 3, 3);
+    if (hasFocus()) {
+        // A keyboard user must see which block Space acts on.
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(QPen(InkColour, 1, Qt::DotLine));
+        canvas.drawRoundedRect(QRectF(3.5, 3.5, width() - 7.0, height() - 7.0), 2, 2);
+    }
+}
+
+bool TfrmProgress::Ask(QWidget* owner, const QString& title, QString& note, int& blocks) {
+    note.clear();
+    blocks = 0;
+    auto dialog = std::make_unique<TfrmProgress>(owner, title);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    note = TrimControls(dialog->NoteEdit->text());
+    blocks = dialog->Chosen_;
+    return true;
+}
+
+QString TfrmProgress::HintFor(int n) {
+    switch (n) {
+        case 1: return QStringLiteral("a little");
+        case 2: return QStringLiteral("a bit");
+        case 3: return QStringLiteral("a fair chunk");
+        case 4: return QStringLiteral("a lot");
+        case 5: return QStringLiteral("a big push");
+        default: return QString();
+    }
+}
+
+TfrmProgress::TfrmProgress(QWidget* owner, const QString& title) : QDialog(owner) {
+    BuildUI(title);
+}
+
+void TfrmProgress::BuildUI(const QString& title) {
+    SetUpWindow(*this, "frmProgress", QStringLiteral("Add effort"), 430, 210);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* heading = MakePlainLabel(this, "HeadingLabel", title);
+    heading->setGeometry(24, 18, 380, 24);
+    UseDisplayFont(*heading, 13);
+
+    HintLabel = MakePlainLabel(this, "HintLabel", kQuestion);
+    HintLabel->setGeometry(24, 48, 380, 18);
+    UseLabelFont(*HintLabel, 9, false);
+    SetTextColour(*HintLabel, MutedColour);
+
+    for (int n = 1; n <= kBlockCount; ++n) {
+        auto* block = new TBlock(this, n);
+        block->setObjectName(QStringLiteral("Block%1").arg(n));
+        block->setGeometry(24 + 32 * (n - 1), 74, 26, 26);
+        block->setToolTip(HintFor(n));
+        block->OnClick = [this](TBlock* b) { BlockClicked(b); };
+        block->OnHover = [this](TBlock* b) { BlockHovered(b); };
+        block->OnUnhover = [this](TBlock* b) { BlocksUnhovered(b); };
+        Blocks_[n - 1] = block;
+    }
+
+    NoteEdit = MakeChild<QLineEdit>(this, "NoteEdit");
+    NoteEdit->setGeometry(24, 118, 380, 26);
+    NoteEdit->setPlaceholderText(QStringLiteral("what the effort went on (optional)"));
+    NoteEdit->setMaxLength(kNoteLimit);
+
+    auto* noteIt = MakeButton(this, "NoteItButton", QStringLiteral("Note it"));
+    noteIt->setGeometry(24, 164, 120, 30);
+    noteIt->setDefault(true);
+    connect(noteIt, &QPushButton::clicked, this, &QDialog::accept);
+    auto* cancel = MakeButton(this, "CancelButton", QStringLiteral("Cancel"));
+    cancel->setGeometry(156, 164, 100, 30);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setFixedSize(430, 210);
+    NoteEdit->setFocus();
+}
+
+void TfrmProgress::Redraw(int n, bool hot) {
+    for (int i = 1; i <= kBlockCount; ++i) {
+        Blocks_[i - 1]->SetFilled(!hot && i <= Chosen_);
+        Blocks_[i - 1]->SetHot(hot && i <= n);
+    }
+}
+
+void TfrmProgress::BlockClicked(TBlock* sender) {
+    int n = sender->Level();
+    if (n == Chosen_) n = 0;
+    Chosen_ = n;
+    Redraw(n, false);
+    HintLabel->setText(Chosen_ == 0 ? kQuestion : kChosenPrefix + HintFor(Chosen_));
+}
+
+void TfrmProgress::BlockHovered(TBlock* sender) {
+    Redraw(sender->Level(), true);
+}
+
+void TfrmProgress::BlocksUnhovered(TBlock*) {
+    Redraw(Chosen_, false);
+}
+
+}  // namespace tovik
