@@ -10,6 +10,7 @@
 #include "main_form.h"
 #include "sign_in_form.h"
 #include "tovik_api.h"
+#include "tovik_dock.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
 
@@ -38,10 +39,13 @@ int Run() {
     if (!store.HasActive() && !tovik::TfrmSignIn::SignIn(nullptr, store, api)) return 0;
 
     tovik::TfrmMain list(nullptr, store, api);
+    list.SetAwayMenu({&tovik::InstallDockMenu, &tovik::DockAvailable});
     list.Refresh();
     CentreOnScreen(list);
     list.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    tovik::RemoveDockMenu();  // its actions reach the list window
+    return status;
 }
 
 }  // namespace
@@ -49,6 +53,9 @@ int Run() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TovikTodo"));
+    QApplication::setDesktopFileName(QStringLiteral("tovik"));
+    QApplication::setWindowIcon(tovik::ApplicationIcon());
+    tovik::KeepRunningWithoutWindows();
     tovik::RegisterFontSubstitutions();
     try {
         return Run();

@@ -1,6 +1,10 @@
-// The real tovik binary in an X window against a real tovik-devserver.
+// The real tovik binary in an X window against a real tovik-devserver,
+// driven with the keyboard and mouse through xdotool.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,21 +16,53 @@
 
 using namespace tovik;
 using namespace tovik::test;
+using namespace std::chrono_literals;
 
 namespace {
 
-// Runs a command to its end and returns its first line of output.
-std::string RunForLine(const std::vector<std::string>& argv, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+// Runs a command to its end and returns its output.
+std::string RunToEnd(const std::vector<std::string>& argv, std::chrono::seconds timeout = 20s) {
     ChildProcess command(argv);
-    auto line = command.WaitForLine("", timeout);
-    command.WaitForExit(timeout);
-    return line.value_or("");
+    return command.OutputToEnd(timeout);
 }
 
-// The id of the program's visible window titled "TovikTodo", once it shows.
-std::string WindowOf(const ChildProcess& app) {
-    return RunForLine({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(app.Pid()),
-                       "--name", "^TovikTodo$"});
+std::string Xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/xdotool");
+    return RunToEnd(args);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// The program's visible windows titled "TovikTodo" that are at least (or,
+// with `smaller`, less than) 100 pixels wide: the list window, or the tray icon.
+std::string VisibleWindowOf(const ChildProcess& app, bool smaller = false) {
+    std::istringstream ids(Xdo({"search", "--onlyvisible", "--pid", std::to_string(app.Pid()), "--name", "^TovikTodo$"}));
+    for (std::string id; std::getline(ids, id);) {
+        const std::string shape = Xdo({"getwindowgeometry", "--shell", id});
+        const auto at = shape.find("WIDTH=");
+        if (at == std::string::npos) continue;
+        if ((std::stoi(shape.substr(at + 6)) < 100) == smaller) return id;
+    }
+    return {};
+}
+
+std::string AwaitWindow(const ChildProcess& app, bool smaller = false) {
+    std::string window;
+    WaitUntil([&] { return !(window = VisibleWindowOf(app, smaller)).empty(); });
+    return window;
+}
+
+void Screenshot(const std::string& window, const std::string& name) {
+    const std::filesystem::path dir = TOVIK_TEST_OUTPUT_DIR;
+    std::filesystem::create_directories(dir);
+    RunToEnd({"/usr/bin/import", "-window", window, (dir / (name + ".png")).string()});
 }
 
 bool HasItem(const TTovikApi& api, const std::string& token, const std::string& title) {
@@ -37,57 +73,125 @@ bool HasItem(const TTovikApi& api, const std::string& token, const std::string& 
     return false;
 }
 
+// The demo account signed in on a fresh stand-in service, remembered in a
+// fresh home folder as a plain accounts file.
+struct SignedInDemo {
+    DevServer Server{TOVIK_E2E_PORT};
+    TTovikApi Api{Server.BaseUrl()};
+    std::string Token;
+    TempHome Home;
+
+    SignedInDemo() {
+        TApiUser user;
+        Token = Api.SignIn("demo@example.com", "demo", user);
+        Remember(user.Id, Token);
+    }
+    void Remember(int32_t id, const std::string& token) {
+        Home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(id) +
+                           R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    }
+    std::vector<std::string> Environment() const { return {"HOME=" + Home.Path(), "QT_QPA_PLATFORM=xcb"}; }
+};
+
+#define NEEDS_DISPLAY() \
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/test provides Xvfb)"
+
 }  // namespace
 
 TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/test provides Xvfb)";
-    DevServer server(TOVIK_E2E_PORT);
-    TTovikApi api(server.BaseUrl());
-    TApiUser user;
-    const std::string token = api.SignIn("demo@example.com", "demo", user);
-
-    TempHome home;
-    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
-                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
-
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-    const std::string window = WindowOf(app);
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string window = AwaitWindow(app);
     ASSERT_FALSE(window.empty()) << "the list window did not appear";
-    ASSERT_TRUE(app.Running());
     // The first load wrote the profile back, sealed: the list came from the service.
-    const std::string sealed = home.ReadAccounts();
+    const std::string sealed = demo.Home.ReadAccounts();
     EXPECT_EQ(sealed.substr(0, 4), "TVK1");
-    EXPECT_EQ(sealed.find(token), std::string::npos);
+    EXPECT_EQ(sealed.find(demo.Token), std::string::npos);
+    Screenshot(window, "end-to-end-start");
 
-    std::string dir = TOVIK_TEST_OUTPUT_DIR;
-    std::system(("mkdir -p '" + dir + "'").c_str());
-    RunForLine({"/usr/bin/import", "-window", window, dir + "/end-to-end-start.png"});
-
-    RunForLine({"/usr/bin/xdotool", "windowfocus", "--sync", window});
-    RunForLine({"/usr/bin/xdotool", "type", "--delay", "15", "buy oat milk tomorrow 9am"});
-    RunForLine({"/usr/bin/xdotool", "key", "Return"});
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool added = false;
-    while (!(added = HasItem(api, token, "buy oat milk")) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(added) << "the typed item did not reach the service";
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the reloaded list paint
-    RunForLine({"/usr/bin/import", "-window", window, dir + "/end-to-end.png"});
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"type", "--delay", "15", "buy oat milk tomorrow 9am"});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return HasItem(demo.Api, demo.Token, "buy oat milk"); }))
+        << "the typed item did not reach the service";
+    Screenshot(window, "end-to-end");
     EXPECT_TRUE(app.Running());
 }
 
 TEST(EndToEnd, AnAccountsFileThatCannotBeReadEndsWithAMessage) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/test provides Xvfb)";
+    NEEDS_DISPLAY();
     TempHome home;
     home.WriteAccounts(R"({"accounts":[{"user_id":"abc","token":"t"}],"active":0})");
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-    const std::string window = WindowOf(app);
+    const std::string window = AwaitWindow(app);
     ASSERT_FALSE(window.empty()) << "no message appeared";
-    RunForLine({"/usr/bin/import", "-window", window, std::string(TOVIK_TEST_OUTPUT_DIR) + "/start-up-failure.png"});
-    RunForLine({"/usr/bin/xdotool", "windowfocus", "--sync", window});
-    RunForLine({"/usr/bin/xdotool", "key", "Return"});
-    EXPECT_EQ(app.WaitForExit(std::chrono::seconds(20)), 1);
+    Screenshot(window, "start-up-failure");
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(app.WaitForExit(20s), 1);
     EXPECT_NE(home.ReadAccounts().find("\"abc\""), std::string::npos) << "the file is left as it was";
+}
+
+TEST(EndToEnd, WithoutATrayARejectedTokenKeepsTheWindowOpen) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    demo.Remember(1, "not-a-token-the-service-knows");
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty()) << "the list window did not appear";
+    Screenshot(window, "signed-out-without-tray");
+    EXPECT_TRUE(WaitUntil([&] { return demo.Home.ReadAccounts().find("not-a-token") == std::string::npos; }))
+        << "the rejected account is forgotten";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(VisibleWindowOf(app).empty()) << "the window stays open";
+    EXPECT_TRUE(app.Running());
+
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"key", "ctrl+w"});
+    EXPECT_EQ(app.WaitForExit(20s), 0) << "without a tray, closing the window ends the run";
+}
+
+TEST(EndToEnd, TheTrayBringsTheWindowBackAddsAnItemAndQuits) {
+    NEEDS_DISPLAY();
+    ChildProcess tray({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                       "--height", "32", "--SetDockType", "true"});
+    ASSERT_TRUE(WaitUntil([] { return !Xdo({"search", "--class", "^trayer$"}).empty(); })) << "no tray host";
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string window = AwaitWindow(app);
+    const std::string icon = AwaitWindow(app, true);
+    ASSERT_FALSE(window.empty()) << "the list window did not appear";
+    ASSERT_FALSE(icon.empty()) << "no tray icon";
+    Screenshot("root", "tray-desktop");
+
+    // Closing hides the window; the program goes on.
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"key", "ctrl+w"});
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(app).empty(); })) << "the window did not close";
+    EXPECT_TRUE(app.Running());
+
+    // A left click on the icon shows it again.
+    Xdo({"mousemove", "--window", icon, "8", "8", "click", "1"});
+    ASSERT_FALSE(AwaitWindow(app).empty()) << "a click on the icon did not show the list";
+
+    // "Add an item…" from the icon's menu, then type and press Return.
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"key", "ctrl+w"});
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(app).empty(); }));
+    Xdo({"mousemove", "--window", icon, "8", "8", "click", "3"});
+    std::this_thread::sleep_for(300ms);  // the menu takes the keyboard once it is mapped
+    Xdo({"key", "Down", "Down", "Return"});
+    ASSERT_FALSE(AwaitWindow(app).empty()) << "\"Add an item\" did not show the list";
+    Xdo({"type", "--delay", "15", "walk the dog"});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return HasItem(demo.Api, demo.Token, "walk the dog"); }))
+        << "the item typed after \"Add an item\" did not reach the service";
+    Screenshot(AwaitWindow(app), "tray-added");
+
+    // "Quit TovikTodo", the menu's last entry, ends the program cleanly.
+    Xdo({"mousemove", "--window", icon, "8", "8", "click", "3"});
+    std::this_thread::sleep_for(300ms);
+    Xdo({"key", "Up", "Return"});
+    EXPECT_EQ(app.WaitForExit(20s), 0);
 }

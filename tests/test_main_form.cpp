@@ -191,20 +191,26 @@ TEST_F(ListWindow, DuePromptStartsFromTomorrowAndCancelKeepsTheChoice) {
     EXPECT_EQ(Get<QPushButton>("DueButton")->text(), QStringLiteral("Due\u2026"));
 }
 
-TEST_F(ListWindow, RejectedTokenSignsOutAndCloses) {
+TEST_F(ListWindow, RejectedTokenSignsOut) {
     Store->Add("other", MakeUser(2, "o@x.org"));
     Store->SwitchTo(0);
-    Window().LoadList();
-    Window().show();
-    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
-    Window().LoadList();
-    EXPECT_EQ(Store->Count(), 1);
-    EXPECT_EQ(Store->Active().UserId, 2);
-    EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
-    EXPECT_EQ(StatusColour(), DangerColour);
-    EXPECT_FALSE(Window().isVisible());
-    EXPECT_EQ(Window().Cards().size(), 2u) << "the last list stays";
-    EXPECT_EQ(Text("TitleLabel"), "Home");
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        Window().SetAwayMenu({nullptr, [tray] { return tray; }});
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+        Window().LoadList();
+        Window().show();
+        Get<QLineEdit>("Input")->setText("half typed");
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
+        Window().LoadList();
+        EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
+        EXPECT_EQ(StatusColour(), DangerColour);
+        EXPECT_EQ(Window().isVisible(), !tray) << "hidden only where the tray can bring it back";
+        EXPECT_EQ(Get<QLineEdit>("Input")->text(), "half typed");
+        EXPECT_EQ(Window().Cards().size(), 2u) << "the last list stays";
+        EXPECT_EQ(Text("TitleLabel"), "Home");
+    }
+    EXPECT_EQ(Store->Count(), 0) << "each rejected account was forgotten";
 }
 
 TEST_F(ListWindow, FailingChatProbeOnlyHidesTheChatButton) {

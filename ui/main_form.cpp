@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
@@ -101,6 +102,8 @@ void TfrmMain::BuildUI() {
 
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
+    auto* closeWindow = new QShortcut(QKeySequence::Close, this);
+    connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
 
     Relayout();
 }
@@ -128,6 +131,11 @@ void TfrmMain::Relayout() {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!CanBringBack()) QCoreApplication::quit();
 }
 
 void TfrmMain::FormResize() {
@@ -189,7 +197,9 @@ void TfrmMain::HandleApiError(const std::exception& error) {
             // the next start-up's first load rejects again.
         }
         Say(kSignedOut, true);
-        close();
+        // Hidden only where the Dock or tray can bring it back; elsewhere
+        // the window stays, with the message and whatever was typed.
+        if (CanBringBack()) close();
         return;
     }
     Say(QString::fromUtf8(error.what()), true);
@@ -212,6 +222,7 @@ bool TfrmMain::LoadList() {
         ShowUser();
         ProbeChat();
         RenderList();
+        BuildAwayMenu();
         Say(QString(), false);
         loaded = true;
     } catch (const std::exception& e) {
@@ -298,6 +309,35 @@ void TfrmMain::OpenChat() {
 void TfrmMain::OpenDone() {
     TfrmDone::Show(this, Api_, Token());
     LoadList();  // an item may have been put back
+}
+
+void TfrmMain::BuildAwayMenu() {
+    if (!Away_.Install) return;
+    TDockAction showChat;
+    if (!ChatButton->isHidden()) showChat = [this] { AwayShowChat(); };
+    Away_.Install([this] { AwayShowList(); }, [this] { AwayAddItem(); }, [this] { AwayShowDone(); }, showChat);
+}
+
+void TfrmMain::AwayShowList() {
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::AwayAddItem() {
+    AwayShowList();
+    if (Input->isEnabled()) Input->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmMain::AwayShowDone() {
+    AwayShowList();
+    OpenDone();
+}
+
+void TfrmMain::AwayShowChat() {
+    AwayShowList();
+    OpenChat();
 }
 
 std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {

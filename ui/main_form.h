@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "away_menu.h"
 #include "tovik_models.h"
 
 class QLabel;
@@ -53,6 +54,15 @@ public:
     void OpenChat();
     void OpenDone();
 
+    // The Dock or tray menu. Without one, closing the window ends the run and
+    // a sign-out leaves the window open.
+    void SetAwayMenu(TAwayMenu away) { Away_ = std::move(away); }
+    void BuildAwayMenu();
+    void AwayShowList();
+    void AwayAddItem();
+    void AwayShowDone();
+    void AwayShowChat();
+
     const TTodoItems& Items() const { return Items_; }
     const TApiUser& User() const { return User_; }
     int32_t OpenCount() const { return OpenCount_; }
@@ -62,6 +72,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -75,6 +86,7 @@ private:
     void ProbeChat();
     void ShowUser();
     void ClearPendingDue();
+    bool CanBringBack() const { return Away_.CanBringBack && Away_.CanBringBack(); }
     std::shared_ptr<const TCardActions> MakeCardActions();
     const TTodoItem* FindItem(int32_t id) const;
     // Runs one service call (and what follows it); any failure goes to HandleApiError.
@@ -88,6 +100,7 @@ private:
     bool Loading_ = false;
     std::vector<TItemCard*> Cards_;
     std::shared_ptr<const TCardActions> CardActions_;
+    TAwayMenu Away_;
     QString PendingDue_;
     bool HasPendingDue_ = false;
 

@@ -80,6 +80,17 @@ std::optional<std::string> ChildProcess::WaitForLine(const std::string& needle, 
     }
 }
 
+std::string ChildProcess::OutputToEnd(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !ReadSome(left)) break;
+    }
+    WaitForExit(std::chrono::seconds(5));
+    return Output_;
+}
+
 bool ChildProcess::Running() {
     if (ExitStatus_ || Pid_ <= 0) return false;
     int status = 0;

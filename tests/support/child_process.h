@@ -28,6 +28,8 @@ public:
     // Everything read so far.
     const std::string& Output() const { return Output_; }
     bool Running();
+    // Everything it writes until it closes its output, waiting at most `timeout`.
+    std::string OutputToEnd(std::chrono::milliseconds timeout);
     // Waits for the process to end; its exit status, or nothing on timeout.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
 

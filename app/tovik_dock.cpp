@@ -1,0 +1,114 @@
+#include "tovik_dock.h"
+
+#include <array>
+
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+// Resources linked from a static library are registered by hand.
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace tovik {
+
+namespace {
+
+enum Slot { ShowList, AddItem, ShowDone, ShowChat, SlotCount };
+
+// The menu's state for the whole run: the actions as last installed, the
+// menu and the tray icon (both owned by the application object).
+struct DockState {
+    std::array<TDockAction, SlotCount> Actions;
+    QPointer<QMenu> Menu;
+    QPointer<QSystemTrayIcon> Tray;
+};
+
+DockState& State() {
+    static DockState state;
+    return state;
+}
+
+// Reads the slot when chosen, so an entry always runs the latest action.
+void Run(Slot slot) {
+    if (const TDockAction& action = State().Actions[slot]) action();
+}
+
+QSystemTrayIcon& Tray() {
+    DockState& state = State();
+    if (!state.Tray) {
+        state.Tray = new QSystemTrayIcon(ApplicationIcon(), qApp);
+        state.Tray->setToolTip(QStringLiteral("TovikTodo"));
+        QObject::connect(state.Tray, &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) Run(ShowList);
+        });
+        state.Tray->show();
+    }
+    return *state.Tray;
+}
+
+}  // namespace
+
+void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat) {
+    DockState& state = State();
+    state.Actions = {std::move(showList), std::move(addItem), std::move(showDone), std::move(showChat)};
+
+    auto* menu = new QMenu(QStringLiteral("TovikTodo"));
+    menu->setObjectName(QStringLiteral("DockMenu"));
+    const std::array<const char16_t*, SlotCount> titles = {u"Show list", u"Add an item\u2026", u"Crossed off", u"Chat"};
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        if (!state.Actions[slot]) continue;
+        menu->addAction(QString::fromUtf16(titles[slot]), [slot] { Run(static_cast<Slot>(slot)); });
+    }
+#ifdef Q_OS_MACOS
+    menu->setAsDockMenu();
+#else
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Quit TovikTodo"), qApp, &QCoreApplication::quit);
+    Tray().setContextMenu(menu);
+#endif
+    // The old menu may be running the very action that led here.
+    if (state.Menu) state.Menu->deleteLater();
+    state.Menu = menu;
+}
+
+void RemoveDockMenu() {
+    DockState& state = State();
+    state.Actions = {};
+    delete state.Menu;
+    delete state.Tray;
+}
+
+QIcon ApplicationIcon() {
+    InitIconResources();
+    QIcon icon(QStringLiteral(":/tovik/tovik.svg"));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/tovik/tovik-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+bool DockAvailable() {
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return QSystemTrayIcon::isSystemTrayAvailable();
+#endif
+}
+
+void KeepRunningWithoutWindows() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
+}
+
+QMenu* DockMenu() {
+    return State().Menu;
+}
+
+QSystemTrayIcon* DockTrayIcon() {
+    return State().Tray;
+}
+
+}  // namespace tovik

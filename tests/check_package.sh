@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Checks the client's .deb: what it installs, its desktop entry, and that
+# every shared library its program loads comes from a package its Depends
+# names, directly or through their own dependencies.
+set -euo pipefail
+
+deb=$(ls "$1"/tovik_*.deb 2>/dev/null | head -n1 || true)
+if [ -z "$deb" ]; then
+  echo "no package in $1: build it with cpack -G DEB"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for path in ./usr/bin/tovik ./usr/share/applications/tovik.desktop \
+            ./usr/share/icons/hicolor/scalable/apps/tovik.svg ./usr/share/icons/hicolor/48x48/apps/tovik.png; do
+  grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/tovik.desktop" || fail "the desktop entry does not validate"
+
+# The packages Depends names, and everything they depend on in turn.
+package_names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:any//; s/^ +//; s/ +$//' | grep -v '^$' || true; }
+declare -A closure=()
+queue=$(dpkg-deb -f "$deb" Depends | package_names)
+while [ -n "$queue" ]; do
+  next=""
+  for package in $queue; do
+    [ -n "${closure[$package]:-}" ] && continue
+    closure[$package]=1
+    next+=" $(dpkg-query -W -f='${Depends}, ${Pre-Depends}' "$package" 2>/dev/null | package_names | tr '\n' ' ')"
+  done
+  queue=$next
+done
+
+libraries=$(ldd "$work/root/usr/bin/tovik" | awk '/=>/ {print $3}')
+[ -n "$libraries" ] || fail "ldd found no libraries"
+grep -q "not found" <<<"$(ldd "$work/root/usr/bin/tovik")" && fail "a library is missing"
+for library in $libraries; do
+  real=$(readlink -f "$library")
+  owner=$(dpkg -S "$real" 2>/dev/null || dpkg -S "/usr$real" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null || true)
+  package=${owner%%:*}
+  if [ -z "$package" ]; then
+    fail "$library belongs to no package"
+  elif [ -z "${closure[$package]:-}" ]; then
+    fail "$library comes from $package, which Depends does not bring"
+  fi
+done
+
+count=$(wc -w <<<"$libraries")
+if [ "$failures" -gt 0 ]; then
+  echo "0 passed, $failures failed"
+  exit 1
+fi
+echo "package $(basename "$deb"): contents, desktop entry and $count libraries checked"

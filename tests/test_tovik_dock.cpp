@@ -1,0 +1,121 @@
+// The Dock or tray menu, and the list window's actions behind it.
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "list_window_fixture.h"
+#include "tovik_dock.h"
+
+using namespace tovik;
+using namespace tovik::test;
+
+namespace {
+
+QStringList Entries() {
+    QStringList entries;
+    if (QMenu* menu = DockMenu())
+        for (QAction* a : menu->actions()) entries << (a->isSeparator() ? "-" : a->text());
+    return entries;
+}
+
+void Choose(const QString& entry) {
+    for (QAction* a : DockMenu()->actions())
+        if (a->text() == entry) return a->trigger();
+    ADD_FAILURE() << "no entry " << entry.toStdString();
+}
+
+class DockMenuTest : public ListWindow {
+protected:
+    void SetUp() override {
+        ListWindow::SetUp();
+        Window().SetAwayMenu({&InstallDockMenu, [] { return true; }});
+    }
+    void TearDown() override { RemoveDockMenu(); }
+};
+
+const QString kAdd = QStringLiteral("Add an item\u2026");
+
+}  // namespace
+
+TEST_F(DockMenuTest, EntriesFollowTheChatButton) {
+    EXPECT_EQ(DockMenu(), nullptr) << "no menu before the first good load";
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
+    Window().LoadList();
+    EXPECT_EQ(Entries(), (QStringList{"Show list", kAdd, "Crossed off", "-", "Quit TovikTodo"}));
+
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":true})"));
+    Window().LoadList();
+    EXPECT_EQ(Entries(), (QStringList{"Show list", kAdd, "Crossed off", "Chat", "-", "Quit TovikTodo"}));
+
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, ""));
+    Window().LoadList();
+    EXPECT_EQ(Entries().size(), 6) << "a failed load keeps the last menu";
+
+    InstallDockMenu({}, {}, {}, {});
+    EXPECT_EQ(Entries(), (QStringList{"-", "Quit TovikTodo"})) << "every action unassigned";
+}
+
+TEST_F(DockMenuTest, InstallingAgainKeepsOneIconAndTheLatestActions) {
+    int first = 0, second = 0;
+    InstallDockMenu([&] { ++first; }, {}, {}, {});
+    QSystemTrayIcon* icon = DockTrayIcon();
+    InstallDockMenu([&] { ++second; }, {}, {}, {});
+    EXPECT_EQ(DockTrayIcon(), icon);
+    EXPECT_EQ(qApp->findChildren<QSystemTrayIcon*>().size(), 1);
+    Choose("Show list");
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2) << "the entry and a left click on the icon";
+    emit icon->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(second, 2) << "a right click only opens the menu";
+}
+
+TEST_F(DockMenuTest, AddAnItemRestoresTheWindowAndFocusesTheComposer) {
+    Window().LoadList();
+    Window().show();
+    Window().setWindowState(Qt::WindowMinimized);
+    Window().close();
+    ASSERT_FALSE(Window().isVisible());
+    Get<QPushButton>("AccountsButton")->setFocus();
+    Choose(kAdd);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_FALSE(Window().windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(Window().focusWidget(), Get<QWidget>("Input"));
+}
+
+TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
+    Window().LoadList();
+    Window().close();
+    Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
+    const size_t loads = Count("GET", "/api/v1/tasks");
+    bool listShownFirst = false;
+    ModalDriver driver;
+    driver.WhenModal([&](QWidget* w) {
+        listShownFirst = Window().isVisible();
+        w->close();
+    });
+    Choose("Crossed off");
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_TRUE(listShownFirst);
+    EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);
+}
+
+TEST_F(DockMenuTest, ADialogClosedWhileTheListIsHiddenDoesNotEndTheRun) {
+    KeepRunningWithoutWindows();
+    Window().LoadList();
+    Window().close();
+    QTimer::singleShot(0, [] {
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+        dialog.exec();
+        QTimer::singleShot(50, [] { QCoreApplication::exit(7); });
+    });
+    EXPECT_EQ(QApplication::exec(), 7) << "the run went on after the dialog closed";
+
+    QTimer::singleShot(0, [] { Choose("Quit TovikTodo"); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
