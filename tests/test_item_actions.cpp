@@ -152,6 +152,7 @@ TEST_F(ItemActions, FailuresShowInRedAndARejectedTokenSignsOut) {
     EXPECT_EQ(StatusColour(), DangerColour);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 0u) << "no reload after a failure";
 
+    Window().SetAwayMenu({nullptr, [] { return true; }});  // a tray can bring the window back
     Service.Route("POST", "/api/v1/tasks/11/copy", ScriptedReply::Json(401, "{}"));
     Run([](TfrmMain& w) { w.CopyItem(11); }, {Type("a@b.org"), Type("")});
     EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
