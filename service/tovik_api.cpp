@@ -13,10 +13,26 @@ namespace {
 
 constexpr const char* kUnexpected = "The server sent something unexpected.";
 
+// Reading an answer must stay within bounded memory whatever its shape:
+// "[{},{},...]" costs about forty times its size once parsed. Every value
+// but the first follows a comma or an opening bracket, so their count
+// bounds the number of values.
+constexpr size_t kMaxJsonValues = 2'000'000;
+
+bool WithinValueBudget(const std::string& text) {
+    size_t values = 0;
+    for (char c : text) values += c == ',' || c == '[' || c == '{';
+    return values <= kMaxJsonValues;
+}
+
+json ParseAnswer(const std::string& body) {
+    return WithinValueBudget(body) ? json::parse(body, nullptr, false) : json(json::value_t::discarded);
+}
+
 // Sorts a failed status: the service's own error object when there is one.
 [[noreturn]] void ThrowStatus(int32_t status, const std::string& body) {
     const std::string statusCode = "http_" + std::to_string(status);
-    json document = body.empty() ? json() : json::parse(body, nullptr, false);
+    json document = body.empty() ? json() : ParseAnswer(body);
     if (document.is_object()) {
         throw ETovikApi(JStr(&document, "error", statusCode), JStr(&document, "message", "That did not work."), status);
     }
@@ -36,11 +52,11 @@ std::string TTovikApi::DeviceName() {
 
 json TTovikApi::Send(const std::string& method, const std::string& path, const std::string& token,
                      const std::string& body) const {
-    THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body);
+    THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body, Limits_);
     if (!answer.Error.empty()) throw ETovikApi("network", answer.Error, 0);
     if (answer.StatusCode < 200 || answer.StatusCode > 299) ThrowStatus(answer.StatusCode, answer.Body);
 
-    json document = json::parse(answer.Body.empty() ? std::string("{}") : answer.Body, nullptr, false);
+    json document = answer.Body.empty() ? json::object() : ParseAnswer(answer.Body);
     if (!document.is_object()) throw ETovikApi("decode", kUnexpected, answer.StatusCode);
     return document;
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tovik_http.h"
 #include "tovik_models.h"
 
 namespace tovik {
@@ -20,6 +21,8 @@ public:
     explicit TTovikApi(std::string baseUrl);
 
     const std::string& BaseUrl() const { return BaseUrl_; }
+    // How long and how much one call may take; the defaults suit the window.
+    void SetLimits(const THttpLimits& limits) { Limits_ = limits; }
 
     // HOSTNAME as it stands, or "Desktop" when unset or empty.
     static std::string DeviceName();
@@ -57,6 +60,7 @@ public:
 
 private:
     std::string BaseUrl_;
+    THttpLimits Limits_;
 };
 
 }  // namespace tovik

@@ -1,5 +1,7 @@
 #include "tovik_http.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <curl/curl.h>
@@ -13,11 +15,9 @@ constexpr const char* kCannotStart = "Could not start the request.";
 constexpr const char* kUnreachable = "Could not reach Tovik. Check your connection.";
 constexpr const char* kNoAnswer = "Tovik did not answer.";
 
-constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kLowSpeedBytesPerSecond = 1;
-constexpr long kLowSpeedSeconds = 60;
 constexpr long kMaxConnectionAgeSeconds = 30;
-constexpr long kMaxRedirects = 5;
+constexpr int kMaxRedirects = 5;
 constexpr long kReadChunkBytes = 8192;
 
 struct CurlUrlDeleter {
@@ -32,6 +32,8 @@ struct CurlListDeleter {
 struct CurlCharDeleter {
     void operator()(char* p) const { curl_free(p); }
 };
+
+using UrlHandle = std::unique_ptr<CURLU, CurlUrlDeleter>;
 
 // The process-wide connection cache, DNS cache and TLS session cache, so
 // that consecutive calls reuse one keep-alive connection. Used from the UI
@@ -53,20 +55,79 @@ CURLSH* SharedHandle() {
     return shared.handle;
 }
 
-// The scheme of a well-formed http or https address; empty otherwise.
-std::string SchemeOf(const std::string& address) {
-    std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
-    char* raw = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return {};
-    std::unique_ptr<char, CurlCharDeleter> scheme(raw);
-    std::string result = scheme.get();
-    return result == "http" || result == "https" ? result : std::string();
+UrlHandle ParseUrl(const std::string& address) {
+    UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return nullptr;
+    return url;
 }
 
-size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+std::string UrlPart(const UrlHandle& url, CURLUPart part, unsigned flags = 0) {
+    char* raw = nullptr;
+    if (curl_url_get(url.get(), part, &raw, flags) != CURLUE_OK) return {};
+    std::unique_ptr<char, CurlCharDeleter> owned(raw);
+    return owned.get();
+}
+
+// The scheme of a well-formed http or https address; empty otherwise.
+std::string SchemeOf(const std::string& address) {
+    UrlHandle url = ParseUrl(address);
+    if (!url) return {};
+    std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+    return scheme == "http" || scheme == "https" ? scheme : std::string();
+}
+
+// "scheme://host:port" with the default port filled in and the host lower-cased.
+std::string OriginOf(const std::string& address) {
+    UrlHandle url = ParseUrl(address);
+    if (!url) return {};
+    std::string host = UrlPart(url, CURLUPART_HOST);
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    return UrlPart(url, CURLUPART_SCHEME) + "://" + host + ":" + UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+// The answer as it arrives, ended once it grows past the limit. Nothing may
+// be thrown through libcurl's C frames, so failures become a short count.
+struct Download {
+    std::string* Body;
+    size_t Limit;
+};
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target) noexcept {
+    auto* download = static_cast<Download*>(target);
+    const size_t bytes = size * count;
+    if (download->Body->size() + bytes > download->Limit) return 0;
+    try {
+        download->Body->append(data, bytes);
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+// The request body, handed out in pieces. Once a byte has gone out it cannot
+// be rewound: a reused connection that dies before the answer then fails
+// the call instead of letting libcurl send the request a second time.
+struct Upload {
+    const std::string* Body;
+    size_t Sent = 0;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* source) noexcept {
+    auto* upload = static_cast<Upload*>(source);
+    const size_t bytes = std::min(size * count, upload->Body->size() - upload->Sent);
+    std::memcpy(buffer, upload->Body->data() + upload->Sent, bytes);
+    upload->Sent += bytes;
+    return bytes;
+}
+
+int SeekBody(void* source, curl_off_t offset, int origin) noexcept {
+    auto* upload = static_cast<Upload*>(source);
+    if (origin == SEEK_SET && offset == 0 && upload->Sent == 0) return CURL_SEEKFUNC_OK;
+    return CURL_SEEKFUNC_CANTSEEK;
 }
 
 bool IsConnectFailure(CURLcode code) {
@@ -82,11 +143,15 @@ bool IsConnectFailure(CURLcode code) {
     }
 }
 
+std::string NumberedFailure(int code) {
+    return "Could not reach Tovik (error " + std::to_string(code) + ").";
+}
+
 // Turns a failed transfer into the message the user sees.
 std::string FailureMessage(CURL* curl, CURLcode code) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status > 0) return "Could not reach Tovik (error " + std::to_string(code) + ").";
+    if (status > 0) return NumberedFailure(code);
     if (code == CURLE_FAILED_INIT || code == CURLE_OUT_OF_MEMORY) return kCannotStart;
     curl_off_t connectTime = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
@@ -94,7 +159,7 @@ std::string FailureMessage(CURL* curl, CURLcode code) {
     long headerSize = 0;
     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerSize);
     if (code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0) return kNoAnswer;
-    return "Could not reach Tovik (error " + std::to_string(code) + ").";
+    return NumberedFailure(code);
 }
 
 curl_slist* BuildHeaders(const std::string& token) {
@@ -115,66 +180,128 @@ curl_slist* BuildHeaders(const std::string& token) {
     return ok ? list : nullptr;
 }
 
+bool IsRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One call: the easy handle with the options every exchange of it shares.
+class Exchange {
+public:
+    Exchange(CURL* curl, curl_slist* headers, const std::string& scheme, const THttpLimits& limits,
+             THttpResult& result)
+        : Curl_(curl), Download_{&result.Body, limits.MaxAnswerBytes} {
+        // Plain http is only reachable when the address itself asked for it.
+        const char* protocols = scheme == "http" ? "http,https" : "https";
+        curl_easy_setopt(curl, CURLOPT_SHARE, SharedHandle());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy from the environment
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // followed by HttpRequest, within the origin
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.Connect.count()));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.LowSpeedWindow.count()));
+        curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadChunkBytes);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &Download_);
+    }
+
+    // One request; `body` is sent unless the method is GET.
+    CURLcode Perform(const std::string& method, const std::string& address, const std::string& body,
+                     std::chrono::milliseconds timeLeft) {
+        curl_easy_setopt(Curl_, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(Curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, timeLeft.count())));
+        Upload_ = Upload{&body};
+        if (method == "GET") {
+            curl_easy_setopt(Curl_, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(Curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+        } else {
+            curl_easy_setopt(Curl_, CURLOPT_POST, 1L);
+            curl_easy_setopt(Curl_, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
+            curl_easy_setopt(Curl_, CURLOPT_READFUNCTION, &ReadBody);
+            curl_easy_setopt(Curl_, CURLOPT_READDATA, &Upload_);
+            curl_easy_setopt(Curl_, CURLOPT_SEEKFUNCTION, &SeekBody);
+            curl_easy_setopt(Curl_, CURLOPT_SEEKDATA, &Upload_);
+            curl_easy_setopt(Curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        }
+        Download_.Body->clear();
+        return curl_easy_perform(Curl_);
+    }
+
+    long Status() const {
+        long status = 0;
+        curl_easy_getinfo(Curl_, CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
+
+    std::string RedirectTarget() const {
+        char* location = nullptr;
+        curl_easy_getinfo(Curl_, CURLINFO_REDIRECT_URL, &location);
+        return location ? std::string(location) : std::string();
+    }
+
+private:
+    CURL* Curl_;
+    Download Download_;
+    Upload Upload_{nullptr};
+};
+
 }  // namespace
 
 THttpResult HttpRequest(const std::string& method, const std::string& address, const std::string& token,
-                        const std::string& body) {
+                        const std::string& body, const THttpLimits& limits) {
+    const auto deadline = std::chrono::steady_clock::now() + limits.Total;
     THttpResult result;
     const std::string scheme = SchemeOf(address);
     if (scheme.empty()) {
         result.Error = kBadAddress;
         return result;
     }
-
-    CURLSH* shared = SharedHandle();
-    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
-    std::unique_ptr<curl_slist, CurlListDeleter> headers(BuildHeaders(token));
-    if (!shared || !curl || !headers) {
+    // A control character would end the header line and start another.
+    if (HasControlCharacter(token)) {
         result.Error = kCannotStart;
         return result;
     }
 
-    // Plain http is only reachable when the address itself asked for it.
-    const char* protocols = scheme == "http" ? "http,https" : "https";
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_SHARE, shared);
-    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReadChunkBytes);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.Body);
-
-    if (method == "GET") {
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    } else {
-        if (method == "POST")
-            curl_easy_setopt(c, CURLOPT_POST, 1L);
-        else
-            curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    }
-
-    const CURLcode code = curl_easy_perform(c);
-    if (code != CURLE_OK) {
-        result.Error = FailureMessage(c, code);
+    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+    std::unique_ptr<curl_slist, CurlListDeleter> headers(BuildHeaders(token));
+    if (!SharedHandle() || !curl || !headers) {
+        result.Error = kCannotStart;
         return result;
     }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    result.StatusCode = static_cast<int32_t>(status);
-    if (status == 0) result.Error = kNoAnswer;
-    return result;
+
+    Exchange exchange(curl.get(), headers.get(), scheme, limits, result);
+    const std::string origin = OriginOf(address);
+    std::string target = address;
+    std::string verb = method;
+    for (int redirects = 0;; ++redirects) {
+        const auto timeLeft =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const CURLcode code = exchange.Perform(verb, target, body, timeLeft);
+        if (code != CURLE_OK) {
+            result.Error = FailureMessage(curl.get(), code);
+            return result;
+        }
+        const long status = exchange.Status();
+        const std::string next = IsRedirect(status) ? exchange.RedirectTarget() : std::string();
+        // A redirect elsewhere is not followed: the token, a password or a
+        // code would go with it. Its answer stands as it is.
+        if (next.empty() || OriginOf(next) != origin) {
+            result.StatusCode = static_cast<int32_t>(status);
+            if (status == 0) result.Error = kNoAnswer;
+            return result;
+        }
+        if (redirects == kMaxRedirects) {
+            result.Error = NumberedFailure(CURLE_TOO_MANY_REDIRECTS);
+            return result;
+        }
+        // As browsers do: 303, and 301/302 after a POST, continue as a GET.
+        if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) verb = "GET";
+        target = next;
+    }
 }
 
 }  // namespace tovik

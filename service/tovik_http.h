@@ -2,6 +2,8 @@
 // come back in THttpResult::Error as a message for the user.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,10 +15,20 @@ struct THttpResult {
     std::string Error;       // empty when an answer arrived
 };
 
-// Sends `body` (when not empty) with the headers Accept, Content-Type and
-// User-Agent, plus "Authorization: Bearer <token>" when the token is not
-// empty. Redirects are followed; connections are kept alive and reused.
+// How long and how much one call may take: every call blocks the window.
+struct THttpLimits {
+    std::chrono::milliseconds Connect{15000};
+    std::chrono::milliseconds Total{120000};  // the whole call, redirects included
+    std::chrono::seconds LowSpeedWindow{60};  // ended when under 1 byte/s for this long
+    size_t MaxAnswerBytes = size_t{16} << 20;
+};
+
+// Sends `body` (for any method but GET) with the headers Accept,
+// Content-Type and User-Agent, plus "Authorization: Bearer <token>" when the
+// token is not empty. Redirects are followed only within the address's own
+// origin; connections are kept alive and reused, and a body is never sent
+// twice by a silent retry.
 THttpResult HttpRequest(const std::string& method, const std::string& address, const std::string& token,
-                        const std::string& body);
+                        const std::string& body, const THttpLimits& limits = {});
 
 }  // namespace tovik

@@ -1,10 +1,8 @@
 #include "tovik_models.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace tovik {
@@ -13,19 +11,24 @@ using nlohmann::json;
 
 namespace {
 
+// A short description of a value that cannot be converted. Containers are
+// described by their size alone: serializing one could recurse as deep as
+// it nests.
 std::string Describe(const json& value) {
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
     constexpr size_t kMaxShown = 40;
-    if (text.size() > kMaxShown) text = text.substr(0, kMaxShown) + "...";
     switch (value.type()) {
         case json::value_t::array:
-            return "the array " + text;
+            return "an array of " + std::to_string(value.size()) + " elements";
         case json::value_t::object:
-            return "the object " + text;
-        case json::value_t::string:
-            return "the text " + text;
+            return "an object with " + std::to_string(value.size()) + " members";
+        case json::value_t::string: {
+            const std::string& text = value.get_ref<const std::string&>();
+            const bool cut = text.size() > kMaxShown;
+            json excerpt = cut ? text.substr(0, kMaxShown) : text;
+            return "the text " + excerpt.dump(-1, ' ', false, json::error_handler_t::replace) + (cut ? "..." : "");
+        }
         default:
-            return text;
+            return value.dump();
     }
 }
 
@@ -58,12 +61,16 @@ bool ParseInt32(const std::string& text, int32_t& out) {
     return ec == std::errc() && end == last && first != last;
 }
 
+// A decimal number as JSON writes it, read the same in every locale.
 bool ParseNumber(const std::string& text, double& out) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(out);
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const bool signedPlus = first != last && *first == '+';
+    if (signedPlus) ++first;
+    if (first == last || (signedPlus && *first == '-') || std::isspace(static_cast<unsigned char>(*first)))
+        return false;
+    auto [end, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && end == last && std::isfinite(out);
 }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {

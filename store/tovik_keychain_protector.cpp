@@ -3,7 +3,9 @@
 #include <qt6keychain/keychain.h>
 #include <sodium.h>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QThread>
+
+#include <future>
 
 namespace tovik {
 
@@ -12,36 +14,62 @@ namespace {
 const QString kService = QStringLiteral("TovikTodo");
 const QString kEntry = QStringLiteral("accounts-key");
 
-// Runs a self-deleting job to completion; `onFinished` reads its result.
-template <class Job, class Reader>
-QKeychain::Error RunJob(Job* job, Reader onFinished) {
-    QKeychain::Error error = QKeychain::OtherError;
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job*) {
-        error = job->error();
-        onFinished(job);
-        finished = true;
-        loop.quit();
+// The thread on which every secret-store job runs, with its own event loop,
+// for the whole run. The UI thread only waits for a job's result: it never
+// spins a nested event loop, where timers and D-Bus handlers would fire
+// inside whatever click handler asked for the key. One thread serves every
+// job because the secret-store library queues its jobs on an object that
+// lives in the thread of the first one.
+class KeychainThread {
+public:
+    KeychainThread() {
+        Thread_.setObjectName(QStringLiteral("keychain"));
+        Context_.moveToThread(&Thread_);
+        Thread_.start();
+    }
+    // At the end of the process, after the application object is gone.
+    ~KeychainThread() {
+        Thread_.quit();
+        Thread_.wait();
+    }
+    QObject& Context() { return Context_; }
+
+private:
+    QThread Thread_;
+    QObject Context_;
+};
+
+QObject& KeychainContext() {
+    static KeychainThread thread;
+    return thread.Context();
+}
+
+// Runs a self-deleting job on the secret-store thread and waits for it.
+template <class Job, class Setup, class Reader>
+QKeychain::Error RunJob(Setup setUp, Reader onFinished) {
+    std::promise<QKeychain::Error> result;
+    QMetaObject::invokeMethod(&KeychainContext(), [&] {
+        auto* job = new Job(kService);
+        job->setAutoDelete(true);
+        job->setKey(kEntry);
+        setUp(*job);
+        QObject::connect(job, &QKeychain::Job::finished, [&, job](QKeychain::Job*) {
+            onFinished(*job);
+            result.set_value(job->error());
+        });
+        job->start();
     });
-    job->start();
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return error;
+    return result.get_future().get();
 }
 
 QKeychain::Error ReadKey(QByteArray& stored) {
-    auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setAutoDelete(true);
-    job->setKey(kEntry);
-    return RunJob(job, [&](QKeychain::ReadPasswordJob* j) { stored = j->binaryData(); });
+    return RunJob<QKeychain::ReadPasswordJob>([](QKeychain::ReadPasswordJob&) {},
+                                              [&](QKeychain::ReadPasswordJob& job) { stored = job.binaryData(); });
 }
 
 QKeychain::Error WriteKey(const QByteArray& bytes) {
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setAutoDelete(true);
-    job->setKey(kEntry);
-    job->setBinaryData(bytes);
-    return RunJob(job, [](QKeychain::WritePasswordJob*) {});
+    return RunJob<QKeychain::WritePasswordJob>([&](QKeychain::WritePasswordJob& job) { job.setBinaryData(bytes); },
+                                               [](QKeychain::WritePasswordJob&) {});
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -172,18 +173,26 @@ TEST(RequestCore, PayloadIsWrittenInOrderWithEscapes) {
               "\"unicode\" : \"Zoë · 東京 🙂\", \"n\" : -5, \"b\" : false }");
 }
 
-TEST(RequestCore, RedirectToAnotherHostDropsAuthorization) {
+TEST(RequestCore, RedirectElsewhereIsNotFollowed) {
     FakeService first;
     FakeService second;
     TTovikApi api(first.BaseUrl());
-    first.Queue(ScriptedReply::Redirect("http://localhost:" + std::to_string(second.Port()) + "/api/v1/elsewhere"));
-    second.Queue(ScriptedReply::Json(200, R"({"ok":true})"));
-    EXPECT_EQ(api.Get("tasks", "secret")["ok"], true);
-    ASSERT_EQ(first.RequestCount(), 1u);
-    EXPECT_EQ(first.Last().Header("Authorization"), "Bearer secret");
-    ASSERT_EQ(second.RequestCount(), 1u);
-    EXPECT_EQ(second.Last().Target, "/api/v1/elsewhere");
-    EXPECT_FALSE(second.Last().HasHeader("Authorization"));
+    const std::string elsewhere[] = {
+        "http://localhost:" + std::to_string(second.Port()) + "/api/v1/elsewhere",  // another host
+        second.BaseUrl() + "/api/v1/elsewhere",                                   // another port
+        "https://127.0.0.1:" + std::to_string(first.Port()) + "/api/v1/elsewhere", // another scheme
+    };
+    for (const auto& location : elsewhere) {
+        SCOPED_TRACE(location);
+        first.Queue(ScriptedReply::Redirect(location, 307));
+        try {
+            api.Post("auth/password", "secret", {{"password", "hunter2"}});
+            ADD_FAILURE() << "the redirect was followed";
+        } catch (const ETovikApi& e) {
+            EXPECT_STREQ(e.what(), "The server returned 307.");
+        }
+    }
+    EXPECT_EQ(second.RequestCount(), 0u) << "neither the token nor the password left the origin";
 }
 
 TEST(RequestCore, RedirectOnTheSameHostIsFollowedWithAuthorization) {
@@ -193,6 +202,102 @@ TEST(RequestCore, RedirectOnTheSameHostIsFollowedWithAuthorization) {
     api.Get("tasks", "secret");
     EXPECT_EQ(service.Last().Target, "/api/v1/moved");
     EXPECT_EQ(service.Last().Header("Authorization"), "Bearer secret");
+}
+
+TEST(RequestCore, RedirectsWithinTheOriginKeepOrDropTheBodyAsBrowsersDo) {
+    FakeService service;
+    TTovikApi api(service.BaseUrl());
+    struct Row {
+        int status;
+        const char* method;
+        const char* body;
+    };
+    for (const Row& row : {Row{307, "POST", "{ \"a\" : 1 }"}, Row{308, "POST", "{ \"a\" : 1 }"}, Row{303, "GET", ""},
+                           Row{302, "GET", ""}}) {
+        SCOPED_TRACE(row.status);
+        service.ClearRequests();
+        service.Queue(ScriptedReply::Redirect(service.BaseUrl() + "/api/v1/moved", row.status));
+        api.Post("tasks", "tok", {{"a", 1}});
+        ASSERT_EQ(service.RequestCount(), 2u);
+        EXPECT_EQ(service.Last().Method, row.method);
+        EXPECT_EQ(service.Last().Body, row.body);
+        EXPECT_EQ(service.Last().Header("Authorization"), "Bearer tok");
+    }
+    for (int i = 0; i < 6; ++i) service.Queue(ScriptedReply::Redirect(service.BaseUrl() + "/api/v1/again"));
+    EXPECT_THROW(api.Get("tasks", ""), ETovikApi) << "at most five redirects";
+}
+
+TEST(RequestCore, APostReachesTheServiceAtMostOnce) {
+    FakeService service;
+    TTovikApi api(service.BaseUrl());
+    api.Get("tasks", "t");  // leaves a connection to reuse
+    // The reused connection dies after the request arrived, before any answer.
+    service.Queue(ScriptedReply::Failing(Fault::CloseBeforeAnswer));
+    try {
+        api.Post("tasks", "t", {{"title", "buy milk"}});
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const ETovikApi& e) {
+        EXPECT_STREQ(e.what(), "Tovik did not answer.");
+    }
+    size_t posts = 0;
+    for (const auto& r : service.Requests()) posts += r.Method == "POST";
+    EXPECT_EQ(posts, 1u);
+}
+
+TEST(RequestCore, CallsAreBoundedInSizeAndTime) {
+    FakeService service;
+    TTovikApi api(service.BaseUrl());
+    THttpLimits limits;
+    limits.Total = std::chrono::milliseconds(800);
+    limits.LowSpeedWindow = std::chrono::seconds(30);
+    api.SetLimits(limits);
+    struct Row {
+        const char* name;
+        ScriptedReply reply;
+        const char* message;
+    };
+    std::string huge = "{\"a\":\"" + std::string((16 << 20) + 10, 'x') + "\"}";
+    std::string manyValues = "{\"a\":[";
+    for (int i = 0; i < 2'100'000; ++i) manyValues += i ? ",0" : "0";
+    manyValues += "]}";
+    const Row rows[] = {
+        {"over 16 MiB", ScriptedReply::Json(200, huge), "Could not reach Tovik (error 23)."},
+        {"too many values", ScriptedReply::Json(200, manyValues), "The server sent something unexpected."},
+        {"dripping a byte at a time", ScriptedReply::Failing(Fault::Drip), "Could not reach Tovik (error 28)."},
+        {"silent after the request", ScriptedReply::Failing(Fault::Stall), "Tovik did not answer."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.Queue(row.reply);
+        const auto started = std::chrono::steady_clock::now();
+        ETovikApi e = CallFailing(api);
+        EXPECT_STREQ(e.what(), row.message);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    }
+}
+
+TEST(RequestCore, ATokenWithAControlCharacterIsNeverSent) {
+    FakeService service;
+    TTovikApi api(service.BaseUrl());
+    for (const std::string& token : {std::string("abc\r\nX-Evil: 1"), std::string("abc\0def", 7), std::string("tab\there"), std::string("del\x7f")}) {
+        try {
+            api.Get("tasks", token);
+            ADD_FAILURE() << "sent";
+        } catch (const ETovikApi& e) {
+            EXPECT_STREQ(e.what(), "Could not start the request.");
+        }
+    }
+    EXPECT_EQ(service.RequestCount(), 0u);
+}
+
+TEST(RequestCore, NoProxyFromTheEnvironment) {
+    FakeService service;
+    FakeService proxy;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::setenv(name, proxy.BaseUrl().c_str(), 1);
+    TTovikApi(service.BaseUrl()).Get("tasks", "tok");
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    EXPECT_EQ(service.RequestCount(), 1u);
+    EXPECT_EQ(proxy.RequestCount(), 0u) << "the token went through a proxy";
 }
 
 TEST(RequestCore, CallsReuseOneConnection) {

@@ -254,6 +254,20 @@ void FakeService::AcceptLoop() {
     }
 }
 
+// Keeps the connection open until the client leaves or the server stops,
+// sending `head` first and then, if there was one, a byte every 100 ms.
+void FakeService::HoldOpen(int fd, const std::string& head) {
+    if (!head.empty() && !SendAll(fd, head)) return;
+    while (!Stopping_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char byte;
+            if (::recv(fd, &byte, 1, 0) <= 0) return;  // the client gave up
+        }
+        if (!head.empty() && !SendAll(fd, "x")) return;
+    }
+}
+
 ScriptedReply FakeService::ReplyFor(const RecordedRequest& request) {
     std::lock_guard lock(Mutex_);
     Requests_.push_back(request);
@@ -277,6 +291,10 @@ void FakeService::Serve(int fd, int connection) {
         if (reply.Failure == Fault::CloseBeforeAnswer) break;
         if (reply.Failure == Fault::NotHttp) {
             SendAll(fd, "this is not http\r\n\r\n");
+            break;
+        }
+        if (reply.Failure == Fault::Drip || reply.Failure == Fault::Stall) {
+            HoldOpen(fd, reply.Failure == Fault::Drip ? ResponseHead(reply, 1 << 20) : std::string());
             break;
         }
         if (reply.Failure == Fault::TruncatedBody) {

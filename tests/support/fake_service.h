@@ -32,6 +32,8 @@ struct ScriptedReply {
         CloseBeforeAnswer,  // read the request, then close without a byte
         TruncatedBody,      // announce a longer Content-Length than is sent, then close
         NotHttp,            // answer with a line that is not HTTP, then close
+        Drip,               // send the head, then one byte of body every 100 ms
+        Stall,              // read the request, then send nothing at all
     };
 
     int Status = 200;
@@ -72,6 +74,7 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd, int connection);
+    void HoldOpen(int fd, const std::string& head);
     ScriptedReply ReplyFor(const RecordedRequest& request);
 
     int ListenFd_ = -1;
