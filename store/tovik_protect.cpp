@@ -45,27 +45,26 @@ bool TProtector::Encrypt(const std::string& text, std::string& bytes) {
     return true;
 }
 
-bool TProtector::Decrypt(const std::string& bytes, std::string& text) {
+TUnsealResult TProtector::Unseal(const std::string& bytes, std::string& text) {
     text.clear();
-    if (bytes.empty()) return false;
     if (bytes.compare(0, kMagicSize, kMagic) != 0) {
-        if (!LooksLikeDocument(bytes)) return false;
+        if (!LooksLikeDocument(bytes)) return TUnsealResult::Unreadable;
         text = bytes;
-        return true;
+        return TUnsealResult::Opened;
     }
     constexpr size_t header = kMagicSize + crypto_secretbox_NONCEBYTES;
-    if (bytes.size() < header + crypto_secretbox_MACBYTES || sodium_init() < 0) return false;
+    if (bytes.size() < header + crypto_secretbox_MACBYTES) return TUnsealResult::Unreadable;
     Key key{};
     KeyGuard guard{key};
-    if (!GetKey(key)) return false;
+    if (sodium_init() < 0 || !GetKey(key)) return TUnsealResult::NoKey;
 
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string plain(bytes.size() - header - crypto_secretbox_MACBYTES, '\0');
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + header, bytes.size() - header,
                                    in + kMagicSize, key.data()) != 0)
-        return false;
+        return TUnsealResult::Unreadable;
     text = std::move(plain);
-    return true;
+    return TUnsealResult::Opened;
 }
 
 TFixedKeyProtector::~TFixedKeyProtector() {

@@ -8,6 +8,13 @@
 
 namespace tovik {
 
+// Why bytes did or did not open.
+enum class TUnsealResult {
+    Opened,
+    NoKey,       // the key could not be had: the bytes may be fine
+    Unreadable,  // neither a sealed document that opens under the key nor a plain one
+};
+
 class TProtector {
 public:
     static constexpr size_t KeySize = 32;
@@ -20,7 +27,9 @@ public:
     // Accepts sealed bytes and, for files written before sealing, the plain
     // document text (first non-blank byte "{"). False for anything else,
     // including sealed bytes that fail to open.
-    bool Decrypt(const std::string& bytes, std::string& text);
+    bool Decrypt(const std::string& bytes, std::string& text) { return Unseal(bytes, text) == TUnsealResult::Opened; }
+    // Decrypt, telling a missing key from bytes that will never open.
+    TUnsealResult Unseal(const std::string& bytes, std::string& text);
 
 protected:
     virtual bool GetKey(Key& key) = 0;

@@ -1,6 +1,10 @@
 #include "tovik_store.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +28,8 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
+constexpr mode_t kOwnerFolder = 0700;
+constexpr auto kStaleAfter = std::chrono::minutes(1);
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
     throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
@@ -74,6 +80,14 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// The file a write replaces: a symbolic link's target, so the link stays.
+std::string WriteTarget(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_symlink(path, error)) return path;
+    const fs::path target = fs::weakly_canonical(path, error);
+    return error ? path : target.string();
+}
+
 void WriteAtomically(const std::string& path, const std::string& bytes) {
     TempFile temp(path + ".XXXXXX");
     if (!temp.Opened()) ThrowFileError("Could not save the accounts in", path, errno);
@@ -84,6 +98,15 @@ void WriteAtomically(const std::string& path, const std::string& bytes) {
     SyncFolder(fs::path(path).parent_path().string());
 }
 
+// The folders on the way to the file, the last one private to the user
+// whatever the umask.
+void MakeFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) ThrowFileError("Could not make the folder", folder.string(), error.value());
+    ::chmod(folder.c_str(), kOwnerFolder);
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) ThrowFileError("Could not read the accounts file", path, errno);
@@ -91,6 +114,31 @@ std::string ReadWholeFile(const std::string& path) {
     content << in.rdbuf();
     if (in.bad()) ThrowFileError("Could not read the accounts file", path, errno);
     return content.str();
+}
+
+// Temporary files of writes that were killed before their rename: the name
+// of the file, a dot and six characters from mkstemp.
+void RemoveStaleTemporaries(const fs::path& file) {
+    std::error_code error;
+    const auto cutoff = fs::file_time_type::clock::now() - kStaleAfter;
+    const std::string prefix = file.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + prefix.size(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
+            continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff) fs::remove(entry.path(), ignored);
+    }
+}
+
+std::string DatedSuffix() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
 }
 
 TStoredAccount AccountFromJson(const json& obj) {
@@ -129,10 +177,7 @@ std::string TAccountStore::StorePath() {
     const char* home = std::getenv("HOME");
     std::string folder = home ? home : "";
     if (folder.empty() || folder.back() != '/') folder += '/';
-    folder += ".config/TovikTodo";
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    return folder + "/accounts.dat";
+    return folder + ".config/TovikTodo/accounts.dat";
 }
 
 TStoredAccount TAccountStore::Account(int32_t position) const {
@@ -207,21 +252,64 @@ std::string TAccountStore::DocumentText() const {
 }
 
 void TAccountStore::Persist() {
+    if (FileLocked_) {
+        WriteProblem_ = "the remembered accounts could not be opened, so their file was left as it was";
+        return;
+    }
     std::string bytes;
-    if (!Encrypt(DocumentText(), bytes)) return;
-    WriteAtomically(StorePath(), bytes);
+    if (!Encrypt(DocumentText(), bytes)) {
+        WriteProblem_ = "the secret store did not give the key to seal them";
+        return;
+    }
+    const std::string path = StorePath();
+    MakeFolder(fs::path(path).parent_path());
+    WriteAtomically(WriteTarget(path), bytes);
+    WriteProblem_.clear();
 }
 
 void TAccountStore::Load() {
     Accounts_.clear();
     ActiveIndex_ = -1;
+    FileLocked_ = false;
     const std::string path = StorePath();
-    std::error_code ignored;
-    if (!fs::exists(path, ignored)) return;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return;
+    if (error) ThrowFileError("Could not read the accounts file", path, error.value());
+    // A FIFO would hang the start; a folder or device is no accounts file.
+    if (status.type() != fs::file_type::regular)
+        throw std::runtime_error("The accounts file " + path + " is not a regular file.");
+    RemoveStaleTemporaries(path);
 
+    const std::string bytes = ReadWholeFile(path);
+    if (bytes.empty()) return;
     std::string text;
-    if (!Decrypt(ReadWholeFile(path), text)) return;
-    LoadFrom(text);
+    switch (Protector_->Unseal(bytes, text)) {
+        case TUnsealResult::Opened:
+            LoadFrom(text);
+            return;
+        case TUnsealResult::NoKey:
+            FileLocked_ = true;
+            Notice_ = "The remembered accounts could not be opened: the secret store did not give their key.";
+            return;
+        case TUnsealResult::Unreadable:
+            KeepAside(path);
+            return;
+    }
+}
+
+// A file that will never open is kept, under a dated name, before a new one
+// replaces it: it may still matter to someone.
+void TAccountStore::KeepAside(const std::string& path) {
+    const std::string target = WriteTarget(path);
+    const std::string aside = target + ".unreadable-" + DatedSuffix();
+    if (::rename(target.c_str(), aside.c_str()) != 0) {
+        FileLocked_ = true;
+        Notice_ = "The remembered accounts could not be opened, and their file could not be moved aside.";
+        return;
+    }
+    Notice_ = "The remembered accounts could not be opened (another key, or a damaged file); the file was kept as " +
+              fs::path(aside).filename().string() + ". Sign in again.";
 }
 
 void TAccountStore::LoadFrom(const std::string& text) {

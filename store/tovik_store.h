@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tovik_models.h"
@@ -32,7 +33,7 @@ public:
     TAccountStore();
     explicit TAccountStore(std::shared_ptr<TProtector> protector);
 
-    // $HOME/.config/TovikTodo/accounts.dat; creates the folders on the way.
+    // $HOME/.config/TovikTodo/accounts.dat.
     static std::string StorePath();
 
     int32_t Count() const { return static_cast<int32_t>(Accounts_.size()); }
@@ -50,11 +51,22 @@ public:
     void SwitchTo(int32_t position);
     void Forget(int32_t position);
 
+    // Reads the file. One that cannot be read, or that is not a regular file,
+    // throws. One that will never open (another key, tampered) is moved aside
+    // under a dated name, with a notice; one that cannot be opened now for
+    // want of the key is left alone, and no write replaces it this run.
     void Load();
-    // Replaces the file atomically. When the document cannot be sealed the
-    // file is left as it was and nothing is raised; a file-system failure
-    // throws std::runtime_error.
+    // Replaces the file atomically (through a symbolic link, to its target).
+    // When the document cannot be sealed, or the file could not be opened,
+    // the file is left as it was and nothing is raised: WriteProblem() says
+    // why. A file-system failure throws std::runtime_error.
     void Persist();
+    // Why the last change was not written; empty when it was.
+    const std::string& WriteProblem() const { return WriteProblem_; }
+
+    // Something the user should be told once, such as a file moved aside.
+    void PostNotice(const std::string& text) { Notice_ = text; }
+    std::string TakeNotice() { return std::exchange(Notice_, std::string()); }
     std::string DocumentText() const;
 
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
@@ -65,8 +77,13 @@ private:
     void LoadFrom(const std::string& text);
 
     std::shared_ptr<TProtector> Protector_;
+    void KeepAside(const std::string& path);
+
     std::vector<TStoredAccount> Accounts_;
     int32_t ActiveIndex_ = -1;
+    bool FileLocked_ = false;  // the file exists but could not be opened: never overwritten
+    std::string WriteProblem_;
+    std::string Notice_;
 };
 
 }  // namespace tovik

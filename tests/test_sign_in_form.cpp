@@ -230,7 +230,7 @@ TEST_F(SignInWindow, StoreWriteFailureShowsInRed) {
     Get<QListWidget>("AccountList")->setCurrentRow(1);
     Button("UseButton")->click();
     EXPECT_EQ(Window().result(), 0) << "the window stays open";
-    EXPECT_NE(Status().indexOf("Could not save the accounts"), -1) << Status().toStdString();
+    EXPECT_NE(Status().indexOf(".config/TovikTodo: Not a directory"), -1) << Status().toStdString();
     EXPECT_EQ(StatusColour(), DangerColour);
 
     Button("SignOutButton")->click();

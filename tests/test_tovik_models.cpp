@@ -1,3 +1,5 @@
+#include <clocale>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "tovik_models.h"
@@ -75,13 +77,45 @@ TEST(MemberReaders, ConvertAsTheTableSays) {
 }
 
 TEST(MemberReaders, ConversionFailureNamesTheMemberAndItsValue) {
-    json obj = {{"urgent", "yes"}};
-    try {
-        JBool(&obj, "urgent", false);
-        FAIL() << "no failure";
-    } catch (const EJsonConversion& e) {
-        EXPECT_STREQ(e.what(), "The member \"urgent\" holds the text \"yes\", which cannot be read as true or false.");
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const json obj = json::parse(R"({"urgent":"yes","count":[1,2],"title":{"a":1},"long":")" + std::string(60, 'x') +
+                                 R"(","deep":)" + deep + "}");
+    struct Row {
+        std::function<void()> read;
+        const char* message;
+    };
+    const Row rows[] = {
+        {[&] { JBool(&obj, "urgent", false); },
+         "The member \"urgent\" holds the text \"yes\", which cannot be read as true or false."},
+        {[&] { JInt(&obj, "count", 0); },
+         "The member \"count\" holds an array of 2 elements, which cannot be read as a whole number between "
+         "-2147483648 and 2147483647."},
+        {[&] { JStr(&obj, "title", ""); }, "The member \"title\" holds an object with 1 members, which cannot be read as text."},
+        {[&] { JInt(&obj, "long", 0); },
+         "The member \"long\" holds the text \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..., which cannot be read as a whole "
+         "number between -2147483648 and 2147483647."},
+        // Described without being serialized: no recursion as deep as it nests.
+        {[&] { JStr(&obj, "deep", ""); }, "The member \"deep\" holds an array of 1 elements, which cannot be read as text."},
+    };
+    for (const Row& row : rows) {
+        try {
+            row.read();
+            ADD_FAILURE() << "no failure for " << row.message;
+        } catch (const EJsonConversion& e) {
+            EXPECT_STREQ(e.what(), row.message);
+        }
     }
+}
+
+TEST(MemberReaders, NumbersInTextReadTheSameInEveryLocale) {
+    const char* saved = std::setlocale(LC_ALL, nullptr);
+    const std::string restore = saved ? saved : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no comma-decimal locale on this machine";
+    const json obj = {{"half", "0.5"}, {"comma", "0,5"}, {"plus", "+2.5"}};
+    EXPECT_TRUE(JBool(&obj, "half", false));
+    EXPECT_THROW(JBool(&obj, "comma", false), EJsonConversion);
+    EXPECT_TRUE(JBool(&obj, "plus", false));
+    std::setlocale(LC_ALL, restore.c_str());
 }
 
 TEST(MemberReaders, NamesMatchExactly) {

@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -49,6 +53,22 @@ std::string TwoAccounts(const char* active) {
     return std::string(R"({"accounts":[{"user_id":1,"email":"a@x","token":"ta"},)"
                        R"({"user_id":2,"email":"b@x","name":"B","token":"tb"}],"active":)") +
            active + "}";
+}
+
+class NoKeyProtector : public TProtector {
+protected:
+    bool GetKey(Key&) override { return false; }
+};
+
+void SetAge(const std::string& path, std::chrono::seconds age) {
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -118,10 +138,16 @@ TEST(AccountStore, UnconvertibleMemberFailsWithAClearMessage) {
     }
 }
 
-TEST(AccountStore, FreshHomeGetsTheFolderAndAnEmptyStore) {
+TEST(AccountStore, FreshHomeGetsAnEmptyStoreAndTheFolderOnTheFirstWrite) {
     TempHome home;
+    const mode_t saved = ::umask(0);
     TAccountStore store(FixedKey());
-    EXPECT_TRUE(std::filesystem::is_directory(home.Path() + "/.config/TovikTodo"));
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/.config/TovikTodo")) << "loading creates nothing";
+    store.Add("t", User(1, "a@x"));
+    ::umask(saved);
+    EXPECT_EQ(ModeOf(home.Path() + "/.config/TovikTodo"), 0700u) << "private whatever the umask";
+    EXPECT_EQ(ModeOf(home.AccountsFile()), 0600u);
+    store.Forget(0);
     EXPECT_EQ(store.Count(), 0);
     EXPECT_EQ(store.ActiveIndex(), -1);
     EXPECT_FALSE(store.HasActive());
@@ -295,4 +321,88 @@ TEST(AccountStore, KilledWriterLeavesALoadableFile) {
         ASSERT_GE(loaded.Count(), 1) << "round " << round;
         EXPECT_TRUE(loaded.HasActive());
     }
+}
+
+TEST(AccountStore, AnythingButARegularFileIsRefused) {
+    TempHome home;
+    const std::string path = home.AccountsFile();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    try {
+        TAccountStore store(FixedKey());  // would hang reading a FIFO
+        FAIL() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(TAccountStore store(FixedKey()), std::runtime_error);
+}
+
+TEST(AccountStore, AFileThatWillNeverOpenIsKeptAsideWithANotice) {
+    TempHome home;
+    std::string flipped = Sealed(TwoAccounts("1"));
+    flipped[flipped.size() / 2] ^= 0x01;
+    home.WriteAccounts(flipped);
+    TAccountStore store(FixedKey());
+    EXPECT_EQ(store.Count(), 0);
+    const std::string notice = store.TakeNotice();
+    EXPECT_NE(notice.find("the file was kept as accounts.dat.unreadable-"), std::string::npos) << notice;
+    EXPECT_EQ(store.TakeNotice(), "") << "told once";
+    store.Add("t", User(1, "a@x"));
+    const auto files = FilesIn(home.Path() + "/.config/TovikTodo");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], "accounts.dat");
+    std::ifstream kept(home.Path() + "/.config/TovikTodo/" + files[1], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), flipped) << "the old bytes, untouched";
+}
+
+TEST(AccountStore, WithoutTheKeyTheFileIsNeverOverwritten) {
+    TempHome home;
+    const std::string sealed = Sealed(TwoAccounts("1"));
+    home.WriteAccounts(sealed);
+    TAccountStore store(std::make_shared<NoKeyProtector>());
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_NE(store.TakeNotice(), "");
+    store.Add("t", User(3, "c@x"));
+    EXPECT_EQ(store.Count(), 1) << "signed in for this run";
+    EXPECT_NE(store.WriteProblem(), "");
+    EXPECT_EQ(home.ReadAccounts(), sealed);
+}
+
+TEST(AccountStore, ASymbolicLinkIsWrittenThrough) {
+    TempHome home;
+    const std::string real = home.Path() + "/elsewhere/accounts-real.dat";
+    std::filesystem::create_directories(home.Path() + "/elsewhere");
+    std::filesystem::create_directories(home.Path() + "/.config/TovikTodo");
+    { std::ofstream(real) << TwoAccounts("0"); }
+    std::filesystem::create_symlink("../../elsewhere/accounts-real.dat", home.AccountsFile());
+    TAccountStore store(FixedKey());
+    ASSERT_EQ(store.Count(), 2);
+    store.SwitchTo(1);
+    EXPECT_TRUE(std::filesystem::is_symlink(home.AccountsFile())) << "the link stays";
+    TAccountStore reader(FixedKey());
+    EXPECT_EQ(reader.ActiveIndex(), 1);
+    EXPECT_EQ(FilesIn(home.Path() + "/elsewhere"), std::vector<std::string>{"accounts-real.dat"});
+}
+
+TEST(AccountStore, TemporaryFilesOfKilledWritesAreRemoved) {
+    TempHome home;
+    home.WriteAccounts(TwoAccounts("0"));
+    const std::string folder = home.Path() + "/.config/TovikTodo/";
+    for (const char* name : {"accounts.dat.Ab12Cd", "accounts.dat.fresh1", "accounts.dat.unreadable-20260101-000000"})
+        std::ofstream(folder + name) << "x";
+    SetAge(folder + "accounts.dat.Ab12Cd", std::chrono::seconds(120));
+    SetAge(folder + "accounts.dat.unreadable-20260101-000000", std::chrono::seconds(120));
+    TAccountStore store(FixedKey());
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"accounts.dat", "accounts.dat.fresh1",
+                                                         "accounts.dat.unreadable-20260101-000000"}))
+        << "only the stale temporary file goes";
+}
+
+TEST(AccountStore, ADeeplyNestedMemberFailsWithoutCrashing) {
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":)" + std::string(100000, '[') + std::string(100000, ']') +
+                       "}],\"active\":0}");
+    EXPECT_THROW(TAccountStore store(FixedKey()), EJsonConversion);
 }

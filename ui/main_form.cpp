@@ -224,6 +224,8 @@ bool TfrmMain::LoadList() {
         RenderList();
         BuildAwayMenu();
         Say(QString(), false);
+        const std::string notice = Store_.TakeNotice();  // told once, after the first good load
+        if (!notice.empty()) Say(Q(notice), true);
         loaded = true;
     } catch (const std::exception& e) {
         HandleApiError(e);

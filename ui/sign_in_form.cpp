@@ -54,6 +54,8 @@ TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& ap
     : QDialog(owner), Store_(store), Api_(api) {
     BuildUI();
     RefreshAccounts();
+    const std::string notice = Store_.TakeNotice();
+    if (!notice.empty()) Say(Q(notice), true);
 }
 
 void TfrmSignIn::BuildUI() {
@@ -196,7 +198,7 @@ void TfrmSignIn::PrimaryClick() {
                 TApiUser user;
                 const std::string token = CodeSent_ ? Api_.VerifyCode(S(address), S(SecondEdit->text().trimmed()), user)
                                                     : Api_.SignIn(S(address), S(SecondEdit->text()), user);
-                Store_.Add(token, user);
+                Remember(token, user);
                 AccountChosen_ = true;
                 accept();
             }
@@ -218,6 +220,19 @@ void TfrmSignIn::PrimaryClick() {
         }
     }
     RefreshAccounts();
+}
+
+// Signed in whatever happens to the file: a failed write is told once the
+// list window shows.
+void TfrmSignIn::Remember(const std::string& token, const TApiUser& user) {
+    std::string problem;
+    try {
+        Store_.Add(token, user);
+        problem = Store_.WriteProblem();
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (!problem.empty()) Store_.PostNotice("Signed in, but this account could not be remembered: " + problem);
 }
 
 void TfrmSignIn::UseAccountClick() {

@@ -2,7 +2,11 @@
 // emailed code or a password, and pick or sign out a remembered account.
 #pragma once
 
+#include <string>
+
 #include <QDialog>
+
+#include "tovik_models.h"
 
 namespace tovik {
 
@@ -35,6 +39,8 @@ private:
     void Relayout();
     void RefreshAccounts();
     void EnterCodeStep();
+
+    void Remember(const std::string& token, const TApiUser& user);
 
     void PrimaryClick();
     void SwitchModeClick();
