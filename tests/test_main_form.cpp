@@ -245,3 +245,16 @@ TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
     EXPECT_GE(nested, 1);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u);
 }
+
+TEST_F(ListWindow, AStoreNoticeShowsOnceAfterAGoodLoad) {
+    Store->PostNotice("Signed in, but this account could not be remembered: no key");
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, R"({"message":"Down."})"));
+    Window().LoadList();
+    EXPECT_EQ(Status(), "Down.") << "a failed load keeps the notice for later";
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+    Window().LoadList();
+    EXPECT_EQ(Status(), "Signed in, but this account could not be remembered: no key");
+    EXPECT_EQ(StatusColour(), DangerColour);
+    Window().LoadList();
+    EXPECT_EQ(Status(), "");
+}

@@ -158,6 +158,20 @@ TEST_F(SignInWindow, PasswordIsMaskedAndSentAsTyped) {
     EXPECT_EQ(Store->Active().Email, "ann@example.com");
 }
 
+TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
+    std::filesystem::create_directories(Home.Path() + "/.config");
+    std::ofstream(Home.Path() + "/.config/TovikTodo") << "not a folder";
+    Service.Route("POST", "/api/v1/auth/password", ScriptedReply::Json(200, kUserAnswer));
+    Button("SwitchButton")->click();
+    Type("EmailEdit", "ann@example.com");
+    Type("SecondEdit", "pw");
+    Button("PrimaryButton")->click();
+    EXPECT_EQ(Window().result(), QDialog::Accepted);
+    EXPECT_TRUE(Store->HasActive()) << "signed in for this run";
+    EXPECT_EQ(Store->TakeNotice().rfind("Signed in, but this account could not be remembered: Could not make the folder", 0),
+              0u);
+}
+
 TEST_F(SignInWindow, UnverifiedPasswordSignInMovesToTheCodeStep) {
     Service.Route("POST", "/api/v1/auth/password",
                   ScriptedReply::Json(422, R"({"error":"verification_required","message":"Verify <this> first."})"));
