@@ -153,9 +153,14 @@ std::string FailureMessage(CURL* curl, CURLcode code) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status > 0) return NumberedFailure(code);
     if (code == CURLE_FAILED_INIT || code == CURLE_OUT_OF_MEMORY) return kCannotStart;
+    // A reused connection has no connect time of its own; a request that
+    // went out shows that there was a connection.
     curl_off_t connectTime = 0;
+    long requestBytes = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
-    if (IsConnectFailure(code) || (code == CURLE_OPERATION_TIMEDOUT && connectTime == 0)) return kUnreachable;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    const bool connected = connectTime > 0 || requestBytes > 0;
+    if (IsConnectFailure(code) || (code == CURLE_OPERATION_TIMEDOUT && !connected)) return kUnreachable;
     long headerSize = 0;
     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerSize);
     if (code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0) return kNoAnswer;

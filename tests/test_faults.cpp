@@ -1,0 +1,97 @@
+// The list window while the service fails under it: stopped and started
+// again, an answer cut off, a long silence. The window stays usable, the
+// composer keeps what was typed, and the failure shows in the status line.
+#include <chrono>
+#include <optional>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "devserver_fixture.h"
+#include "list_window_fixture.h"
+#include "tovik_theme.h"
+
+using namespace tovik;
+using namespace tovik::test;
+
+namespace {
+
+class FaultyService : public ListWindow {
+protected:
+    void Add(const QString& text) {
+        Get<QLineEdit>("Input")->setText(text);
+        Get<QPushButton>("AddButton")->click();
+    }
+    QString Composer() { return Get<QLineEdit>("Input")->text(); }
+};
+
+}  // namespace
+
+TEST_F(FaultyService, AStoppedServiceFailsCleanlyAndARestartedOneIsUsedAgain) {
+    const std::string database = Home.Path() + "/service.db";
+    const int port = FakeService::UnusedPort();
+    std::optional<DevServer> server(std::in_place, port, database);
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    Store->Add(api.SignIn("demo@example.com", "demo", user), user);
+    TfrmMain window(nullptr, *Store, api);
+    window.show();
+    ASSERT_TRUE(window.LoadList());
+    const size_t shown = window.Items().size();
+
+    server.reset();  // stopped mid-session
+    window.findChild<QLineEdit*>("Input")->setText("water the plants");
+    window.findChild<QPushButton*>("AddButton")->click();
+    EXPECT_EQ(ShownText(window, "StatusLabel"), "Could not reach Tovik. Check your connection.");
+    EXPECT_EQ(TextColour(window, "StatusLabel"), DangerColour);
+    EXPECT_EQ(window.findChild<QLineEdit*>("Input")->text(), "water the plants") << "the typed text stays";
+    EXPECT_EQ(window.Items().size(), shown) << "the list stays";
+
+    server.emplace(port, database);  // back, with what it had
+    window.findChild<QPushButton*>("AddButton")->click();
+    EXPECT_EQ(ShownText(window, "StatusLabel"), "");
+    EXPECT_EQ(window.findChild<QLineEdit*>("Input")->text(), "");
+    EXPECT_EQ(window.Items().size(), shown + 1);
+}
+
+TEST_F(FaultyService, AnAnswerCutOffKeepsTheListAndWhatWasNotAdded) {
+    using Fault = ScriptedReply::Fault;
+    struct Row {
+        const char* name;
+        const char* method;  // whose answer is cut off
+        QString composerAfter;
+    };
+    const Row rows[] = {
+        {"the add's answer", "POST", "call mum"},
+        {"the reload's answer, after the item was added", "GET", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+        Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, R"({"task":{"id":5}})"));
+        ASSERT_TRUE(Window().LoadList());
+        Service.Route(row.method, "/api/v1/tasks", ScriptedReply::Failing(Fault::TruncatedBody));
+        Add("call mum");
+        EXPECT_EQ(Status(), "Could not reach Tovik (error 18).");
+        EXPECT_EQ(StatusColour(), DangerColour);
+        EXPECT_EQ(Composer(), row.composerAfter);
+        EXPECT_EQ(Window().Cards().size(), 2u) << "the list as it was";
+    }
+}
+
+TEST_F(FaultyService, ALongSilenceEndsAndTheWindowGoesOn) {
+    THttpLimits limits;
+    limits.Total = std::chrono::milliseconds(1000);
+    Api.SetLimits(limits);
+    ASSERT_TRUE(Window().LoadList());
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Failing(ScriptedReply::Fault::Stall));
+    Get<QLineEdit>("Input")->setText("half typed");
+    EXPECT_FALSE(Window().LoadList());
+    EXPECT_EQ(Status(), "Tovik did not answer.");
+    EXPECT_EQ(Composer(), "half typed");
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+    EXPECT_TRUE(Window().LoadList());
+    EXPECT_EQ(Status(), "");
+}
