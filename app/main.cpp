@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include "main_form.h"
 #include "sign_in_form.h"
@@ -13,15 +12,9 @@
 #include "tovik_dock.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
+#include "window_placement.h"
 
 namespace {
-
-void CentreOnScreen(QWidget& window) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
-    }
-}
 
 std::unique_ptr<tovik::TAccountStore> OpenStore() {
     try {
@@ -41,7 +34,7 @@ int Run() {
     tovik::TfrmMain list(nullptr, store, api);
     list.SetAwayMenu({&tovik::InstallDockMenu, &tovik::DockAvailable});
     list.Refresh();
-    CentreOnScreen(list);
+    tovik::PlaceOnScreen(list);
     list.show();
     const int status = QApplication::exec();
     tovik::RemoveDockMenu();  // its actions reach the list window

@@ -182,9 +182,9 @@ TEST_F(ListWindow, DuePromptStartsFromTomorrowAndCancelKeepsTheChoice) {
     EXPECT_EQ(Window().PendingDue(), "friday");
     EXPECT_EQ(Get<QPushButton>("DueButton")->text(), "friday");
 
-    ChooseDue("mon & tue");
-    EXPECT_EQ(Window().PendingDue(), "mon & tue");
-    EXPECT_EQ(Get<QPushButton>("DueButton")->text(), "mon && tue") << "shown as typed, not as a mnemonic";
+    ChooseDue("a & b");
+    EXPECT_EQ(Window().PendingDue(), "a & b");
+    EXPECT_EQ(Get<QPushButton>("DueButton")->text(), "a && b") << "shown as typed, not as a mnemonic";
 
     ChooseDue("   ");
     EXPECT_FALSE(Window().HasPendingDue());

@@ -12,6 +12,7 @@
 #include "tovik_api.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
+#include "window_placement.h"
 
 namespace tovik {
 
@@ -31,6 +32,7 @@ QString PersonPart(const TChatPerson& person) {
 
 void TfrmChat::Show(QWidget* owner, const TTovikApi& api, const std::string& token) {
     TfrmChat window(owner, api, token);
+    PlaceOnScreen(window);
     window.exec();
 }
 

@@ -9,6 +9,7 @@
 #include "tovik_api.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
+#include "window_placement.h"
 
 namespace tovik {
 
@@ -26,6 +27,7 @@ QString RowText(const TTodoItem& item) {
 
 void TfrmDone::Show(QWidget* owner, const TTovikApi& api, const std::string& token) {
     TfrmDone window(owner, api, token);
+    PlaceOnScreen(window);
     window.exec();
 }
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "text_utils.h"
 #include "tovik_theme.h"
@@ -119,6 +120,15 @@ void TItemCard::mouseMoveEvent(QMouseEvent* event) {
         setCursor(Qt::PointingHandCursor);
     else
         setCursor(Qt::ArrowCursor);
+}
+
+// The whole title on demand: long titles run under the menu dots.
+bool TItemCard::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), PlainToolTip(Q(Item_.Title)), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TItemCard::contextMenuEvent(QContextMenuEvent* event) {

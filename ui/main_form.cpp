@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "busy_cursor.h"
 #include "chat_form.h"
@@ -29,6 +32,8 @@ namespace tovik {
 namespace {
 
 constexpr int kHeaderHeight = 86;
+constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
+constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
 constexpr int kCardGap = 10;
 const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
@@ -104,6 +109,11 @@ void TfrmMain::BuildUI() {
     connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
     auto* closeWindow = new QShortcut(QKeySequence::Close, this);
     connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Refresh), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto* reload = new QShortcut(keys, this);
+        connect(reload, &QShortcut::activated, this, [this] { LoadList(); });
+    }
+    setMinimumSize(kMinimumSize);
 
     Relayout();
 }
@@ -126,6 +136,18 @@ void TfrmMain::Relayout() {
     StatusLabel->setGeometry(16, H - 78, W - 32, 16);
     ListScroll->setGeometry(0, kHeaderHeight, W, H - kHeaderHeight - 84);
     EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
+    ElideHeader();
+}
+
+// The name and address stop before the header's buttons, with the whole
+// text in their tooltips.
+void TfrmMain::ElideHeader() {
+    const int room = width() - kHeaderButtonsLeft - 8 - TitleLabel->x();
+    for (auto [label, text] : {std::pair{TitleLabel, &FullTitle_}, std::pair{SubtitleLabel, &FullSubtitle_}}) {
+        const QString shown = QFontMetrics(label->font()).elidedText(*text, Qt::ElideRight, room);
+        label->setText(shown);
+        label->setToolTip(shown == *text ? QString() : PlainToolTip(*text));
+    }
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
@@ -145,7 +167,8 @@ void TfrmMain::FormResize() {
 
 void TfrmMain::RenderList() {
     ClearCards();
-    EmptyLabel->setVisible(Items_.empty());
+    // Before a good load an empty list says nothing: the status line tells why.
+    EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
     const int S = ListClientWidth();
     int y = 8;
     for (const TTodoItem& item : Items_) {
@@ -219,6 +242,7 @@ bool TfrmMain::LoadList() {
         OpenCount_ = openCount;
         Items_ = std::move(items);
         Store_.Update(Store_.ActiveIndex(), User_);
+        HasLoaded_ = true;
         ShowUser();
         ProbeChat();
         RenderList();
@@ -235,9 +259,9 @@ bool TfrmMain::LoadList() {
 }
 
 void TfrmMain::ShowUser() {
-    TitleLabel->setText(Q(User_.DisplayTitle()));
-    SubtitleLabel->setText(User_.ListName.empty() ? Q(User_.Email)
-                                                  : Q(User_.Name) + QStringLiteral(" \u00B7 ") + Q(User_.Email));
+    FullTitle_ = Q(User_.DisplayTitle());
+    FullSubtitle_ = User_.ListName.empty() ? Q(User_.Email) : Q(User_.Name) + QStringLiteral(" \u00B7 ") + Q(User_.Email);
+    ElideHeader();
     const QString count = QString::number(OpenCount_);
     CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO")
                                       : count + QStringLiteral(" open"));
@@ -269,27 +293,36 @@ void TfrmMain::AddFromComposer() {
     if (text.isEmpty()) return;
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
     try {
-        Api_.AddTask(Token(), S(text), S(due));
+        const TTodoItem added = Api_.AddTask(Token(), S(text), S(due));
         Input->clear();
         ClearPendingDue();
-        LoadList();
+        if (LoadList()) ScrollToItem(added.Id);
     } catch (const std::exception& e) {
         HandleApiError(e);
     }
+}
+
+void TfrmMain::ScrollToItem(int32_t id) {
+    for (TItemCard* card : Cards_)
+        if (card->Item().Id == id) ListScroll->ensureWidgetVisible(card, 0, 8);
 }
 
 void TfrmMain::ClearPendingDue() {
     HasPendingDue_ = false;
     PendingDue_.clear();
     DueButton->setText(kDueCaption);
+    DueButton->setToolTip(QString());
 }
 
 void TfrmMain::PickDue() {
     QString answer = QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (!InputQuery(this, QStringLiteral("Due date"),
-                    QStringLiteral("When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."),
-                    answer))
-        return;
+    const bool confirmed =
+        InputQuery(this, QStringLiteral("Due date"),
+                   QStringLiteral("When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."),
+                   answer);
+    // The caret goes back to the item being typed, not to the Due button.
+    Input->setFocus(Qt::OtherFocusReason);
+    if (!confirmed) return;
     answer = TrimControls(answer);
     if (answer.isEmpty()) {
         ClearPendingDue();
@@ -297,7 +330,11 @@ void TfrmMain::PickDue() {
     }
     HasPendingDue_ = true;
     PendingDue_ = answer;
-    DueButton->setText(QString(answer).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
+    QStyleOptionButton face;
+    face.initFrom(DueButton);
+    const int room = DueButton->style()->subElementRect(QStyle::SE_PushButtonContents, &face, DueButton).width();
+    DueButton->setText(ButtonCaption(answer, DueButton->font(), room));
+    DueButton->setToolTip(PlainToolTip(answer));
 }
 
 void TfrmMain::OpenAccounts() {

@@ -85,6 +85,8 @@ private:
     void HandleApiError(const std::exception& error);
     void ProbeChat();
     void ShowUser();
+    void ElideHeader();
+    void ScrollToItem(int32_t id);
     void ClearPendingDue();
     bool CanBringBack() const { return Away_.CanBringBack && Away_.CanBringBack(); }
     std::shared_ptr<const TCardActions> MakeCardActions();
@@ -103,6 +105,9 @@ private:
     TAwayMenu Away_;
     QString PendingDue_;
     bool HasPendingDue_ = false;
+    bool HasLoaded_ = false;  // a load has succeeded: an empty list is really empty
+    QString FullTitle_;
+    QString FullSubtitle_;
 
     QWidget* HeaderPanel = nullptr;
     QLabel* TitleLabel = nullptr;

@@ -12,6 +12,7 @@
 #include "text_utils.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
+#include "window_placement.h"
 
 namespace tovik {
 
@@ -89,6 +90,7 @@ bool TfrmProgress::Ask(QWidget* owner, const QString& title, QString& note, int&
     note.clear();
     blocks = 0;
     auto dialog = std::make_unique<TfrmProgress>(owner, title);
+    PlaceOnScreen(*dialog);
     if (dialog->exec() != QDialog::Accepted) return false;
     note = TrimControls(dialog->NoteEdit->text());
     blocks = dialog->Chosen_;

@@ -1,5 +1,6 @@
 #include "sign_in_form.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include "tovik_store.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
+#include "window_placement.h"
 
 namespace tovik {
 
@@ -37,17 +39,22 @@ QString RowText(const TStoredAccount& account) {
 bool TfrmSignIn::SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api) {
     {
         TfrmSignIn window(owner, store, api);
+        PlaceOnScreen(window);
         window.exec();
     }
     return store.HasActive();
 }
 
 bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api) {
-    const int32_t before = store.ActiveIndex();
+    // The account itself, not its position: signing out the active one of
+    // two leaves the other at the same position.
+    const TStoredAccount before = store.Active();
     TfrmSignIn window(owner, store, api);
     window.setWindowTitle(QStringLiteral("Accounts"));
+    PlaceOnScreen(window);
     window.exec();
-    return store.ActiveIndex() != before || window.AccountChosen();
+    const TStoredAccount after = store.Active();
+    return after.UserId != before.UserId || after.Token != before.Token || window.AccountChosen();
 }
 
 TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api)
@@ -88,6 +95,7 @@ void TfrmSignIn::BuildUI() {
     ListCaption = MakeCaption(this, "ListCaption", QStringLiteral("ON THIS PC"));
     AccountList = MakeChild<QListWidget>(this, "AccountList");
     AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
+    AccountList->installEventFilter(this);  // Return on a row uses that account
     UseButton = MakeButton(this, "UseButton", QStringLiteral("Use this one"));
     connect(UseButton, &QPushButton::clicked, this, &TfrmSignIn::UseAccountClick);
     SignOutButton = MakeButton(this, "SignOutButton", QStringLiteral("Sign out"));
@@ -162,11 +170,24 @@ void TfrmSignIn::SwitchModeClick() {
         PrimaryButton->setText(QStringLiteral("Sign in"));
         SwitchButton->setText(QStringLiteral("Email me a code instead"));
         Say(QStringLiteral("Only works once this address has been verified with a code."), false);
+        SecondEdit->setFocus();
     } else {
         PrimaryButton->setText(QStringLiteral("Email me a code"));
         SwitchButton->setText(QStringLiteral("I have a password"));
         Say(QString(), false);
+        EmailEdit->setFocus();
     }
+}
+
+bool TfrmSignIn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == AccountList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            UseAccountClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSignIn::EnterCodeStep() {
@@ -179,6 +200,7 @@ void TfrmSignIn::EnterCodeStep() {
     Relayout();
     PrimaryButton->setText(QStringLiteral("Sign in"));
     SwitchButton->setText(QStringLiteral("Use a different address"));
+    SecondEdit->setFocus();
 }
 
 void TfrmSignIn::PrimaryClick() {

@@ -34,6 +34,9 @@ public:
 
     void Say(const QString& text, bool error);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildUI();
     void Relayout();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <QFont>
 #include <QString>
 
 namespace tovik {
@@ -17,5 +18,13 @@ inline std::string S(const QString& text) {
 // `text` without spaces and control characters (every character up to
 // code 32) at either end.
 QString TrimControls(const QString& text);
+
+// A tooltip that shows `text` as typed: tooltips read anything that looks
+// like markup as rich text.
+QString PlainToolTip(const QString& text);
+
+// `text` cut to `width` pixels of `font` with "…", and with "&" doubled so a
+// button shows it as typed rather than as a mnemonic.
+QString ButtonCaption(const QString& text, const QFont& font, int width);
 
 }  // namespace tovik

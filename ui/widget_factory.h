@@ -37,7 +37,7 @@ inline void SetUpWindow(QWidget& window, const char* name, const QString& captio
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = MakeChild<QPushButton>(parent, name);
     button->setText(caption);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);  // Return on a focused button presses that button
     return button;
 }
 
