@@ -56,4 +56,31 @@ private:
     sqlite3* Db_ = nullptr;
 };
 
+// Everything written while it lives lands together, or not at all: it rolls
+// back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : Db_(db) { Db_.Exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (Open_) {
+            try {
+                Db_.Exec("ROLLBACK");
+            } catch (const DbError&) {
+                // Nothing more can be done; SQLite rolls back on its own when it cannot.
+            }
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void Commit() {
+        Db_.Exec("COMMIT");
+        Open_ = false;
+    }
+
+private:
+    Database& Db_;
+    bool Open_ = true;
+};
+
 }  // namespace tovik::dev

@@ -17,6 +17,8 @@ public:
         : std::runtime_error(message), Status(status), Code(std::move(code)) {}
     int Status;
     std::string Code;
+    // What the request wrote stays: a wrong guess is counted although it is refused.
+    bool KeepWrites = false;
 };
 
 // Missing or null members give nothing; members of another type are refused.

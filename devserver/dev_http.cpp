@@ -1,12 +1,30 @@
 #include "dev_http.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tovik::dev {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kMaxBody = 1 << 20;
+constexpr auto kHeaderDeadline = std::chrono::seconds(5);  // a whole request head, however it trickles in
+constexpr auto kReadTimeout = std::chrono::seconds(5);     // each read once the head has arrived
+constexpr auto kIdleLimit = std::chrono::seconds(30);      // a kept-alive connection with nothing to say
+constexpr auto kStopCheck = std::chrono::milliseconds(100);
+constexpr size_t kRequestsPerConnection = 10000;
+constexpr size_t kWorkers = 64;  // slow clients each hold one; the rest serve everyone else
 
 void WriteAnswer(const Answer& answer, httplib::Response& res) {
     res.status = answer.Status;
@@ -23,11 +41,160 @@ Request ToRequest(const httplib::Request& req) {
     return request;
 }
 
+// What went wrong with a request the server could not take, in words.
+Answer RefusalFor(int status) {
+    switch (status) {
+        case 400: return {400, {{"error", "bad_request"}, {"message", "The request could not be read as HTTP."}}};
+        case 404: return {404, {{"error", "not_found"}, {"message", "There is nothing at that address."}}};
+        case 405: return {405, {{"error", "bad_method"}, {"message", "That address does not take this method."}}};
+        case 411: return {411, {{"error", "length_required"}, {"message", "Send the body with a Content-Length."}}};
+        case 413: return {413, {{"error", "too_large"}, {"message", "The request is larger than 1 MiB."}}};
+        case 414: return {414, {{"error", "uri_too_long"}, {"message", "That address is too long."}}};
+        case 408: return {408, {{"error", "too_slow"}, {"message", "The request took too long to arrive."}}};
+        default:
+            return {status,
+                    {{"error", "http_" + std::to_string(status)}, {"message", "The request could not be served."}}};
+    }
+}
+
+int MillisecondsUntil(Clock::time_point when) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 60'000));
+}
+
+bool WaitFor(int fd, short events, int milliseconds) {
+    pollfd p{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, milliseconds);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// One connection's socket for one request. Reading the request's head must
+// finish before a deadline, so a client that sends a header line every few
+// seconds cannot hold a worker; after the head, each read waits its own
+// timeout.
+class DeadlineStream : public httplib::Stream {
+public:
+    DeadlineStream(int fd, Clock::time_point headDeadline) : Fd_(fd), HeadDeadline_(headDeadline) {}
+
+    void HeadArrived() { HeadArrived_ = true; }
+
+    bool is_readable() const override { return Begin_ < End_ || WaitFor(Fd_, POLLIN, ReadWait()); }
+    bool is_writable() const override { return WaitFor(Fd_, POLLOUT, 5000); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        // Before the head is in, any wait ends at the deadline, and nothing
+        // more is read after it, however much is still arriving.
+        if (!HeadArrived_ && Clock::now() >= HeadDeadline_) return Expire();
+        if (Begin_ == End_) {
+            if (!WaitFor(Fd_, POLLIN, ReadWait())) return HeadArrived_ ? -1 : Expire();
+            const ssize_t n = ::recv(Fd_, Buffer_, sizeof Buffer_, 0);
+            if (n <= 0) return n;
+            Begin_ = 0;
+            End_ = static_cast<size_t>(n);
+        }
+        const size_t n = std::min(size, End_ - Begin_);
+        std::memcpy(ptr, Buffer_ + Begin_, n);
+        Begin_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        return ::send(Fd_, ptr, size, MSG_NOSIGNAL);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    int socket() const override { return Fd_; }
+
+    // Bytes read ahead of the request that ended: the start of the next one.
+    bool HasBufferedBytes() const { return Begin_ < End_; }
+    // The head did not arrive in time.
+    bool Expired() const { return Expired_; }
+
+private:
+    ssize_t Expire() {
+        Expired_ = true;
+        return -1;
+    }
+
+    int ReadWait() const {
+        return HeadArrived_ ? static_cast<int>(std::chrono::milliseconds(kReadTimeout).count())
+                            : MillisecondsUntil(HeadDeadline_);
+    }
+
+    int Fd_;
+    Clock::time_point HeadDeadline_;
+    bool HeadArrived_ = false;
+    bool Expired_ = false;
+    char Buffer_[4096];
+    size_t Begin_ = 0;
+    size_t End_ = 0;
+};
+
+thread_local DeadlineStream* CurrentStream = nullptr;
+
+// The HTTP server with connections served by DeadlineStream: many requests
+// per kept-alive connection, no delayed-ACK stalls, and a stop that does
+// not wait for idle connections.
+class Server : public httplib::Server {
+public:
+    Server() {
+        new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    }
+
+    // Idle connections end at once; the base class then joins the workers.
+    void StopServing() {
+        Stopping_ = true;
+        stop();
+    }
+
+private:
+    bool process_and_close_socket(socket_t fd) override {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        for (size_t served = 0; served < kRequestsPerConnection && AwaitRequest(fd); ++served) {
+            DeadlineStream stream(fd, Clock::now() + kHeaderDeadline);
+            CurrentStream = &stream;
+            bool closed = false;
+            const bool kept = process_request(stream, served + 1 == kRequestsPerConnection, closed, nullptr);
+            CurrentStream = nullptr;
+            // A pipelined request read ahead cannot be handed to the next
+            // stream: such a client is served one request per connection.
+            if (!kept || closed || stream.Expired() || stream.HasBufferedBytes()) break;
+        }
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        return true;
+    }
+
+    // Waits for the next request on a kept-alive connection, looking in
+    // short slices so that a stop ends the wait at once.
+    bool AwaitRequest(int fd) const {
+        const auto idleUntil = Clock::now() + kIdleLimit;
+        while (!Stopping_ && Clock::now() < idleUntil) {
+            if (WaitFor(fd, POLLIN, static_cast<int>(kStopCheck.count()))) return true;
+        }
+        return false;
+    }
+
+    std::atomic<bool> Stopping_{false};
+};
+
 }  // namespace
 
 struct HttpFront::Impl {
     DevService& service;
-    httplib::Server server;
+    Server server;
 };
 
 bool IsLoopbackAddress(const std::string& host) {
@@ -37,9 +204,18 @@ bool IsLoopbackAddress(const std::string& host) {
 HttpFront::HttpFront(DevService& service) : Impl_(new Impl{service, {}}) {
     auto& server = Impl_->server;
     server.set_payload_max_length(kMaxBody);
-    // Idle keep-alive connections hold a worker each, and stopping waits
-    // for them; a short idle limit keeps shutdown quick.
-    server.set_keep_alive_timeout(1);
+    server.set_tcp_nodelay(true);
+    server.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(kReadTimeout).count());
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (CurrentStream) CurrentStream->HeadArrived();
+        // A chunked body would be read whole before any limit applied.
+        if (req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos) {
+            WriteAnswer(RefusalFor(411), res);
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         WriteAnswer(Impl_->service.Handle(ToRequest(req)), res);
     };
@@ -48,14 +224,8 @@ HttpFront::HttpFront(DevService& service) : Impl_(new Impl{service, {}}) {
     // Answers the server gives on its own (unknown path, body too large, a
     // request it could not read) carry the same error body as the service's.
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 413) {
-            WriteAnswer({400, {{"error", "too_large"}, {"message", "The request is larger than 1 MiB."}}}, res);
-        } else if (res.body.empty()) {
-            WriteAnswer(
-                {res.status,
-                 {{"error", "http_" + std::to_string(res.status)}, {"message", "There is nothing at that address."}}},
-                res);
-        }
+        if (CurrentStream && CurrentStream->Expired()) res.status = 408;
+        if (res.body.empty() || res.status == 408) WriteAnswer(RefusalFor(res.status), res);
     });
 }
 
@@ -73,7 +243,7 @@ bool HttpFront::Run(const std::string& host, int port, const std::function<void(
 }
 
 void HttpFront::Stop() {
-    Impl_->server.stop();
+    Impl_->server.StopServing();
 }
 
 }  // namespace tovik::dev

@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::time_t kCodeLifetime = 15 * 60;
 constexpr int kCodeAttempts = 5;
+// Per address, within the window: codes asked for, and failed guesses of
+// codes or passwords, whatever code they were meant for.
+constexpr std::time_t kGuessWindow = 15 * 60;
+constexpr int64_t kCodeRequestsPerWindow = 5;
+constexpr int64_t kFailedGuessesPerWindow = 10;
 constexpr size_t kMaxEmail = 254;
 
 std::vector<std::string> Segments(const std::string& path) {
@@ -62,9 +67,13 @@ std::string NameFromEmail(const std::string& email) {
 DevService::DevService(const ServiceSettings& settings, std::ostream& out)
     : Db_(settings.DatabasePath), Out_(out), Settings_(settings) {
     CreateSchema();
+    Transaction seeding(Db_);
     SeedDemo();
+    seeding.Commit();
 }
 
+// Each request runs in one transaction: a refusal part-way leaves nothing
+// of what it had written.
 Answer DevService::Handle(const Request& request) {
     std::lock_guard lock(Mutex_);
     try {
@@ -74,7 +83,15 @@ Answer DevService::Handle(const Request& request) {
             if (body.is_discarded()) throw Failure(400, "bad_json", "The request body is not valid JSON.");
             if (!body.is_object()) throw Failure(400, "bad_json", "The request body must be a JSON object.");
         }
-        return Route(request, body);
+        Transaction transaction(Db_);
+        try {
+            Answer answer = Route(request, body);
+            transaction.Commit();
+            return answer;
+        } catch (const Failure& failure) {
+            if (failure.KeepWrites) transaction.Commit();
+            throw;
+        }
     } catch (const Failure& failure) {
         return {failure.Status, {{"error", failure.Code}, {"message", failure.what()}}};
     } catch (const std::exception&) {
@@ -134,8 +151,37 @@ DevService::Caller DevService::Authenticate(const Request& request) {
     throw Failure(401, "unauthorized", "This device is no longer signed in.");
 }
 
+int64_t DevService::RecentAttempts(const std::string& email, const std::string& kind) {
+    auto count = Db_.Prepare("SELECT COUNT(*) FROM attempts WHERE email = ? AND kind = ? AND at > ?");
+    count.Bind(1, email).Bind(2, kind).Bind(3, static_cast<int64_t>(std::time(nullptr) - kGuessWindow));
+    count.Step();
+    return count.Int(0);
+}
+
+void DevService::RecordAttempt(const std::string& email, const std::string& kind) {
+    Db_.Prepare("INSERT INTO attempts (email, kind, at) VALUES (?, ?, ?)")
+        .Bind(1, email)
+        .Bind(2, kind)
+        .Bind(3, static_cast<int64_t>(std::time(nullptr)))
+        .Run();
+}
+
+void DevService::LimitAttempts(const std::string& email, const std::string& kind, int64_t limit) {
+    if (RecentAttempts(email, kind) >= limit)
+        throw Failure(429, "too_many_attempts", "Too many tries for this address. Wait a few minutes and try again.");
+}
+
+// Refuses a wrong guess and counts it.
+[[noreturn]] void DevService::RefuseGuess(const std::string& email, const std::string& kind, Failure refusal) {
+    RecordAttempt(email, kind);
+    refusal.KeepWrites = true;
+    throw refusal;
+}
+
 Answer DevService::RequestCode(const json& body) {
     const std::string email = CheckedEmail(body);
+    LimitAttempts(email, "code_request", kCodeRequestsPerWindow);
+    RecordAttempt(email, "code_request");
     const std::string code = RandomSixDigitCode();
     Db_.Prepare("INSERT OR REPLACE INTO codes (email, hash, expires_at, attempts) VALUES (?, ?, ?, 0)")
         .Bind(1, email)
@@ -150,20 +196,21 @@ Answer DevService::VerifyCode(const json& body) {
     const std::string email = CheckedEmail(body);
     const std::string code = Trimmed(RequiredText(body, "code"));
     const Failure wrong(422, "invalid_code", "That code is not right, or it has expired. Ask for a new one.");
+    LimitAttempts(email, "code_guess", kFailedGuessesPerWindow);
 
     auto find = Db_.Prepare("SELECT hash, expires_at, attempts FROM codes WHERE email = ?");
     find.Bind(1, email);
-    if (!find.Step()) throw wrong;
+    if (!find.Step()) RefuseGuess(email, "code_guess", wrong);
     const std::string hash = find.Text(0);
     const bool expired = find.Int(1) < std::time(nullptr);
     const int64_t attempts = find.Int(2) + 1;
     if (expired || attempts > kCodeAttempts) {
         Db_.Prepare("DELETE FROM codes WHERE email = ?").Bind(1, email).Run();
-        throw wrong;
+        RefuseGuess(email, "code_guess", wrong);
     }
     if (!SameHash(hash, HashSecret(code))) {
         Db_.Prepare("UPDATE codes SET attempts = ? WHERE email = ?").Bind(1, attempts).Bind(2, email).Run();
-        throw wrong;
+        RefuseGuess(email, "code_guess", wrong);
     }
     Db_.Prepare("DELETE FROM codes WHERE email = ?").Bind(1, email).Run();
 
@@ -177,13 +224,14 @@ Answer DevService::VerifyCode(const json& body) {
 Answer DevService::PasswordSignIn(const json& body) {
     const std::string email = CheckedEmail(body);
     const std::string password = RequiredText(body, "password");
+    LimitAttempts(email, "password", kFailedGuessesPerWindow);
     auto user = Db_.Prepare("SELECT id, verified, password_hash FROM users WHERE email = ?");
     user.Bind(1, email);
     if (!user.Step() || user.Int(1) == 0)
         throw Failure(422, "verification_required",
                       "This address has not been verified yet. We have emailed you a code.");
     if (!CheckPassword(user.Text(2), password))
-        throw Failure(401, "invalid_credentials", "That email and password do not match.");
+        RefuseGuess(email, "password", Failure(401, "invalid_credentials", "That email and password do not match."));
     const int64_t userId = user.Int(0);
     return {200, {{"token", IssueToken(userId, body)}, {"user", UserJson(userId)}}};
 }
@@ -214,15 +262,7 @@ int64_t DevService::CreateUser(const std::string& email, bool verified) {
         .Bind(2, NameFromEmail(email))
         .Bind(3, int64_t{verified})
         .Run();
-    const int64_t id = Db_.LastInsertId();
-    // Every list has a second person in its chat room.
-    Db_.Prepare(
-           "INSERT INTO members (owner_id, user_id) "
-           "SELECT ?, id FROM users WHERE email = 'sam@example.com' AND id <> ?")
-        .Bind(1, id)
-        .Bind(2, id)
-        .Run();
-    return id;
+    return Db_.LastInsertId();
 }
 
 json DevService::UserJson(int64_t userId) {
@@ -268,6 +308,8 @@ void DevService::CreateSchema() {
         CREATE TABLE IF NOT EXISTS members (
             owner_id INTEGER NOT NULL REFERENCES users(id), user_id INTEGER NOT NULL REFERENCES users(id),
             PRIMARY KEY (owner_id, user_id));
+        CREATE TABLE IF NOT EXISTS attempts (email TEXT NOT NULL, kind TEXT NOT NULL, at INTEGER NOT NULL);
+        CREATE INDEX IF NOT EXISTS attempts_by_email ON attempts (email, kind, at);
         CREATE TABLE IF NOT EXISTS messages (
             id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL REFERENCES users(id),
             author_id INTEGER NOT NULL REFERENCES users(id), body TEXT NOT NULL, created_at INTEGER);
@@ -285,6 +327,8 @@ void DevService::SeedDemo() {
         "VALUES ('sam@example.com', 'Sam Rivera', 'free', 0, NULL)");
     const int64_t sam = Db_.LastInsertId();
     const int64_t demo = CreateUser("demo@example.com", true);
+    // The demo list's chat room has a second person; other lists start private.
+    Db_.Prepare("INSERT INTO members (owner_id, user_id) VALUES (?, ?)").Bind(1, demo).Bind(2, sam).Run();
     Db_.Prepare(
            "UPDATE users SET name = 'Dana Demo', list_name = 'Home', plan = 'pro', password_hash = ? "
            "WHERE id = ?")

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dev_db.h"
+#include "dev_failure.h"
 
 namespace tovik::dev {
 
@@ -50,6 +51,11 @@ private:
 
     Answer Route(const Request& request, const nlohmann::json& body);
     Caller Authenticate(const Request& request);
+
+    int64_t RecentAttempts(const std::string& email, const std::string& kind);
+    void RecordAttempt(const std::string& email, const std::string& kind);
+    void LimitAttempts(const std::string& email, const std::string& kind, int64_t limit);
+    [[noreturn]] void RefuseGuess(const std::string& email, const std::string& kind, Failure refusal);
 
     Answer RequestCode(const nlohmann::json& body);
     Answer VerifyCode(const nlohmann::json& body);

@@ -185,20 +185,23 @@ Answer DevService::TaskAction(const Caller& caller, int64_t id, const std::strin
             .Bind(5, id)
             .Run();
     } else if (action == "update") {
-        if (auto title = TextMember(body, "title"); title && !Trimmed(*title).empty())
-            Db_.Prepare("UPDATE tasks SET title = ? WHERE id = ?").Bind(1, CheckedTitle(*title)).Bind(2, id).Run();
-        if (auto notes = TextMember(body, "notes")) {
-            if (notes->size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
-            Db_.Prepare("UPDATE tasks SET notes = ? WHERE id = ?").Bind(1, *notes).Bind(2, id).Run();
-        }
-        if (auto due = TextMember(body, "due")) {
-            std::optional<int64_t> at;
-            if (!Trimmed(*due).empty()) at = CheckedDue(*due, now);
+        // Every field is checked before any is written.
+        std::optional<std::string> title = TextMember(body, "title");
+        if (title && Trimmed(*title).empty()) title.reset();
+        if (title) title = CheckedTitle(*title);
+        const std::optional<std::string> notes = TextMember(body, "notes");
+        if (notes && notes->size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
+        const std::optional<std::string> due = TextMember(body, "due");
+        std::optional<int64_t> dueAt;
+        if (due && !Trimmed(*due).empty()) dueAt = CheckedDue(*due, now);
+
+        if (title) Db_.Prepare("UPDATE tasks SET title = ? WHERE id = ?").Bind(1, *title).Bind(2, id).Run();
+        if (notes) Db_.Prepare("UPDATE tasks SET notes = ? WHERE id = ?").Bind(1, *notes).Bind(2, id).Run();
+        if (due)
             Db_.Prepare("UPDATE tasks SET due_at = ?, calendar_stale = in_calendar WHERE id = ?")
-                .Bind(1, at)
+                .Bind(1, dueAt)
                 .Bind(2, id)
                 .Run();
-        }
     } else if (action == "delete") {
         Db_.Prepare("DELETE FROM tasks WHERE id = ?").Bind(1, id).Run();
         return {};

@@ -20,6 +20,7 @@ public:
     }
 
     const std::string& BaseUrl() const { return BaseUrl_; }
+    int Port() const { return std::stoi(BaseUrl_.substr(BaseUrl_.rfind(':') + 1)); }
 
     // The six-digit code the service "emailed" to this address most recently.
     std::string CodeFor(const std::string& email) {

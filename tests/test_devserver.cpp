@@ -200,7 +200,7 @@ TEST(DevServer, MalformedRequestsAreRefusedWithAnErrorBody) {
         {"tasks", R"({"title":5})", 400, "bad_request"},
         {"tasks", R"({"title":"   "})", 422, "invalid_title"},
         {"tasks", "{\"title\":\"\xff\"}", 400, "bad_json"},
-        {"tasks", std::string(1100000, ' '), 400, "too_large"},
+        {"tasks", std::string(1100000, ' '), 413, "too_large"},
         {"tasks/1/progress", R"({"note":"x","blocks":"many"})", 400, "bad_request"},
         {"tasks/1/progress", R"({"note":"x","blocks":9})", 422, "invalid_blocks"},
         {"tasks/abc/complete", "{}", 404, "not_found"},

@@ -1,6 +1,8 @@
 // Windows open wholly inside a small screen: 1280x800 at a scale factor of
 // 2, that is 640x400 for the windows (the test's environment sets both).
-#include <QGuiApplication>
+#include <cstdlib>
+
+#include <QApplication>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "chat_form.h"
 #include "main_form.h"
 #include "sign_in_form.h"
+#include "tovik_theme.h"
 #include "ui_fixture.h"
 #include "window_placement.h"
 
@@ -32,4 +35,13 @@ TEST(Placement, EveryWindowOpensInsideAScaledSmallScreen) {
         }
     }
     EXPECT_TRUE(area.contains(list.geometry())) << "the list window shrinks to fit";
+}
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TOVIK_SCREEN_CONFIG, 1);
+    ::setenv("QT_SCALE_FACTOR", "2", 1);
+    QApplication app(argc, argv);
+    RegisterFontSubstitutions();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
