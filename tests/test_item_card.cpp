@@ -130,6 +130,7 @@ TEST_F(ListWindow, MenuEntriesDependOnTheDueTime) {
     const auto none = std::make_shared<TCardActions>();
     TItemCard withDue(&Window(), Item([](TTodoItem& i) { i.DueAt = "2026-12-18T09:00"; }), none);
     TItemCard without(&Window(), Item([](TTodoItem&) {}), none);
+    EXPECT_EQ(withDue.findChild<QMenu*>(), nullptr) << "no menu until it is first opened";
     QStringList entries;
     for (QAction* a : withDue.Menu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(entries,

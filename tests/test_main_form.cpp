@@ -70,10 +70,12 @@ TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
     EXPECT_EQ(Get<QPushButton>("DueButton")->text(), QStringLiteral("Due\u2026"));
 
     Window().show();
+    const std::vector<TItemCard*> before = Window().Cards();
     Window().resize(600, 500);
     for (const auto& row : rows) EXPECT_EQ(Get<QWidget>(row.name)->geometry(), row.at600x500) << row.name;
     ASSERT_EQ(Window().Cards().size(), 2u);
-    EXPECT_EQ(Window().Cards()[0]->width(), 600 - 36) << "cards are rebuilt at the new width";
+    EXPECT_EQ(Window().Cards(), before) << "a resize keeps the cards";
+    EXPECT_EQ(Window().Cards()[0]->width(), 600 - 36) << "at the new width";
 }
 
 TEST_F(ListWindow, HeaderForAProUserWithAListName) {

@@ -160,23 +160,31 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!CanBringBack()) QCoreApplication::quit();
 }
 
+// A card's height does not depend on its width: a resize moves and widens
+// the cards there are instead of making them again.
 void TfrmMain::FormResize() {
     Relayout();
-    RenderList();
+    LayoutCards();
 }
 
 void TfrmMain::RenderList() {
     ClearCards();
     // Before a good load an empty list says nothing: the status line tells why.
     EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
+    Cards_.reserve(Items_.size());
+    ListContent->setUpdatesEnabled(false);
+    for (const TTodoItem& item : Items_) Cards_.push_back(new TItemCard(ListContent, item, CardActions_));
+    LayoutCards();
+    for (TItemCard* card : Cards_) card->show();
+    ListContent->setUpdatesEnabled(true);
+}
+
+void TfrmMain::LayoutCards() {
     const int S = ListClientWidth();
     int y = 8;
-    for (const TTodoItem& item : Items_) {
-        const int height = TItemCard::HeightFor(item);
-        auto* card = new TItemCard(ListContent, item, CardActions_);
+    for (TItemCard* card : Cards_) {
+        const int height = TItemCard::HeightFor(card->Item());
         card->setGeometry(16, y, S - 36, height);
-        card->show();
-        Cards_.push_back(card);
         y += height + kCardGap;
     }
     // At least as tall as the list area, so that the empty-list text shows.

@@ -35,6 +35,8 @@ public:
     void Refresh() { LoadList(); }
     bool LoadList();
     void Say(const QString& text, bool error);
+    // Makes one card per item of the last load, in the service's order.
+    void RenderList();
     std::string Token() const;
 
     // Item actions, started from a card. Each makes at most one service
@@ -79,8 +81,8 @@ private:
     void BuildUI();
     void Relayout();
     void FormResize();
-    void RenderList();
     int ListClientWidth() const;
+    void LayoutCards();
     void ClearCards();
     void HandleApiError(const std::exception& error);
     void ProbeChat();
