@@ -4,12 +4,15 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMessageBox>
 
 #include "main_form.h"
 #include "sign_in_form.h"
 #include "tovik_api.h"
 #include "tovik_dock.h"
+#include "tovik_keychain_protector.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
 #include "window_placement.h"
@@ -49,7 +52,10 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
     QApplication::setWindowIcon(tovik::ApplicationIcon());
     tovik::KeepRunningWithoutWindows();
+    // The secret store's round trips run while the fonts load.
+    tovik::PrefetchAccountsKey();
     tovik::RegisterFontSubstitutions();
+    QFontMetrics(QFont(QStringLiteral("Segoe UI"), 10)).height();  // loads the font database now
     try {
         return Run();
     } catch (const std::exception& e) {

@@ -36,7 +36,7 @@ void PaintCard(benchmark::State& state) {
     tovik::TAccountStore store(std::make_shared<tovik::TFixedKeyProtector>(key));
     tovik::TTovikApi api("http://127.0.0.1:9");
     tovik::TfrmMain host(nullptr, store, api);
-    tovik::TItemCard card(&host, BusyItem());
+    tovik::TItemCard card(&host, BusyItem(), std::make_shared<tovik::TCardActions>());
     card.resize(424, tovik::TItemCard::HeightFor(card.Item()));
     QImage image(card.size(), QImage::Format_RGB32);
     for (auto _ : state) card.render(&image);

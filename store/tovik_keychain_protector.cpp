@@ -6,6 +6,9 @@
 #include <QThread>
 
 #include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace tovik {
 
@@ -44,27 +47,57 @@ QObject& KeychainContext() {
     return thread.Context();
 }
 
-// Runs a self-deleting job on the secret-store thread and waits for it.
+// Runs a self-deleting job on the secret-store thread; `onFinished` runs
+// there too, and the future gives the job's error.
 template <class Job, class Setup, class Reader>
-QKeychain::Error RunJob(Setup setUp, Reader onFinished) {
-    std::promise<QKeychain::Error> result;
-    QMetaObject::invokeMethod(&KeychainContext(), [&] {
+std::future<QKeychain::Error> StartJob(Setup setUp, Reader onFinished) {
+    auto result = std::make_shared<std::promise<QKeychain::Error>>();
+    std::future<QKeychain::Error> done = result->get_future();
+    QMetaObject::invokeMethod(&KeychainContext(), [result, setUp, onFinished] {
         auto* job = new Job(kService);
         job->setAutoDelete(true);
         job->setKey(kEntry);
         setUp(*job);
-        QObject::connect(job, &QKeychain::Job::finished, [&, job](QKeychain::Job*) {
+        QObject::connect(job, &QKeychain::Job::finished, [result, onFinished, job](QKeychain::Job*) {
             onFinished(*job);
-            result.set_value(job->error());
+            result->set_value(job->error());
         });
         job->start();
     });
-    return result.get_future().get();
+    return done;
 }
 
-QKeychain::Error ReadKey(QByteArray& stored) {
-    return RunJob<QKeychain::ReadPasswordJob>([](QKeychain::ReadPasswordJob&) {},
-                                              [&](QKeychain::ReadPasswordJob& job) { stored = job.binaryData(); });
+template <class Job, class Setup, class Reader>
+QKeychain::Error RunJob(Setup setUp, Reader onFinished) {
+    return StartJob<Job>(setUp, onFinished).get();
+}
+
+struct KeyRead {
+    QKeychain::Error Error = QKeychain::OtherError;
+    QByteArray Stored;
+};
+
+std::future<KeyRead> StartKeyRead() {
+    auto stored = std::make_shared<QByteArray>();
+    auto error = std::make_shared<std::future<QKeychain::Error>>(StartJob<QKeychain::ReadPasswordJob>(
+        [](QKeychain::ReadPasswordJob&) {}, [stored](QKeychain::ReadPasswordJob& job) { *stored = job.binaryData(); }));
+    return std::async(std::launch::deferred, [stored, error] { return KeyRead{error->get(), *stored}; });
+}
+
+// The read PrefetchAccountsKey started, until a protector takes it.
+std::mutex PrefetchMutex;
+std::optional<std::future<KeyRead>> Prefetched;
+
+KeyRead ReadKey() {
+    {
+        std::lock_guard lock(PrefetchMutex);
+        if (Prefetched) {
+            std::future<KeyRead> read = std::move(*Prefetched);
+            Prefetched.reset();
+            return read.get();
+        }
+    }
+    return StartKeyRead().get();
 }
 
 QKeychain::Error WriteKey(const QByteArray& bytes) {
@@ -73,6 +106,12 @@ QKeychain::Error WriteKey(const QByteArray& bytes) {
 }
 
 }  // namespace
+
+void PrefetchAccountsKey() {
+    if (!QCoreApplication::instance()) return;
+    std::lock_guard lock(PrefetchMutex);
+    if (!Prefetched) Prefetched = StartKeyRead();
+}
 
 TKeychainProtector::~TKeychainProtector() {
     if (Cached_) sodium_memzero(Cached_->data(), Cached_->size());
@@ -85,8 +124,9 @@ bool TKeychainProtector::GetKey(Key& key) {
     }
     if (!QCoreApplication::instance() || sodium_init() < 0) return false;
 
-    QByteArray stored;
-    const QKeychain::Error error = ReadKey(stored);
+    KeyRead read = ReadKey();
+    QByteArray& stored = read.Stored;
+    const QKeychain::Error error = read.Error;
     if (error == QKeychain::NoError) {
         if (stored.size() != static_cast<qsizetype>(KeySize)) return false;
         std::copy(stored.begin(), stored.end(), key.begin());

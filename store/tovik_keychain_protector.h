@@ -8,6 +8,11 @@
 
 namespace tovik {
 
+// Starts reading the key from the secret store in the background, so that
+// the round trips overlap with building the windows; the first GetKey of a
+// TKeychainProtector uses what it read. Needs the application object.
+void PrefetchAccountsKey();
+
 class TKeychainProtector : public TProtector {
 public:
     ~TKeychainProtector() override;

@@ -1,0 +1,300 @@
+// The performance table: each figure of the program against its floor,
+// measured side by side in one run (medians and minima of interleaved
+// rounds). Run through scripts/bench, which builds Release and provides an
+// X display and a secret store.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <curl/curl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScrollArea>
+
+#include "child_process.h"
+#include "fake_service.h"
+#include "main_form.h"
+#include "tovik_api.h"
+#include "tovik_store.h"
+#include "tovik_theme.h"
+
+using namespace tovik;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Sample {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    double Median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    double Min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+};
+
+void Row(const char* figure, const Sample& ours, const Sample& floor, const char* unit, const char* goal) {
+    std::printf("| %-44s | %10.1f | %10.1f | %10.1f | %10.1f | %5.2fx | %-18s |\n", figure, ours.Median(), ours.Min(),
+                floor.Median(), floor.Min(), ours.Median() / std::max(floor.Median(), 1e-9), goal);
+    std::printf("%s", "");
+    (void)unit;
+}
+
+template <class F>
+double Microseconds(F&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// ---- the stand-in service with accounts of 10, 100 and 1,000 items
+
+struct Service {
+    test::ChildProcess Process;
+    std::string Base;
+    int Port;
+    explicit Service(int port)
+        : Process({TOVIK_DEVSERVER_PATH, "--port", std::to_string(port), "--db", ":memory:"}), Port(port) {
+        Process.WaitForLine("listening on ");
+        Base = "http://127.0.0.1:" + std::to_string(port);
+    }
+    // A token for an account holding `items` open items.
+    std::string AccountWith(int items, TApiUser& user) {
+        TTovikApi api(Base);
+        std::string token;
+        if (items == 10) {
+            token = api.SignIn("demo@example.com", "demo", user);
+            items -= 5;  // the demo list starts with five
+        } else {
+            const std::string email = "bench" + std::to_string(items) + "@example.com";
+            api.RequestCode(email);
+            const auto line = Process.WaitForLine("code for " + email + ": ");
+            token = api.VerifyCode(email, line->substr(line->size() - 6), user);
+        }
+        for (int i = 0; i < items; ++i) api.AddTask(token, "Item number " + std::to_string(i) + " with some words", "");
+        return token;
+    }
+};
+
+// ---- P1, P2: the program and the bare window, each to its first paint
+
+struct Launch {
+    double Microseconds = 0;
+    double PeakKb = 0;
+};
+
+Launch RunToFirstPaint(const std::string& program, const std::string& home) {
+    const std::string report = home + "/first-paint";
+    std::filesystem::remove(report);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::string launched = std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
+    std::vector<std::string> env = {"LD_PRELOAD=" TOVIK_FIRST_PAINT_HOOK, "TOVIK_BENCH_LAUNCH_NS=" + launched,
+                                    "TOVIK_BENCH_REPORT=" + report, "HOME=" + home, "QT_QPA_PLATFORM=xcb"};
+    test::ChildProcess child({program}, env);
+    child.WaitForExit(std::chrono::seconds(30));
+    Launch launch;
+    std::ifstream(report) >> launch.Microseconds >> launch.PeakKb;
+    return launch;
+}
+
+std::string HomeFor(const std::string& token, const TApiUser& user) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
+    const std::string home = ::mkdtemp(pattern.data());
+    std::filesystem::create_directories(home + "/.config/TovikTodo");
+    std::ofstream(home + "/.config/TovikTodo/accounts.dat")
+        << R"({"accounts":[{"user_id":)" << user.Id << R"(,"email":")" << user.Email << R"(","token":")" << token
+        << R"("}],"active":0})";
+    return home;
+}
+
+// ---- P3, P5: one list load, and connections for a session
+
+std::set<std::string> ConnectionsTo(int port) {
+    char hexPort[8];
+    std::snprintf(hexPort, sizeof hexPort, "%04X", port);
+    std::set<std::string> local;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, localAddress, remoteAddress;
+            fields >> slot >> localAddress >> remoteAddress;
+            if (remoteAddress.substr(remoteAddress.size() - 4) == hexPort) local.insert(localAddress);
+        }
+    }
+    return local;
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    std::vector<char*> qtArgs = {argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
+    int qtArgc = static_cast<int>(qtArgs.size());
+    QApplication app(qtArgc, qtArgs.data());
+    RegisterFontSubstitutions();
+
+    Service service(TOVIK_BENCH_PORT);
+    TApiUser user10, user100, user1000;
+    const std::string token10 = service.AccountWith(10, user10);
+    const std::string token100 = service.AccountWith(100, user100);
+    const std::string token1000 = service.AccountWith(1000, user1000);
+
+    std::printf("| %-44s | %10s | %10s | %10s | %10s | %6s | %-18s |\n", "Figure", "ours med", "ours min", "floor med",
+                "floor min", "ratio", "goal");
+    std::printf("|%s|\n", std::string(133, '-').c_str());
+
+    // P1 and P2: interleaved launches.
+    const std::string home10 = HomeFor(token10, user10), home100 = HomeFor(token100, user100),
+                      home1000 = HomeFor(token1000, user1000);
+    Sample bareTime, appTime, bareRss, app10Rss, app1000Rss;
+    for (int i = 0; i < rounds; ++i) {
+        const Launch bare = RunToFirstPaint(TOVIK_BARE_WINDOW, home10);
+        const Launch app100 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home100);
+        const Launch app10 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home10);
+        const Launch app1000 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home1000);
+        bareTime.Add(bare.Microseconds / 1000);
+        bareRss.Add(bare.PeakKb);
+        appTime.Add(app100.Microseconds / 1000);
+        app10Rss.Add(app10.PeakKb);
+        app1000Rss.Add(app1000.PeakKb);
+    }
+    Row("P1 exec to first paint, 100 items (ms)", appTime, bareTime, "ms", "<= 1.3x");
+    Row("P2a peak RSS, 10 items (KB)", app10Rss, bareRss, "KB", "<= 1.5x");
+    Sample perItem, zero;
+    for (size_t i = 0; i < app10Rss.values.size(); ++i) perItem.Add((app1000Rss.values[i] - app10Rss.values[i]) / 990);
+    zero.Add(1);
+    Row("P2b extra RSS per item, 1000 vs 10 (KB)", perItem, zero, "KB", "<= 2 KB");
+
+    // P3: one list load, the client against raw libcurl on one connection.
+    TTovikApi api(service.Base);
+    CURL* raw = curl_easy_init();
+    curl_slist* headers = nullptr;
+    const std::vector<std::string> lines = {"Accept: application/json", "Content-Type: application/json",
+                                            "User-Agent: TovikTodo/1.0", "Authorization: Bearer " + token100};
+    for (const std::string& h : lines)
+        headers = curl_slist_append(headers, h.c_str());
+    curl_easy_setopt(raw, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(raw, CURLOPT_WRITEFUNCTION, &Discard);
+    Sample ourLoad, rawLoad;
+    for (int i = 0; i < rounds * 10; ++i) {
+        ourLoad.Add(Microseconds([&] {
+            TApiUser user;
+            int32_t count = 0;
+            api.Tasks(token100, user, count);
+            api.Chat(token100, 0);
+        }));
+        rawLoad.Add(Microseconds([&] {
+            for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) {
+                curl_easy_setopt(raw, CURLOPT_URL, (service.Base + path).c_str());
+                curl_easy_perform(raw);
+            }
+        }));
+    }
+    Row("P3 one list load, 100 items (us)", ourLoad, rawLoad, "us", "<= 1.2x");
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(raw);
+
+    // P5: connections opened for 50 calls of a session whose connection is
+    // already open (the ideal is none).
+    const auto before = ConnectionsTo(service.Port);
+    TTovikApi session(service.Base);
+    for (int i = 0; i < 50; ++i) session.Chat(token10, 0);
+    size_t opened = 0;
+    for (const auto& connection : ConnectionsTo(service.Port)) opened += before.count(connection) == 0;
+    Sample connections, none;
+    connections.Add(static_cast<double>(opened));
+    none.Add(0);
+    Row("P5 new TCP connections in 50 more calls", connections, none, "", "0");
+
+    // P4: rendering the list against as many bare child widgets.
+    for (int items : {10, 100, 1000, 5000}) {
+        test::FakeService fake;
+        std::string tasks;
+        for (int i = 0; i < items; ++i)
+            tasks += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i + 1) +
+                     R"(,"ref":7,"title":"Item with a title","due_label":"Fri 9:00","urgent":true})";
+        fake.Route("GET", "/api/v1/tasks", test::ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
+        std::string homePattern = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
+        ::setenv("HOME", ::mkdtemp(homePattern.data()), 1);
+        TProtector::Key key{};
+        TAccountStore store(std::make_shared<TFixedKeyProtector>(key));
+        store.Add("tok", user10);
+        TTovikApi fakeApi(fake.BaseUrl());
+        TfrmMain window(nullptr, store, fakeApi);
+        window.show();
+        window.LoadList();
+        QScrollArea bareScroll;
+        auto* content = new QWidget;
+        bareScroll.setWidget(content);
+        bareScroll.resize(460, 550);
+        bareScroll.show();
+        Sample render, bare;
+        for (int i = 0; i < rounds; ++i) {
+            render.Add(Microseconds([&] {
+                window.RenderList();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }));
+            bare.Add(Microseconds([&] {
+                std::vector<QWidget*> children;
+                children.reserve(items);
+                for (int c = 0; c < items; ++c) {
+                    auto* child = new QWidget(content);
+                    child->setGeometry(16, 8 + 68 * c, 424, 58);
+                    child->show();
+                    children.push_back(child);
+                }
+                for (QWidget* child : children) child->deleteLater();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }));
+        }
+        const std::string name = "P4 RenderList, " + std::to_string(items) + " cards (us)";
+        Row(name.c_str(), render, bare, "us", items == 1000 ? "<= 1.5x, < 16667 us" : "<= 1.5x");
+    }
+
+    // P6: reading a 1,000-item answer, against parsing alone.
+    std::string answer;
+    {
+        CURL* fetch = curl_easy_init();
+        curl_slist* auth = curl_slist_append(nullptr, ("Authorization: Bearer " + token1000).c_str());
+        curl_easy_setopt(fetch, CURLOPT_URL, (service.Base + "/api/v1/tasks").c_str());
+        curl_easy_setopt(fetch, CURLOPT_HTTPHEADER, auth);
+        curl_easy_setopt(fetch, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+        curl_easy_setopt(fetch, CURLOPT_WRITEDATA, &answer);
+        curl_easy_perform(fetch);
+        curl_slist_free_all(auth);
+        curl_easy_cleanup(fetch);
+    }
+    Sample reading, parsing;
+    for (int i = 0; i < rounds * 5; ++i) {
+        reading.Add(Microseconds([&] {
+            const auto document = nlohmann::json::parse(answer);
+            UserFromJson(JObject(&document, "user"));
+            ReadObjects(&document, "tasks", &ItemFromJson);
+        }));
+        parsing.Add(Microseconds([&] { const auto document = nlohmann::json::parse(answer); }));
+    }
+    Row("P6 reading a 1000-item answer (us)", reading, parsing, "us", "<= 1.0x");
+    return 0;
+}
