@@ -70,6 +70,7 @@ void TfrmChat::BuildUI() {
     MessageMemo = MakeChild<QPlainTextEdit>(this, "MessageMemo");
     MessageMemo->setGeometry(16, 104, 422, 372);
     MessageMemo->setReadOnly(true);
+    MessageMemo->setAccessibleName(QStringLiteral("Messages"));
     MessageMemo->setFrameShape(QFrame::NoFrame);
     MessageMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MessageMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -87,6 +88,7 @@ void TfrmChat::BuildUI() {
     MessageEdit = MakeChild<QLineEdit>(this, "MessageEdit");
     MessageEdit->setGeometry(16, 500, 330, 26);
     MessageEdit->setPlaceholderText(QStringLiteral("Say something to the others"));
+    MessageEdit->setAccessibleName(MessageEdit->placeholderText());
     SendButton = MakeButton(this, "SendButton", QStringLiteral("Send"));
     SendButton->setGeometry(354, 500, 84, 26);
     SendButton->setDefault(true);

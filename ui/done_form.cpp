@@ -51,6 +51,7 @@ void TfrmDone::BuildUI() {
     ItemList = MakeChild<QListWidget>(this, "ItemList");
     ItemList->setGeometry(16, 70, 486, 356);
     ItemList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ItemList->setAccessibleName(QStringLiteral("Finished items"));
 
     NoteButton = MakeButton(this, "NoteButton", QStringLiteral("Add or edit a note"));
     NoteButton->setGeometry(16, 438, 150, 28);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,6 +38,7 @@ TItemCard::TItemCard(QWidget* parent, const TTodoItem& item, std::shared_ptr<con
     : QWidget(parent), Item_(item), Actions_(std::move(actions)) {
     setObjectName(QStringLiteral("ItemCard"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);  // the list window makes one card its tab stop
 }
 
 int TItemCard::HeightFor(const TTodoItem& item) {
@@ -96,8 +98,7 @@ void TItemCard::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint point = event->position().toPoint();
     CirclePressed_ = CircleRect().contains(point);
-    if (DotsRect().contains(point))
-        Menu()->popup(mapToGlobal(QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
+    if (DotsRect().contains(point)) OpenMenuBelow();
 }
 
 void TItemCard::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -120,6 +121,57 @@ void TItemCard::mouseMoveEvent(QMouseEvent* event) {
         setCursor(Qt::PointingHandCursor);
     else
         setCursor(Qt::ArrowCursor);
+}
+
+void TItemCard::OpenMenuBelow() {
+    Menu()->popup(mapToGlobal(QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
+}
+
+// Space finishes, Delete asks to delete, the Menu key or Shift+F10 opens the
+// menu; moving between cards is the list's business.
+void TItemCard::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        DoComplete();
+    } else if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        DoDelete();
+    } else if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        OpenMenuBelow();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TItemCard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TItemCard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+QString TItemCard::SpokenDetails() const {
+    QStringList words{QStringLiteral("number ") + QString::number(Item_.Ref)};
+    if (!Item_.Code.empty()) words << Q(Item_.Code);
+    if (Item_.LongTerm) words << QStringLiteral("long term");
+    if (!Item_.DueLabel.empty())
+        words << (Item_.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + Q(Item_.DueLabel);
+    if (Item_.Urgent) words << QStringLiteral("urgent");
+    if (Item_.CalendarStale)
+        words << QStringLiteral("calendar out of date");
+    else if (Item_.InCalendar)
+        words << QStringLiteral("in calendar");
+    if (Item_.HasProgress()) {
+        if (Item_.ProgressBlocksTotal > 0)
+            words << QString::number(Item_.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
+        if (!Item_.ProgressNote.empty()) words << Q(Item_.ProgressNote);
+        if (!Item_.ProgressLabel.empty()) words << Q(Item_.ProgressLabel);
+        if (Item_.ProgressCount > 1) words << QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
+    }
+    if (!Item_.Notes.empty()) words << QStringLiteral("note: ") + Q(Item_.Notes);
+    return words.join(QStringLiteral(", "));
 }
 
 // The whole title on demand: long titles run under the menu dots.
@@ -168,6 +220,13 @@ void TItemCard::paintEvent(QPaintEvent*) {
     UseLabelFont(canvas, 10, true);
     canvas.setPen(MutedColour);
     DrawTextAt(canvas, DotsRect().left() + 4, DotsRect().top() + 8, QStringLiteral("\u00B7\u00B7\u00B7"));
+
+    if (hasFocus()) {
+        // The keyboard's place in the list.
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(QPen(AccentColour, 2));
+        canvas.drawRoundedRect(QRectF(1, 1, W - 2, H - 2), 9, 9);
+    }
 }
 
 void TItemCard::PaintMetaLine(QPainter& canvas) {

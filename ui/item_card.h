@@ -43,6 +43,12 @@ public:
     // The item's menu, built the first time it is asked for.
     QMenu* Menu();
 
+    // What a click on the circle does; the menu opened below the dots.
+    void Finish() { DoComplete(); }
+    void OpenMenuBelow();
+    // The meta, effort and notes lines in words, for a screen reader.
+    QString SpokenDetails() const;
+
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -51,6 +57,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void BuildMenu();

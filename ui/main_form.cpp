@@ -1,6 +1,8 @@
 #include "main_form.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -14,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "accessibility.h"
 #include "busy_cursor.h"
 #include "chat_form.h"
 #include "done_form.h"
@@ -42,6 +45,7 @@ const QString kSignedOut = QStringLiteral("This device was signed out. Sign in a
 
 TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
     : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()) {
+    InstallAccessibility();
     BuildUI();
 }
 
@@ -76,6 +80,7 @@ void TfrmMain::BuildUI() {
     ListScroll->verticalScrollBar()->setTracking(true);
     SetBackground(*ListScroll->viewport(), PaperColour);
     ListContent = MakeChild<QWidget>(nullptr, "ListContent");
+    ListContent->installEventFilter(this);  // arrow keys move between the cards
     SetBackground(*ListContent, PaperColour);
     ListScroll->setWidget(ListContent);
     EmptyLabel = MakePlainLabel(ListContent, "EmptyLabel");
@@ -94,6 +99,7 @@ void TfrmMain::BuildUI() {
     SetBackground(*ComposerPanel, SurfaceColour);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
     Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
+    Input->setAccessibleName(Input->placeholderText());
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
@@ -112,6 +118,10 @@ void TfrmMain::BuildUI() {
     for (const QKeySequence& keys : {QKeySequence(QKeySequence::Refresh), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
         auto* reload = new QShortcut(keys, this);
         connect(reload, &QShortcut::activated, this, [this] { LoadList(); });
+    }
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::New), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
+        auto* compose = new QShortcut(keys, this);
+        connect(compose, &QShortcut::activated, this, [this] { Input->setFocus(Qt::ShortcutFocusReason); });
     }
     setMinimumSize(kMinimumSize);
 
@@ -168,6 +178,7 @@ void TfrmMain::FormResize() {
 }
 
 void TfrmMain::RenderList() {
+    const int focused = FocusedCardIndex();
     ClearCards();
     // Before a good load an empty list says nothing: the status line tells why.
     EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
@@ -177,6 +188,46 @@ void TfrmMain::RenderList() {
     LayoutCards();
     for (TItemCard* card : Cards_) card->show();
     ListContent->setUpdatesEnabled(true);
+    // After a reload the keyboard stays where it was in the list.
+    FocusCard(focused >= 0 ? focused : CurrentCard_, focused >= 0);
+}
+
+int TfrmMain::FocusedCardIndex() const {
+    for (size_t i = 0; i < Cards_.size(); ++i)
+        if (Cards_[i]->hasFocus()) return static_cast<int>(i);
+    return -1;
+}
+
+void TfrmMain::FocusCard(int index, bool takeFocus) {
+    if (Cards_.empty()) {
+        CurrentCard_ = 0;
+        return;
+    }
+    CurrentCard_ = std::clamp(index, 0, static_cast<int>(Cards_.size()) - 1);
+    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::ClickFocus);
+    TItemCard* card = Cards_[static_cast<size_t>(CurrentCard_)];
+    card->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(Input, card);  // Tab from the composer enters the list here
+    setTabOrder(card, DueButton);
+    if (!takeFocus) return;
+    card->setFocus(Qt::TabFocusReason);
+    ListScroll->ensureWidgetVisible(card, 0, 8);
+}
+
+bool TfrmMain::MoveBetweenCards(int key) {
+    const int at = FocusedCardIndex();
+    if (at < 0) return false;
+    const int page = std::max(1, ListScroll->viewport()->height() / (58 + kCardGap));
+    const int last = static_cast<int>(Cards_.size()) - 1;
+    switch (key) {
+        case Qt::Key_Up: FocusCard(at - 1, true); return true;
+        case Qt::Key_Down: FocusCard(at + 1, true); return true;
+        case Qt::Key_Home: FocusCard(0, true); return true;
+        case Qt::Key_End: FocusCard(last, true); return true;
+        case Qt::Key_PageUp: FocusCard(at - page, true); return true;
+        case Qt::Key_PageDown: FocusCard(at + page, true); return true;
+        default: return false;
+    }
 }
 
 void TfrmMain::LayoutCards() {
@@ -212,6 +263,10 @@ void TfrmMain::Say(const QString& text, bool error) {
     StatusLabel->setText(text);
     StatusLabel->setVisible(!text.isEmpty());
     SetTextColour(*StatusLabel, error ? DangerColour : SuccessColour);
+    if (!text.isEmpty()) {
+        QAccessibleEvent announce(StatusLabel, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announce);
+    }
 }
 
 std::string TfrmMain::Token() const {
@@ -286,6 +341,9 @@ void TfrmMain::ProbeChat() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListContent && event->type() == QEvent::KeyPress &&
+        MoveBetweenCards(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     if (watched == Input && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -320,6 +378,7 @@ void TfrmMain::ClearPendingDue() {
     PendingDue_.clear();
     DueButton->setText(kDueCaption);
     DueButton->setToolTip(QString());
+    DueButton->setAccessibleName(QString());
 }
 
 void TfrmMain::PickDue() {
@@ -343,6 +402,7 @@ void TfrmMain::PickDue() {
     const int room = DueButton->style()->subElementRect(QStyle::SE_PushButtonContents, &face, DueButton).width();
     DueButton->setText(ButtonCaption(answer, DueButton->font(), room));
     DueButton->setToolTip(PlainToolTip(answer));
+    DueButton->setAccessibleName(QStringLiteral("Due ") + answer);
 }
 
 void TfrmMain::OpenAccounts() {

@@ -83,6 +83,11 @@ private:
     void FormResize();
     int ListClientWidth() const;
     void LayoutCards();
+    // Moves the keyboard to the card at `index` (clamped), making it the
+    // list's tab stop and scrolling it into view.
+    void FocusCard(int index, bool takeFocus);
+    bool MoveBetweenCards(int key);
+    int FocusedCardIndex() const;
     void ClearCards();
     void HandleApiError(const std::exception& error);
     void ProbeChat();
@@ -103,6 +108,7 @@ private:
     int32_t OpenCount_ = 0;
     bool Loading_ = false;
     std::vector<TItemCard*> Cards_;
+    int CurrentCard_ = 0;  // the card the keyboard reaches from the composer
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     QString PendingDue_;

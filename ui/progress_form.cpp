@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "accessibility.h"
 #include "text_utils.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
@@ -109,6 +110,7 @@ QString TfrmProgress::HintFor(int n) {
 }
 
 TfrmProgress::TfrmProgress(QWidget* owner, const QString& title) : QDialog(owner) {
+    InstallAccessibility();
     BuildUI(title);
 }
 
@@ -140,6 +142,7 @@ void TfrmProgress::BuildUI(const QString& title) {
     NoteEdit->setGeometry(24, 118, 380, 26);
     NoteEdit->setPlaceholderText(QStringLiteral("what the effort went on (optional)"));
     NoteEdit->setMaxLength(kNoteLimit);
+    NoteEdit->setAccessibleName(NoteEdit->placeholderText());
 
     auto* noteIt = MakeButton(this, "NoteItButton", QStringLiteral("Note it"));
     noteIt->setGeometry(24, 164, 120, 30);

@@ -78,6 +78,7 @@ void TfrmSignIn::BuildUI() {
     EmailCaption = MakeCaption(this, "EmailCaption", QStringLiteral("EMAIL"));
     EmailEdit = MakeChild<QLineEdit>(this, "EmailEdit");
     EmailEdit->setPlaceholderText(QStringLiteral("you@example.com"));
+    EmailEdit->setAccessibleName(QStringLiteral("Email"));
     SecondCaption = MakeCaption(this, "SecondCaption", QStringLiteral("PASSWORD"));
     SecondCaption->hide();
     SecondEdit = MakeChild<QLineEdit>(this, "SecondEdit");
@@ -95,6 +96,7 @@ void TfrmSignIn::BuildUI() {
     ListCaption = MakeCaption(this, "ListCaption", QStringLiteral("ON THIS PC"));
     AccountList = MakeChild<QListWidget>(this, "AccountList");
     AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
+    AccountList->setAccessibleName(QStringLiteral("Accounts on this PC"));
     AccountList->installEventFilter(this);  // Return on a row uses that account
     UseButton = MakeButton(this, "UseButton", QStringLiteral("Use this one"));
     connect(UseButton, &QPushButton::clicked, this, &TfrmSignIn::UseAccountClick);
@@ -163,6 +165,7 @@ void TfrmSignIn::SwitchModeClick() {
     SecondEdit->setHidden(!PasswordMode_);
     SecondCaption->setHidden(!PasswordMode_);
     if (PasswordMode_) SecondCaption->setText(QStringLiteral("PASSWORD"));
+    SecondEdit->setAccessibleName(QStringLiteral("Password"));
     SecondEdit->setEchoMode(QLineEdit::Password);
     SecondEdit->clear();
     Relayout();
@@ -197,6 +200,7 @@ void TfrmSignIn::EnterCodeStep() {
     SecondEdit->show();
     SecondCaption->show();
     SecondCaption->setText(QStringLiteral("SIX-DIGIT CODE"));
+    SecondEdit->setAccessibleName(QStringLiteral("Six-digit code"));
     Relayout();
     PrimaryButton->setText(QStringLiteral("Sign in"));
     SwitchButton->setText(QStringLiteral("Use a different address"));
