@@ -195,3 +195,26 @@ TEST(EndToEnd, TheTrayBringsTheWindowBackAddsAnItemAndQuits) {
     Xdo({"key", "Up", "Return"});
     EXPECT_EQ(app.WaitForExit(20s), 0);
 }
+
+TEST(EndToEnd, AScreenReaderListsTheItemsAndFinishesOne) {
+    NEEDS_DISPLAY();
+    const std::string probe = std::string(TOVIK_TEST_SOURCE_DIR) + "/atspi_probe.py";
+    if (RunToEnd({"/usr/bin/python3", "-c", "import pyatspi; print('ok')"}).find("ok") == std::string::npos)
+        GTEST_SKIP() << "needs python3-pyatspi (scripts/bootstrap installs it)";
+    RunToEnd({probe, "start"});  // the registry, before the program registers with it
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + demo.Home.Path(), "QT_QPA_PLATFORM=xcb",
+                                               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    ASSERT_FALSE(AwaitWindow(app).empty());
+    std::string titles;
+    EXPECT_TRUE(WaitUntil([&] {
+        titles = RunToEnd({probe, "list"});
+        return titles.find("Renew the car insurance") != std::string::npos;
+    })) << titles;
+    for (const char* title : {"Send the quarterly report", "Dentist check-up", "Paint the garden fence"})
+        EXPECT_NE(titles.find(title), std::string::npos) << title;
+
+    RunToEnd({probe, "press", "Renew the car insurance"});
+    EXPECT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, "Renew the car insurance"); }))
+        << "the press action did not finish the item";
+}
