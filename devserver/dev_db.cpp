@@ -1,5 +1,7 @@
 #include "dev_db.h"
 
+#include <cstring>
+
 #include <sqlite3.h>
 
 namespace tovik::dev {
@@ -51,6 +53,12 @@ std::string Statement::Text(int column) const {
     const auto* text = sqlite3_column_text(Stmt_, column);
     int size = sqlite3_column_bytes(Stmt_, column);
     return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)) : std::string();
+}
+
+int Statement::Column(const char* name) const {
+    for (int column = 0; column < sqlite3_column_count(Stmt_); ++column)
+        if (std::strcmp(sqlite3_column_name(Stmt_, column), name) == 0) return column;
+    throw DbError(std::string("No column ") + name + " in the result.");
 }
 
 std::optional<int64_t> Statement::OptionalInt(int column) const {

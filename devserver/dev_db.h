@@ -35,8 +35,14 @@ public:
     int64_t Int(int column) const;
     std::string Text(int column) const;
     std::optional<int64_t> OptionalInt(int column) const;
+    // The same by the column's name in the statement's result.
+    int64_t Int(const char* name) const { return Int(Column(name)); }
+    std::string Text(const char* name) const { return Text(Column(name)); }
+    std::optional<int64_t> OptionalInt(const char* name) const { return OptionalInt(Column(name)); }
 
 private:
+    int Column(const char* name) const;
+
     sqlite3* Db_;
     sqlite3_stmt* Stmt_ = nullptr;
 };

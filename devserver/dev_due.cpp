@@ -1,5 +1,7 @@
 #include "dev_due.h"
 
+#include "dev_request_readers.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -24,10 +26,7 @@ Words Split(const std::string& source) {
         if (i >= source.size()) break;
         size_t begin = i;
         while (i < source.size() && !std::isspace(static_cast<unsigned char>(source[i]))) ++i;
-        std::string word = source.substr(begin, i - begin);
-        std::transform(word.begin(), word.end(), word.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        words.text.push_back(word);
+        words.text.push_back(Lower(source.substr(begin, i - begin)));
         words.start.push_back(begin);
     }
     return words;

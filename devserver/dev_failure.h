@@ -1,13 +1,9 @@
 // A refusal the service answers with: a status and a body of "error" and
-// "message". Also the readers of request members, which refuse wrong types.
+// "message".
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace tovik::dev {
 
@@ -20,15 +16,5 @@ public:
     // What the request wrote stays: a wrong guess is counted although it is refused.
     bool KeepWrites = false;
 };
-
-// Missing or null members give nothing; members of another type are refused.
-std::optional<std::string> TextMember(const nlohmann::json& body, const char* name);
-std::optional<int64_t> IntMember(const nlohmann::json& body, const char* name);
-std::optional<bool> BoolMember(const nlohmann::json& body, const char* name);
-
-std::string RequiredText(const nlohmann::json& body, const char* name);
-std::string Trimmed(const std::string& text);
-// Control characters turned into spaces, for one line of printed output.
-std::string OneLine(std::string text);
 
 }  // namespace tovik::dev

@@ -1,5 +1,7 @@
 #include "dev_http.h"
 
+#include "dev_request_readers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,7 +38,7 @@ Request ToRequest(const httplib::Request& req) {
     request.Method = req.method;
     request.Path = req.matches.size() > 1 ? std::string(req.matches[1]) : std::string();
     for (const auto& [name, value] : req.params) request.Query.emplace(name, value);
-    request.Authorization = req.get_header_value("Authorization");
+    request.Token = BearerToken(req.get_header_value("Authorization"));
     request.Body = req.body;
     return request;
 }
@@ -229,9 +231,7 @@ HttpFront::HttpFront(DevService& service) : Impl_(new Impl{service, {}}) {
     });
 }
 
-HttpFront::~HttpFront() {
-    delete Impl_;
-}
+HttpFront::~HttpFront() = default;
 
 bool HttpFront::Run(const std::string& host, int port, const std::function<void(int)>& ready) {
     if (!IsLoopbackAddress(host)) return false;

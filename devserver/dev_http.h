@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "dev_service.h"
@@ -24,7 +25,7 @@ public:
 
 private:
     struct Impl;
-    Impl* Impl_;
+    std::unique_ptr<Impl> Impl_;
 };
 
 }  // namespace tovik::dev

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dev_due.h"
-#include "dev_failure.h"
+#include "dev_request_readers.h"
 #include "dev_secrets.h"
 
 namespace tovik::dev {
@@ -22,7 +22,6 @@ constexpr int kCodeAttempts = 5;
 constexpr std::time_t kGuessWindow = 15 * 60;
 constexpr int64_t kCodeRequestsPerWindow = 5;
 constexpr int64_t kFailedGuessesPerWindow = 10;
-constexpr size_t kMaxEmail = 254;
 
 std::vector<std::string> Segments(const std::string& path) {
     std::vector<std::string> parts;
@@ -43,17 +42,8 @@ std::optional<int64_t> ParseId(const std::string& text) {
     return value;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string CheckedEmail(const json& body) {
-    std::string email = Lower(Trimmed(RequiredText(body, "email")));
-    if (email.find('@') == std::string::npos || email.size() > kMaxEmail)
-        throw Failure(422, "invalid_email", "That does not look like an email address.");
-    return email;
+    return CheckedAddress(RequiredText(body, "email"));
 }
 
 std::string NameFromEmail(const std::string& email) {
@@ -134,12 +124,11 @@ Answer DevService::Route(const Request& request, const json& body) {
 }
 
 DevService::Caller DevService::Authenticate(const Request& request) {
-    const std::string prefix = "Bearer ";
-    if (request.Authorization.compare(0, prefix.size(), prefix) == 0) {
-        const std::string token = request.Authorization.substr(prefix.size());
+    const std::string& token = request.Token;
+    if (!token.empty()) {
         auto find = Db_.Prepare("SELECT user_id FROM tokens WHERE hash = ?");
         find.Bind(1, HashSecret(token));
-        if (!token.empty() && find.Step()) {
+        if (find.Step()) {
             Caller caller{find.Int(0)};
             Db_.Prepare("UPDATE users SET last_seen = ? WHERE id = ?")
                 .Bind(1, static_cast<int64_t>(std::time(nullptr)))
@@ -227,20 +216,18 @@ Answer DevService::PasswordSignIn(const json& body) {
     LimitAttempts(email, "password", kFailedGuessesPerWindow);
     auto user = Db_.Prepare("SELECT id, verified, password_hash FROM users WHERE email = ?");
     user.Bind(1, email);
-    if (!user.Step() || user.Int(1) == 0)
+    if (!user.Step() || user.Int("verified") == 0)
         throw Failure(422, "verification_required",
                       "This address has not been verified yet. We have emailed you a code.");
-    if (!CheckPassword(user.Text(2), password))
+    if (!CheckPassword(user.Text("password_hash"), password))
         RefuseGuess(email, "password", Failure(401, "invalid_credentials", "That email and password do not match."));
-    const int64_t userId = user.Int(0);
+    const int64_t userId = user.Int("id");
     return {200, {{"token", IssueToken(userId, body)}, {"user", UserJson(userId)}}};
 }
 
 Answer DevService::Logout(const Request& request) {
-    const Caller caller = Authenticate(request);
-    (void)caller;
-    const std::string token = request.Authorization.substr(std::string("Bearer ").size());
-    Db_.Prepare("DELETE FROM tokens WHERE hash = ?").Bind(1, HashSecret(token)).Run();
+    Authenticate(request);
+    Db_.Prepare("DELETE FROM tokens WHERE hash = ?").Bind(1, HashSecret(request.Token)).Run();
     return {};
 }
 
@@ -269,14 +256,14 @@ json DevService::UserJson(int64_t userId) {
     auto user = Db_.Prepare("SELECT id, email, name, list_name, plan, verified, password_hash FROM users WHERE id = ?");
     user.Bind(1, userId);
     if (!user.Step()) throw Failure(404, "not_found", "No such person.");
-    return {{"id", user.Int(0)},
-            {"email", user.Text(1)},
-            {"name", user.Text(2)},
-            {"list_name", user.Text(3)},
-            {"plan", user.Text(4)},
+    return {{"id", user.Int("id")},
+            {"email", user.Text("email")},
+            {"name", user.Text("name")},
+            {"list_name", user.Text("list_name")},
+            {"plan", user.Text("plan")},
             {"timezone", "UTC"},
-            {"email_verified", user.Int(5) != 0},
-            {"has_password", !user.Text(6).empty()},
+            {"email_verified", user.Int("verified") != 0},
+            {"has_password", !user.Text("password_hash").empty()},
             {"app_confirmations", true},
             {"schedule", "daily"}};
 }

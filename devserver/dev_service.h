@@ -28,7 +28,7 @@ struct Request {
     std::string Method;
     std::string Path;  // after "/api/v1/", without the query
     std::map<std::string, std::string> Query;
-    std::string Authorization;
+    std::string Token;  // from "Authorization: Bearer <token>"; empty without one
     std::string Body;
 };
 
@@ -66,6 +66,14 @@ private:
     Answer DoneTasks(const Caller& caller, const Request& request);
     Answer AddTask(const Caller& caller, const nlohmann::json& body);
     Answer TaskAction(const Caller& caller, int64_t id, const std::string& action, const nlohmann::json& body);
+    Answer TaskAnswer(int64_t id);
+    Answer CompleteTask(int64_t id, const nlohmann::json& body);
+    Answer ReopenTask(int64_t id, const nlohmann::json& body);
+    Answer SnoozeTask(int64_t id, const nlohmann::json& body);
+    Answer AddEffort(int64_t id, const nlohmann::json& body);
+    Answer UpdateTask(int64_t id, const nlohmann::json& body);
+    Answer DeleteTask(int64_t id, const nlohmann::json& body);
+    Answer CopyTask(int64_t id, const nlohmann::json& body);
 
     Answer ChatRoom(const Caller& caller, int64_t owner);
     Answer PostChat(const Caller& caller, const nlohmann::json& body);

@@ -1,5 +1,5 @@
 #include "dev_due.h"
-#include "dev_failure.h"
+#include "dev_request_readers.h"
 #include "dev_service.h"
 
 namespace tovik::dev {

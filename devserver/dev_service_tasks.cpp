@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "dev_due.h"
-#include "dev_failure.h"
+#include "dev_request_readers.h"
 #include "dev_service.h"
 
 namespace tovik::dev {
@@ -42,6 +43,10 @@ std::time_t CheckedDue(const std::string& phrase, std::time_t now) {
     return *due;
 }
 
+int64_t Now() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
 bool IsUrgentTitle(const std::string& title) {
     return !title.empty() && title.back() == '!';
 }
@@ -53,33 +58,33 @@ json DevService::TaskJson(int64_t taskId) {
     row.Bind(1, taskId);
     if (!row.Step()) throw Failure(404, "not_found", "That item is not on your list.");
     const std::time_t now = std::time(nullptr);
-    const auto due = row.OptionalInt(8);
-    const auto snoozedUntil = row.OptionalInt(11);
-    const auto completedAt = row.OptionalInt(12);
-    const auto progressAt = row.OptionalInt(17);
-    const bool open = row.Text(4) == "open";
+    const auto due = row.OptionalInt("due_at");
+    const auto snoozedUntil = row.OptionalInt("snoozed_until");
+    const auto completedAt = row.OptionalInt("completed_at");
+    const auto progressAt = row.OptionalInt("progress_at");
+    const bool open = row.Text("status") == "open";
     return {
-        {"id", row.Int(0)},
-        {"ref", row.Int(1)},
-        {"title", row.Text(2)},
-        {"notes", row.Text(3)},
-        {"status", row.Text(4)},
-        {"urgent", row.Int(5) != 0},
+        {"id", row.Int("id")},
+        {"ref", row.Int("ref")},
+        {"title", row.Text("title")},
+        {"notes", row.Text("notes")},
+        {"status", row.Text("status")},
+        {"urgent", row.Int("urgent") != 0},
         {"ignored", false},
         {"overdue", open && due && *due < now},
         {"snoozed", snoozedUntil && *snoozedUntil > now},
         {"due_at", due ? IsoLocal(*due) : ""},
         {"due_label", due ? DueLabel(*due, now) : ""},
         {"completed_at", completedAt ? IsoLocal(*completedAt) : ""},
-        {"in_calendar", row.Int(9) != 0},
-        {"calendar_stale", row.Int(10) != 0},
-        {"progress_count", row.Int(13)},
-        {"progress_note", row.Text(14)},
+        {"in_calendar", row.Int("in_calendar") != 0},
+        {"calendar_stale", row.Int("calendar_stale") != 0},
+        {"progress_count", row.Int("progress_count")},
+        {"progress_note", row.Text("progress_note")},
         {"progress_label", progressAt ? ProgressLabel(*progressAt, now) : ""},
-        {"progress_blocks", row.Int(15)},
-        {"progress_blocks_total", row.Int(16)},
-        {"code", row.Text(7)},
-        {"long_term", row.Int(6) != 0},
+        {"progress_blocks", row.Int("progress_blocks")},
+        {"progress_blocks_total", row.Int("progress_blocks_total")},
+        {"code", row.Text("code")},
+        {"long_term", row.Int("long_term") != 0},
     };
 }
 
@@ -150,74 +155,101 @@ Answer DevService::AddTask(const Caller& caller, const json& body) {
     return {201, {{"task", TaskJson(InsertTask(caller.UserId, title, due))}}};
 }
 
+// The actions on one item, by the last part of their address.
 Answer DevService::TaskAction(const Caller& caller, int64_t id, const std::string& action, const json& body) {
+    using Handler = Answer (DevService::*)(int64_t, const json&);
+    static const std::map<std::string, Handler> kActions = {
+        {"complete", &DevService::CompleteTask}, {"reopen", &DevService::ReopenTask},
+        {"snooze", &DevService::SnoozeTask},     {"progress", &DevService::AddEffort},
+        {"update", &DevService::UpdateTask},     {"delete", &DevService::DeleteTask},
+        {"copy", &DevService::CopyTask},
+    };
+    const auto handler = kActions.find(action);
+    if (handler == kActions.end()) throw Failure(404, "not_found", "There is nothing at that address.");
     OwnedTask(caller, id);
-    const auto now = static_cast<int64_t>(std::time(nullptr));
-    if (action == "complete") {
-        Db_.Prepare("UPDATE tasks SET status = 'done', completed_at = ? WHERE id = ?").Bind(1, now).Bind(2, id).Run();
-    } else if (action == "reopen") {
-        Db_.Prepare("UPDATE tasks SET status = 'open', completed_at = NULL, snoozed_until = NULL WHERE id = ?")
-            .Bind(1, id)
-            .Run();
-    } else if (action == "snooze") {
-        const std::string duration = Trimmed(RequiredText(body, "duration"));
-        int64_t amount = 0;
-        char unit = 0;
-        if (std::sscanf(duration.c_str(), "%ld%c", &amount, &unit) != 2 || amount < 1 || amount > 365 ||
-            (unit != 'd' && unit != 'h') || duration.size() > 4)
-            throw Failure(422, "invalid_duration", "Snooze for a number of days, like 1d.");
-        Db_.Prepare("UPDATE tasks SET snoozed_until = ? WHERE id = ?")
-            .Bind(1, now + amount * (unit == 'd' ? 86400 : 3600))
+    return (this->*handler->second)(id, body);
+}
+
+Answer DevService::TaskAnswer(int64_t id) {
+    return {200, {{"task", TaskJson(id)}}};
+}
+
+Answer DevService::CompleteTask(int64_t id, const json&) {
+    Db_.Prepare("UPDATE tasks SET status = 'done', completed_at = ? WHERE id = ?").Bind(1, Now()).Bind(2, id).Run();
+    return TaskAnswer(id);
+}
+
+Answer DevService::ReopenTask(int64_t id, const json&) {
+    Db_.Prepare("UPDATE tasks SET status = 'open', completed_at = NULL, snoozed_until = NULL WHERE id = ?")
+        .Bind(1, id)
+        .Run();
+    return TaskAnswer(id);
+}
+
+Answer DevService::SnoozeTask(int64_t id, const json& body) {
+    const std::string duration = Trimmed(RequiredText(body, "duration"));
+    int64_t amount = 0;
+    char unit = 0;
+    if (std::sscanf(duration.c_str(), "%ld%c", &amount, &unit) != 2 || amount < 1 || amount > 365 ||
+        (unit != 'd' && unit != 'h') || duration.size() > 4)
+        throw Failure(422, "invalid_duration", "Snooze for a number of days, like 1d.");
+    Db_.Prepare("UPDATE tasks SET snoozed_until = ? WHERE id = ?")
+        .Bind(1, Now() + amount * (unit == 'd' ? 86400 : 3600))
+        .Bind(2, id)
+        .Run();
+    return TaskAnswer(id);
+}
+
+Answer DevService::AddEffort(int64_t id, const json& body) {
+    const std::string note = TextMember(body, "note").value_or("");
+    const int64_t blocks = IntMember(body, "blocks").value_or(0);
+    if (blocks < 0 || blocks > kMaxBlocks) throw Failure(422, "invalid_blocks", "Effort runs from 0 to 5 blocks.");
+    if (note.size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
+    Db_.Prepare(
+           "UPDATE tasks SET progress_count = progress_count + 1, progress_note = ?, progress_blocks = ?, "
+           "progress_blocks_total = progress_blocks_total + ?, progress_at = ? WHERE id = ?")
+        .Bind(1, Trimmed(note))
+        .Bind(2, blocks)
+        .Bind(3, blocks)
+        .Bind(4, Now())
+        .Bind(5, id)
+        .Run();
+    return TaskAnswer(id);
+}
+
+// Every field is checked before any is written.
+Answer DevService::UpdateTask(int64_t id, const json& body) {
+    std::optional<std::string> title = TextMember(body, "title");
+    if (title && Trimmed(*title).empty()) title.reset();
+    if (title) title = CheckedTitle(*title);
+    const std::optional<std::string> notes = TextMember(body, "notes");
+    if (notes && notes->size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
+    const std::optional<std::string> due = TextMember(body, "due");
+    std::optional<int64_t> dueAt;
+    if (due && !Trimmed(*due).empty()) dueAt = CheckedDue(*due, Now());
+
+    if (title) Db_.Prepare("UPDATE tasks SET title = ? WHERE id = ?").Bind(1, *title).Bind(2, id).Run();
+    if (notes) Db_.Prepare("UPDATE tasks SET notes = ? WHERE id = ?").Bind(1, *notes).Bind(2, id).Run();
+    if (due)
+        Db_.Prepare("UPDATE tasks SET due_at = ?, calendar_stale = in_calendar WHERE id = ?")
+            .Bind(1, dueAt)
             .Bind(2, id)
             .Run();
-    } else if (action == "progress") {
-        const std::string note = TextMember(body, "note").value_or("");
-        const int64_t blocks = IntMember(body, "blocks").value_or(0);
-        if (blocks < 0 || blocks > kMaxBlocks) throw Failure(422, "invalid_blocks", "Effort runs from 0 to 5 blocks.");
-        if (note.size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
-        Db_.Prepare(
-               "UPDATE tasks SET progress_count = progress_count + 1, progress_note = ?, progress_blocks = ?, "
-               "progress_blocks_total = progress_blocks_total + ?, progress_at = ? WHERE id = ?")
-            .Bind(1, Trimmed(note))
-            .Bind(2, blocks)
-            .Bind(3, blocks)
-            .Bind(4, now)
-            .Bind(5, id)
-            .Run();
-    } else if (action == "update") {
-        // Every field is checked before any is written.
-        std::optional<std::string> title = TextMember(body, "title");
-        if (title && Trimmed(*title).empty()) title.reset();
-        if (title) title = CheckedTitle(*title);
-        const std::optional<std::string> notes = TextMember(body, "notes");
-        if (notes && notes->size() > kMaxNotes) throw Failure(422, "invalid_note", "That note is too long.");
-        const std::optional<std::string> due = TextMember(body, "due");
-        std::optional<int64_t> dueAt;
-        if (due && !Trimmed(*due).empty()) dueAt = CheckedDue(*due, now);
+    return TaskAnswer(id);
+}
 
-        if (title) Db_.Prepare("UPDATE tasks SET title = ? WHERE id = ?").Bind(1, *title).Bind(2, id).Run();
-        if (notes) Db_.Prepare("UPDATE tasks SET notes = ? WHERE id = ?").Bind(1, *notes).Bind(2, id).Run();
-        if (due)
-            Db_.Prepare("UPDATE tasks SET due_at = ?, calendar_stale = in_calendar WHERE id = ?")
-                .Bind(1, dueAt)
-                .Bind(2, id)
-                .Run();
-    } else if (action == "delete") {
-        Db_.Prepare("DELETE FROM tasks WHERE id = ?").Bind(1, id).Run();
-        return {};
-    } else if (action == "copy") {
-        const std::string email = Trimmed(RequiredText(body, "email"));
-        const std::string message = TextMember(body, "message").value_or("");
-        if (email.find('@') == std::string::npos || email.size() > 254)
-            throw Failure(422, "invalid_email", "That does not look like an email address.");
-        const json task = TaskJson(id);
-        Out_ << "email to " << OneLine(email) << ": " << OneLine(task["title"].get<std::string>())
-             << (message.empty() ? "" : " -- " + OneLine(message)) << std::endl;
-        return {};
-    } else {
-        throw Failure(404, "not_found", "There is nothing at that address.");
-    }
-    return {200, {{"task", TaskJson(id)}}};
+Answer DevService::DeleteTask(int64_t id, const json&) {
+    Db_.Prepare("DELETE FROM tasks WHERE id = ?").Bind(1, id).Run();
+    return {};
+}
+
+Answer DevService::CopyTask(int64_t id, const json& body) {
+    const std::string email = CheckedAddress(RequiredText(body, "email"));
+    const std::string message = TextMember(body, "message").value_or("");
+    const json task = TaskJson(id);
+    Out_ << "email to " << OneLine(email) << ": " << OneLine(task["title"].get<std::string>())
+         << (message.empty() ? "" : " -- " + OneLine(message)) << std::endl;
+    return {};
 }
 
 }  // namespace tovik::dev

@@ -39,6 +39,11 @@ struct TTodoItem {
 
 using TTodoItems = std::vector<TTodoItem>;
 
+// What a list is called: its own name, else its owner's.
+inline std::string ListTitle(const std::string& listName, const std::string& ownerName) {
+    return listName.empty() ? ownerName : listName;
+}
+
 struct TApiUser {
     int32_t Id = 0;
     std::string Email;
@@ -52,7 +57,7 @@ struct TApiUser {
     std::string Schedule;
 
     bool IsPro() const { return Plan == "pro"; }
-    std::string DisplayTitle() const { return ListName.empty() ? Name : ListName; }
+    std::string DisplayTitle() const { return ListTitle(ListName, Name); }
 };
 
 struct TChatMessage {

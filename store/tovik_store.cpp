@@ -162,9 +162,9 @@ void CopyProfile(const TApiUser& user, TStoredAccount& account) {
 }  // namespace
 
 std::string TStoredAccount::DisplayTitle() const {
-    if (!ListName.empty()) return ListName;
-    if (!Name.empty()) return Name;
-    return Email;
+    // The list's title as the service's user record gives it, else the address.
+    const std::string title = ListTitle(ListName, Name);
+    return title.empty() ? Email : title;
 }
 
 TAccountStore::TAccountStore() : TAccountStore(std::make_shared<TKeychainProtector>()) {}

@@ -19,7 +19,7 @@ public:
     explicit CardAccessible(TItemCard* card) : QAccessibleWidget(card, QAccessible::ListItem) {}
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return Q(Card()->Item().Title);
+        if (kind == QAccessible::Name) return FromUtf8(Card()->Item().Title);
         if (kind == QAccessible::Description) return Card()->SpokenDetails();
         return QAccessibleWidget::text(kind);
     }

@@ -23,7 +23,7 @@ const QString kChatOff = QStringLiteral("The host has turned chat off. What was 
 
 QString PersonPart(const TChatPerson& person) {
     QString part = person.Online ? QStringLiteral("\u25CF ") : QStringLiteral("\u25CB ");
-    part += person.IsYou ? QStringLiteral("You") : Q(person.Name);
+    part += person.IsYou ? QStringLiteral("You") : FromUtf8(person.Name);
     if (person.IsHost) part += QStringLiteral(" (host)");
     return part;
 }
@@ -109,8 +109,7 @@ void TfrmChat::hideEvent(QHideEvent* event) {
 }
 
 void TfrmChat::ShowError(const QString& text) {
-    ErrorLabel->setText(text);
-    ErrorLabel->show();
+    ShowStatus(*ErrorLabel, text, DangerColour);
 }
 
 void TfrmChat::LoadRoom() {
@@ -125,7 +124,7 @@ void TfrmChat::LoadRoom() {
 }
 
 void TfrmChat::Render() {
-    if (!RoomState_.Room.empty()) RoomLabel->setText(Q(RoomState_.Room));
+    if (!RoomState_.Room.empty()) RoomLabel->setText(FromUtf8(RoomState_.Room));
     RenderPeople();
     RenderMessages();
     MessageEdit->setEnabled(RoomState_.CanPost);
@@ -152,8 +151,8 @@ void TfrmChat::RenderPeople() {
 void TfrmChat::RenderMessages() {
     QStringList lines;
     for (const TChatMessage& message : RoomState_.Messages) {
-        lines << (message.Mine ? QStringLiteral("You") : Q(message.Author));
-        lines << QStringLiteral("    ") + Q(message.Body);
+        lines << (message.Mine ? QStringLiteral("You") : FromUtf8(message.Author));
+        lines << QStringLiteral("    ") + FromUtf8(message.Body);
         lines << QString();
     }
     const QString text = lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -179,7 +178,7 @@ void TfrmChat::SendClick() {
     const QString text = TrimControls(MessageEdit->text());
     if (text.isEmpty()) return;
     try {
-        RoomState_ = Api_.Say(Token_, S(text), 0);
+        RoomState_ = Api_.Say(Token_, ToUtf8(text), 0);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
         return;

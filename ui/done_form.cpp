@@ -18,8 +18,8 @@ namespace {
 constexpr int32_t kLoadLimit = 100;
 
 QString RowText(const TTodoItem& item) {
-    QString row = QStringLiteral("#") + QString::number(item.Ref) + QStringLiteral("  ") + Q(item.Title);
-    if (!item.Notes.empty()) row += QStringLiteral("     \u2014 ") + Q(item.Notes);
+    QString row = QStringLiteral("#") + QString::number(item.Ref) + QStringLiteral("  ") + FromUtf8(item.Title);
+    if (!item.Notes.empty()) row += QStringLiteral("     \u2014 ") + FromUtf8(item.Notes);
     return row;
 }
 
@@ -86,8 +86,7 @@ void TfrmDone::LoadItems() {
 }
 
 void TfrmDone::ShowError(const std::exception& error) {
-    ErrorLabel->setText(QString::fromUtf8(error.what()));
-    ErrorLabel->show();
+    ShowStatus(*ErrorLabel, QString::fromUtf8(error.what()), DangerColour);
 }
 
 void TfrmDone::Render() {
@@ -109,10 +108,10 @@ bool TfrmDone::Selected(TTodoItem& item) const {
 void TfrmDone::NoteClick() {
     TTodoItem item;
     if (!Selected(item)) return;
-    QString note = Q(item.Notes);
-    if (!InputQuery(this, QStringLiteral("Note"), Q(item.Title), note)) return;
+    QString note = FromUtf8(item.Notes);
+    if (!InputQuery(this, QStringLiteral("Note"), FromUtf8(item.Title), note)) return;
     try {
-        Api_.UpdateTask(Token_, item.Id, std::string(), S(note), std::string(), false);
+        Api_.UpdateTask(Token_, item.Id, std::string(), ToUtf8(note), std::string(), false);
     } catch (const std::exception& e) {
         ShowError(e);
         return;

@@ -29,7 +29,7 @@ QString AsciiUpper(const std::string& text) {
     std::string upper = text;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return Q(upper);
+    return FromUtf8(upper);
 }
 
 }  // namespace
@@ -154,10 +154,10 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
 
 QString TItemCard::SpokenDetails() const {
     QStringList words{QStringLiteral("number ") + QString::number(Item_.Ref)};
-    if (!Item_.Code.empty()) words << Q(Item_.Code);
+    if (!Item_.Code.empty()) words << FromUtf8(Item_.Code);
     if (Item_.LongTerm) words << QStringLiteral("long term");
     if (!Item_.DueLabel.empty())
-        words << (Item_.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + Q(Item_.DueLabel);
+        words << (Item_.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + FromUtf8(Item_.DueLabel);
     if (Item_.Urgent) words << QStringLiteral("urgent");
     if (Item_.CalendarStale)
         words << QStringLiteral("calendar out of date");
@@ -166,18 +166,18 @@ QString TItemCard::SpokenDetails() const {
     if (Item_.HasProgress()) {
         if (Item_.ProgressBlocksTotal > 0)
             words << QString::number(Item_.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
-        if (!Item_.ProgressNote.empty()) words << Q(Item_.ProgressNote);
-        if (!Item_.ProgressLabel.empty()) words << Q(Item_.ProgressLabel);
+        if (!Item_.ProgressNote.empty()) words << FromUtf8(Item_.ProgressNote);
+        if (!Item_.ProgressLabel.empty()) words << FromUtf8(Item_.ProgressLabel);
         if (Item_.ProgressCount > 1) words << QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
     }
-    if (!Item_.Notes.empty()) words << QStringLiteral("note: ") + Q(Item_.Notes);
+    if (!Item_.Notes.empty()) words << QStringLiteral("note: ") + FromUtf8(Item_.Notes);
     return words.join(QStringLiteral(", "));
 }
 
 // The whole title on demand: long titles run under the menu dots.
 bool TItemCard::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), PlainToolTip(Q(Item_.Title)), this);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), PlainToolTip(FromUtf8(Item_.Title)), this);
         return true;
     }
     return QWidget::event(event);
@@ -205,7 +205,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
 
     UseLabelFont(canvas, 10, Item_.Urgent);
     canvas.setPen(InkColour);
-    DrawTextAt(canvas, kTextLeft, 14, Q(Item_.Title));
+    DrawTextAt(canvas, kTextLeft, 14, FromUtf8(Item_.Title));
 
     PaintMetaLine(canvas);
     if (Item_.HasProgress()) PaintProgress(canvas);
@@ -214,7 +214,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
         UseLabelFont(canvas, 8, false);
         canvas.setPen(MutedColour);
         canvas.setBrush(Qt::NoBrush);
-        DrawTextAt(canvas, kTextLeft, H - 24, Q(Item_.Notes));
+        DrawTextAt(canvas, kTextLeft, H - 24, FromUtf8(Item_.Notes));
     }
 
     UseLabelFont(canvas, 10, true);
@@ -239,8 +239,8 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
     if (!Item_.Code.empty()) {
         UseLabelFont(canvas, 7, false);
         canvas.setPen(MixColour(MutedColour, PaperColour, 0.45));
-        DrawTextAt(canvas, x, 36, Q(Item_.Code));
-        x += TextWidth(canvas, Q(Item_.Code)) + 8;
+        DrawTextAt(canvas, x, 36, FromUtf8(Item_.Code));
+        x += TextWidth(canvas, FromUtf8(Item_.Code)) + 8;
         UseLabelFont(canvas, 7, true);
     }
     if (Item_.LongTerm) {
@@ -295,12 +295,12 @@ void TItemCard::PaintProgress(QPainter& canvas) {
     UseLabelFont(canvas, 8, false);
     canvas.setPen(MutedColour);
     canvas.setBrush(Qt::NoBrush);
-    const QString note = Q(Item_.ProgressNote);
+    const QString note = FromUtf8(Item_.ProgressNote);
     DrawTextAt(canvas, x, y, note);
     x += note.isEmpty() ? 8 : TextWidth(canvas, note) + 8;
 
     canvas.setPen(MixColour(MutedColour, PaperColour, 0.35));
-    QString label = Q(Item_.ProgressLabel);
+    QString label = FromUtf8(Item_.ProgressLabel);
     if (Item_.ProgressCount > 1)
         label += QStringLiteral(" \u00B7 ") + QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
     DrawTextAt(canvas, x, y, label);

@@ -260,9 +260,7 @@ void TfrmMain::ClearCards() {
 }
 
 void TfrmMain::Say(const QString& text, bool error) {
-    StatusLabel->setText(text);
-    StatusLabel->setVisible(!text.isEmpty());
-    SetTextColour(*StatusLabel, error ? DangerColour : SuccessColour);
+    ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
     if (!text.isEmpty()) {
         QAccessibleEvent announce(StatusLabel, QAccessible::Alert);
         QAccessible::updateAccessibility(&announce);
@@ -312,7 +310,7 @@ bool TfrmMain::LoadList() {
         BuildAwayMenu();
         Say(QString(), false);
         const std::string notice = Store_.TakeNotice();  // told once, after the first good load
-        if (!notice.empty()) Say(Q(notice), true);
+        if (!notice.empty()) Say(FromUtf8(notice), true);
         loaded = true;
     } catch (const std::exception& e) {
         HandleApiError(e);
@@ -322,8 +320,8 @@ bool TfrmMain::LoadList() {
 }
 
 void TfrmMain::ShowUser() {
-    FullTitle_ = Q(User_.DisplayTitle());
-    FullSubtitle_ = User_.ListName.empty() ? Q(User_.Email) : Q(User_.Name) + QStringLiteral(" \u00B7 ") + Q(User_.Email);
+    FullTitle_ = FromUtf8(User_.DisplayTitle());
+    FullSubtitle_ = User_.ListName.empty() ? FromUtf8(User_.Email) : FromUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + FromUtf8(User_.Email);
     ElideHeader();
     const QString count = QString::number(OpenCount_);
     CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO")
@@ -359,7 +357,7 @@ void TfrmMain::AddFromComposer() {
     if (text.isEmpty()) return;
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
     try {
-        const TTodoItem added = Api_.AddTask(Token(), S(text), S(due));
+        const TTodoItem added = Api_.AddTask(Token(), ToUtf8(text), ToUtf8(due));
         Input->clear();
         ClearPendingDue();
         if (LoadList()) ScrollToItem(added.Id);
@@ -499,13 +497,13 @@ void TfrmMain::DeleteItem(int32_t id) {
 void TfrmMain::EditItem(int32_t id) {
     const TTodoItem* item = FindItem(id);
     if (!item) return;
-    const QString oldNotes = Q(item->Notes);
-    QString title = Q(item->Title);
+    const QString oldNotes = FromUtf8(item->Notes);
+    QString title = FromUtf8(item->Title);
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
     QString notes = oldNotes;
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
     Guarded([&] {
-        Api_.UpdateTask(Token(), id, S(TrimControls(title)), S(notes), std::string(), false);
+        Api_.UpdateTask(Token(), id, ToUtf8(TrimControls(title)), ToUtf8(notes), std::string(), false);
         LoadList();
     });
 }
@@ -513,9 +511,9 @@ void TfrmMain::EditItem(int32_t id) {
 void TfrmMain::RecordProgress(TTodoItem item) {
     QString note;
     int blocks = 0;
-    if (!TfrmProgress::Ask(this, Q(item.Title), note, blocks)) return;
+    if (!TfrmProgress::Ask(this, FromUtf8(item.Title), note, blocks)) return;
     Guarded([&] {
-        Api_.AddProgress(Token(), item.Id, S(note), blocks);
+        Api_.AddProgress(Token(), item.Id, ToUtf8(note), blocks);
         // A failed reload (or a sign-out) keeps its own message in the status line.
         if (!LoadList()) return;
         Say(blocks > 0 ? QStringLiteral("Noted. It is still on the list.")
@@ -533,7 +531,7 @@ void TfrmMain::CopyItem(int32_t id) {
     if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
         message.clear();
     Guarded([&] {
-        Api_.CopyTask(Token(), id, S(address), S(message));
+        Api_.CopyTask(Token(), id, ToUtf8(address), ToUtf8(message));
         Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
     });
 }

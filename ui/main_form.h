@@ -32,7 +32,6 @@ public:
 
     // Loads the open list; failures show in the status line. True when the
     // list was loaded (a load asked for during another is dropped: false).
-    void Refresh() { LoadList(); }
     bool LoadList();
     void Say(const QString& text, bool error);
     // Makes one card per item of the last load, in the service's order.

@@ -31,7 +31,7 @@ QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text) {
 }
 
 QString RowText(const TStoredAccount& account) {
-    return Q(account.DisplayTitle()) + QStringLiteral("  \u00B7  ") + Q(account.Email);
+    return FromUtf8(account.DisplayTitle()) + QStringLiteral("  \u00B7  ") + FromUtf8(account.Email);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& ap
     BuildUI();
     RefreshAccounts();
     const std::string notice = Store_.TakeNotice();
-    if (!notice.empty()) Say(Q(notice), true);
+    if (!notice.empty()) Say(FromUtf8(notice), true);
 }
 
 void TfrmSignIn::BuildUI() {
@@ -153,10 +153,8 @@ void TfrmSignIn::RefreshAccounts() {
 }
 
 void TfrmSignIn::Say(const QString& text, bool error) {
-    StatusLabel->setText(text);
-    StatusLabel->setHidden(text.isEmpty());
+    ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
     Relayout();
-    SetTextColour(*StatusLabel, error ? DangerColour : SuccessColour);
 }
 
 void TfrmSignIn::SwitchModeClick() {
@@ -217,13 +215,13 @@ void TfrmSignIn::PrimaryClick() {
         BusyCursor busy;
         try {
             if (!CodeSent_ && !PasswordMode_) {
-                Api_.RequestCode(S(address));
+                Api_.RequestCode(ToUtf8(address));
                 EnterCodeStep();
                 Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
             } else {
                 TApiUser user;
-                const std::string token = CodeSent_ ? Api_.VerifyCode(S(address), S(SecondEdit->text().trimmed()), user)
-                                                    : Api_.SignIn(S(address), S(SecondEdit->text()), user);
+                const std::string token = CodeSent_ ? Api_.VerifyCode(ToUtf8(address), ToUtf8(SecondEdit->text().trimmed()), user)
+                                                    : Api_.SignIn(ToUtf8(address), ToUtf8(SecondEdit->text()), user);
                 Remember(token, user);
                 AccountChosen_ = true;
                 accept();
@@ -232,7 +230,7 @@ void TfrmSignIn::PrimaryClick() {
             if (e.NeedsVerification()) {
                 PasswordMode_ = false;
                 try {
-                    Api_.RequestCode(S(address));
+                    Api_.RequestCode(ToUtf8(address));
                 } catch (const std::exception&) {
                     // The user can ask for another code from the code step.
                 }

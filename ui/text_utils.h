@@ -8,10 +8,11 @@
 
 namespace tovik {
 
-inline QString Q(const std::string& text) {
+// The service's UTF-8 text as a QString, and back.
+inline QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
-inline std::string S(const QString& text) {
+inline std::string ToUtf8(const QString& text) {
     return text.toStdString();
 }
 

@@ -68,6 +68,10 @@ void UseDisplayFont(QPainter& canvas, int Size) {
     canvas.setPen(InkColour);
 }
 
+QFont WindowFont() {
+    return QFont(kLabelFace, 10);
+}
+
 void UseLabelFont(QFont& font, int Size, bool Bold) {
     font.setFamily(kLabelFace);
     font.setPointSize(Size);

@@ -37,6 +37,9 @@ void DrawPill(QPainter& canvas, const QRect& R, const QColor& Colour, const QStr
 void UseDisplayFont(QWidget& widget, int Size);
 void UseDisplayFont(QPainter& canvas, int Size);
 
+// The windows' own font: "Segoe UI" 10 pt.
+QFont WindowFont();
+
 // Body text: "Segoe UI", bold or plain. The colour is left as it is.
 void UseLabelFont(QFont& font, int Size, bool Bold);
 void UseLabelFont(QWidget& widget, int Size, bool Bold);

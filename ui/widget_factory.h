@@ -25,13 +25,20 @@ inline QLabel* MakePlainLabel(QWidget* parent, const char* name, const QString& 
     return label;
 }
 
-// A window's name, caption and client size, on paper in "Segoe UI" 10 pt.
+// A window's name, caption and client size, on paper in the window font.
 inline void SetUpWindow(QWidget& window, const char* name, const QString& caption, int width, int height) {
     window.setObjectName(QLatin1String(name));
     window.setWindowTitle(caption);
     window.resize(width, height);
     SetBackground(window, PaperColour);
-    window.setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    window.setFont(WindowFont());
+}
+
+// A window's one status or error line: the text in the colour, hidden when empty.
+inline void ShowStatus(QLabel& line, const QString& text, const QColor& colour) {
+    line.setText(text);
+    line.setHidden(text.isEmpty());
+    SetTextColour(line, colour);
 }
 
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {

@@ -1,4 +1,7 @@
-#include "dev_failure.h"
+#include "dev_request_readers.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace tovik::dev {
 
@@ -47,6 +50,25 @@ std::string Trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string CheckedAddress(const std::string& raw) {
+    constexpr size_t kLongestAddress = 254;  // what SMTP allows for a whole address
+    std::string email = Lower(Trimmed(raw));
+    if (email.find('@') == std::string::npos || email.size() > kLongestAddress)
+        throw Failure(422, "invalid_email", "That does not look like an email address.");
+    return email;
+}
+
+std::string BearerToken(const std::string& authorization) {
+    const std::string prefix = "Bearer ";
+    return authorization.compare(0, prefix.size(), prefix) == 0 ? authorization.substr(prefix.size()) : std::string();
 }
 
 std::string OneLine(std::string text) {
