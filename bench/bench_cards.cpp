@@ -1,5 +1,7 @@
 // How long painting item cards takes, on the offscreen platform.
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -47,7 +49,9 @@ BENCHMARK(PaintCard);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("HOME", "/tmp", 0);
+    // A home of its own: the store must not touch the user's accounts.
+    std::string home = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
+    ::setenv("HOME", ::mkdtemp(home.data()), 1);
     QApplication app(argc, argv);
     tovik::RegisterFontSubstitutions();
     benchmark::Initialize(&argc, argv);

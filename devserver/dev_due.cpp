@@ -186,23 +186,25 @@ std::optional<std::time_t> TakeDueFromTitle(std::string& title, std::time_t now)
     return std::nullopt;
 }
 
-std::string DueLabel(std::time_t at, std::time_t now) {
+std::string FormatLocal(std::time_t at, const char* format) {
     std::tm t{};
     localtime_r(&at, &t);
-    char buffer[32];
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, format, &t);
+    return buffer;
+}
+
+std::string DueLabel(std::time_t at, std::time_t now) {
     const double days = std::difftime(at, now) / 86400.0;
-    std::strftime(buffer, sizeof buffer, days > -6 && days < 6 ? "%a" : "%d %b", &t);
-    std::string label = buffer;
+    std::string label = FormatLocal(at, days > -6 && days < 6 ? "%a" : "%d %b");
     if (label[0] == '0') label.erase(0, 1);
-    return label + " " + std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") + std::to_string(t.tm_min);
+    std::string time = FormatLocal(at, "%H:%M");
+    if (time[0] == '0') time.erase(0, 1);  // 9:00, not 09:00
+    return label + " " + time;
 }
 
 std::string IsoLocal(std::time_t at) {
-    std::tm t{};
-    localtime_r(&at, &t);
-    char buffer[40];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S%z", &t);
-    return buffer;
+    return FormatLocal(at, "%Y-%m-%dT%H:%M:%S%z");
 }
 
 }  // namespace tovik::dev

@@ -18,6 +18,9 @@ std::optional<std::time_t> TakeDueFromTitle(std::string& title, std::time_t now)
 // "Fri 9:00" within the coming week, "12 Jan 9:00" further away.
 std::string DueLabel(std::time_t at, std::time_t now);
 
+// Local time in a strftime format.
+std::string FormatLocal(std::time_t at, const char* format);
+
 // Local time as "2026-12-16T09:00:00+0000".
 std::string IsoLocal(std::time_t at);
 

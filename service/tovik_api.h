@@ -41,22 +41,22 @@ public:
     void SignOut(const std::string& token) const;
 
     // Tasks.
-    TTodoItems Tasks(const std::string& token, TApiUser& user, int32_t& OpenCount) const;
-    TTodoItems DoneTasks(const std::string& token, int32_t& Total, int32_t Limit) const;
-    TTodoItem AddTask(const std::string& token, const std::string& title, const std::string& Due) const;
-    TTodoItem AddProgress(const std::string& token, int32_t id, const std::string& Note, int32_t Blocks) const;
+    TTodoItems Tasks(const std::string& token, TApiUser& user, int32_t& openCount) const;
+    TTodoItems DoneTasks(const std::string& token, int32_t& total, int32_t limit) const;
+    TTodoItem AddTask(const std::string& token, const std::string& title, const std::string& due) const;
+    TTodoItem AddProgress(const std::string& token, int32_t id, const std::string& note, int32_t blocks) const;
     TTodoItem CompleteTask(const std::string& token, int32_t id) const;
     TTodoItem ReopenTask(const std::string& token, int32_t id) const;
-    TTodoItem SnoozeTask(const std::string& token, int32_t id, const std::string& Duration) const;
+    TTodoItem SnoozeTask(const std::string& token, int32_t id, const std::string& duration) const;
     TTodoItem UpdateTask(const std::string& token, int32_t id, const std::string& title, const std::string& notes,
-                         const std::string& due, bool ClearDue) const;
+                         const std::string& due, bool clearDue) const;
     void DeleteTask(const std::string& token, int32_t id) const;
-    void CopyTask(const std::string& token, int32_t id, const std::string& email, const std::string& Message) const;
+    void CopyTask(const std::string& token, int32_t id, const std::string& email, const std::string& message) const;
 
     // Chat. An owner of 0 means the signed-in user's own list.
-    TChatRoom Chat(const std::string& token, int32_t Owner) const;
-    TChatRoom Say(const std::string& token, const std::string& body, int32_t Owner) const;
-    void SetChatEnabled(const std::string& token, bool Enabled) const;
+    TChatRoom Chat(const std::string& token, int32_t owner) const;
+    TChatRoom Say(const std::string& token, const std::string& body, int32_t owner) const;
+    void SetChatEnabled(const std::string& token, bool enabled) const;
 
 private:
     std::string BaseUrl_;

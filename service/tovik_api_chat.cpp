@@ -5,24 +5,24 @@ namespace tovik {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-TChatRoom TTovikApi::Chat(const std::string& token, int32_t Owner) const {
+TChatRoom TTovikApi::Chat(const std::string& token, int32_t owner) const {
     std::string path = "chat";
-    if (Owner > 0) path += "?owner=" + std::to_string(Owner);
+    if (owner > 0) path += "?owner=" + std::to_string(owner);
     json answer = Get(path, token);
     return RoomFromJson(&answer);
 }
 
-TChatRoom TTovikApi::Say(const std::string& token, const std::string& body, int32_t Owner) const {
+TChatRoom TTovikApi::Say(const std::string& token, const std::string& body, int32_t owner) const {
     ordered_json payload = ordered_json::object();
     payload["body"] = body;
-    if (Owner > 0) payload["owner"] = Owner;
+    if (owner > 0) payload["owner"] = owner;
     json answer = Post("chat", token, payload);
     return RoomFromJson(&answer);
 }
 
-void TTovikApi::SetChatEnabled(const std::string& token, bool Enabled) const {
+void TTovikApi::SetChatEnabled(const std::string& token, bool enabled) const {
     ordered_json payload = ordered_json::object();
-    payload["enabled"] = Enabled;
+    payload["enabled"] = enabled;
     Post("chat/settings", token, payload);
 }
 

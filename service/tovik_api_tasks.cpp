@@ -17,30 +17,30 @@ TTodoItem ItemOf(const json& answer) {
 
 }  // namespace
 
-TTodoItems TTovikApi::Tasks(const std::string& token, TApiUser& user, int32_t& OpenCount) const {
+TTodoItems TTovikApi::Tasks(const std::string& token, TApiUser& user, int32_t& openCount) const {
     json answer = Get("tasks", token);
     user = UserFromJson(JObject(&answer, "user"));
-    OpenCount = JInt(&answer, "open_count", 0);
+    openCount = JInt(&answer, "open_count", 0);
     return ReadObjects(&answer, "tasks", &ItemFromJson);
 }
 
-TTodoItems TTovikApi::DoneTasks(const std::string& token, int32_t& Total, int32_t Limit) const {
-    json answer = Get("tasks/done?limit=" + std::to_string(Limit), token);
-    Total = JInt(&answer, "total", 0);
+TTodoItems TTovikApi::DoneTasks(const std::string& token, int32_t& total, int32_t limit) const {
+    json answer = Get("tasks/done?limit=" + std::to_string(limit), token);
+    total = JInt(&answer, "total", 0);
     return ReadObjects(&answer, "tasks", &ItemFromJson);
 }
 
-TTodoItem TTovikApi::AddTask(const std::string& token, const std::string& title, const std::string& Due) const {
+TTodoItem TTovikApi::AddTask(const std::string& token, const std::string& title, const std::string& due) const {
     ordered_json payload = ordered_json::object();
     payload["title"] = title;
-    if (!Due.empty()) payload["due"] = Due;
+    if (!due.empty()) payload["due"] = due;
     return ItemOf(Post("tasks", token, payload));
 }
 
-TTodoItem TTovikApi::AddProgress(const std::string& token, int32_t id, const std::string& Note, int32_t Blocks) const {
+TTodoItem TTovikApi::AddProgress(const std::string& token, int32_t id, const std::string& note, int32_t blocks) const {
     ordered_json payload = ordered_json::object();
-    payload["note"] = Note;
-    if (Blocks > 0) payload["blocks"] = Blocks;
+    payload["note"] = note;
+    if (blocks > 0) payload["blocks"] = blocks;
     return ItemOf(Post("tasks/" + std::to_string(id) + "/progress", token, payload));
 }
 
@@ -52,20 +52,20 @@ TTodoItem TTovikApi::ReopenTask(const std::string& token, int32_t id) const {
     return ItemOf(Post(TaskPath(id, "reopen"), token));
 }
 
-TTodoItem TTovikApi::SnoozeTask(const std::string& token, int32_t id, const std::string& Duration) const {
+TTodoItem TTovikApi::SnoozeTask(const std::string& token, int32_t id, const std::string& duration) const {
     ordered_json payload = ordered_json::object();
-    payload["duration"] = Duration;
+    payload["duration"] = duration;
     return ItemOf(Post(TaskPath(id, "snooze"), token, payload));
 }
 
 TTodoItem TTovikApi::UpdateTask(const std::string& token, int32_t id, const std::string& title,
-                                const std::string& notes, const std::string& due, bool ClearDue) const {
+                                const std::string& notes, const std::string& due, bool clearDue) const {
     ordered_json payload = ordered_json::object();
     if (!title.empty()) payload["title"] = title;
     if (notes != NotesUnchanged) payload["notes"] = notes;
     if (!due.empty())
         payload["due"] = due;
-    else if (ClearDue)
+    else if (clearDue)
         payload["due"] = "";
     return ItemOf(Post(TaskPath(id, "update"), token, payload));
 }
@@ -75,10 +75,10 @@ void TTovikApi::DeleteTask(const std::string& token, int32_t id) const {
 }
 
 void TTovikApi::CopyTask(const std::string& token, int32_t id, const std::string& email,
-                         const std::string& Message) const {
+                         const std::string& message) const {
     ordered_json payload = ordered_json::object();
     payload["email"] = email;
-    payload["message"] = Message;
+    payload["message"] = message;
     Post(TaskPath(id, "copy"), token, payload);
 }
 

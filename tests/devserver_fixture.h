@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "tovik_api.h"
 
 namespace tovik::test {
 
@@ -32,6 +33,22 @@ public:
 private:
     ChildProcess Process_;
     std::string BaseUrl_;
+};
+
+// A test against a fresh stand-in service, with a client for it.
+class DevServerTest : public ::testing::Test {
+protected:
+    static std::string SignInDemo(const TTovikApi& api, TApiUser& user) {
+        return api.SignIn("demo@example.com", "demo", user);
+    }
+    std::string DemoToken(TApiUser& user) { return SignInDemo(Api, user); }
+    std::string DemoToken() {
+        TApiUser user;
+        return DemoToken(user);
+    }
+
+    DevServer Server;
+    TTovikApi Api{Server.BaseUrl()};
 };
 
 }  // namespace tovik::test

@@ -19,11 +19,7 @@ std::time_t Now() {
 }
 
 std::string Local(std::time_t at) {
-    std::tm t{};
-    localtime_r(&at, &t);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &t);
-    return buffer;
+    return FormatLocal(at, "%Y-%m-%d %H:%M");
 }
 
 }  // namespace

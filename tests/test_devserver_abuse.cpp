@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api_failure.h"
 #include "devserver_fixture.h"
 #include "raw_http.h"
 #include "tovik_api.h"
@@ -42,26 +43,7 @@ std::string ErrorOf(const RawAnswer& answer) {
     return json.is_object() && json.contains("error") ? json["error"].get<std::string>() : "(no error body)";
 }
 
-template <class Call>
-ETovikApi Refusal(Call call) {
-    try {
-        call();
-    } catch (const ETovikApi& e) {
-        return e;
-    }
-    ADD_FAILURE() << "not refused";
-    return ETovikApi("", "", -1);
-}
-
-class AbusedService : public ::testing::Test {
-protected:
-    DevServer Server;
-    TTovikApi Api{Server.BaseUrl()};
-    std::string DemoToken() {
-        TApiUser user;
-        return Api.SignIn("demo@example.com", "demo", user);
-    }
-};
+class AbusedService : public DevServerTest {};
 
 }  // namespace
 
@@ -99,30 +81,30 @@ TEST_F(AbusedService, GuessingIsLimitedPerAddressAcrossCodes) {
     };
     // Codes asked for: five in the window, then refused.
     for (int i = 0; i < 5; ++i) EXPECT_NO_THROW(Api.RequestCode("asker@example.com"));
-    EXPECT_EQ(Refusal([&] { Api.RequestCode("asker@example.com"); }).HttpStatus, 429);
+    EXPECT_EQ(CaptureFailure([&] { Api.RequestCode("asker@example.com"); }).HttpStatus, 429);
 
     // Wrong codes: ten, across two codes, then even the right one is refused.
     TApiUser user;
     std::string code = codeFor("guesser@example.com");
     for (int i = 0; i < 10; ++i) {
         if (i == 4) code = codeFor("guesser@example.com");  // a new code does not start the count again
-        EXPECT_EQ(Refusal([&] { Api.VerifyCode("guesser@example.com", "000000", user); }).HttpStatus, 422) << i;
+        EXPECT_EQ(CaptureFailure([&] { Api.VerifyCode("guesser@example.com", "000000", user); }).HttpStatus, 422) << i;
     }
-    const ETovikApi locked = Refusal([&] { Api.VerifyCode("guesser@example.com", code, user); });
+    const ETovikApi locked = CaptureFailure([&] { Api.VerifyCode("guesser@example.com", code, user); });
     EXPECT_EQ(locked.HttpStatus, 429);
     EXPECT_EQ(locked.Code, "too_many_attempts");
 
     // Passwords: the same limit.
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Refusal([&] { Api.SignIn("demo@example.com", "wrong", user); }).HttpStatus, 401) << i;
-    EXPECT_EQ(Refusal([&] { Api.SignIn("demo@example.com", "demo", user); }).HttpStatus, 429);
+        EXPECT_EQ(CaptureFailure([&] { Api.SignIn("demo@example.com", "wrong", user); }).HttpStatus, 401) << i;
+    EXPECT_EQ(CaptureFailure([&] { Api.SignIn("demo@example.com", "demo", user); }).HttpStatus, 429);
     EXPECT_NO_THROW(Api.RequestCode("someone.else@example.com")) << "other addresses are not held";
 }
 
 TEST_F(AbusedService, AnUpdateRefusedOnOneFieldWritesNone) {
     const std::string token = DemoToken();
     const TTodoItem item = Api.AddTask(token, "before", "");
-    const ETovikApi refused = Refusal([&] {
+    const ETovikApi refused = CaptureFailure([&] {
         Api.UpdateTask(token, item.Id, "after", std::string(20000, 'n'), "", false);
     });
     EXPECT_EQ(refused.HttpStatus, 422);
@@ -175,7 +157,7 @@ TEST_F(AbusedService, ANewAccountsChatIsPrivate) {
     TApiUser sam;
     Api.RequestCode("sam@example.com");
     const std::string samToken = Api.VerifyCode("sam@example.com", Server.CodeFor("sam@example.com"), sam);
-    EXPECT_EQ(Refusal([&] { Api.Chat(samToken, newcomer.Id); }).HttpStatus, 403);
+    EXPECT_EQ(CaptureFailure([&] { Api.Chat(samToken, newcomer.Id); }).HttpStatus, 403);
     TApiUser demo;
     const std::string demoToken = Api.SignIn("demo@example.com", "demo", demo);
     EXPECT_NO_THROW(Api.Chat(samToken, demo.Id)) << "the demo list still has Sam";

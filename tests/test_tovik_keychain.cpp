@@ -4,20 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "temp_home.h"
+#include "test_accounts.h"
 #include "tovik_keychain_protector.h"
 #include "tovik_store.h"
 
 using namespace tovik;
-using tovik::test::TempHome;
+using namespace tovik::test;
 
 namespace {
-
-TApiUser User(int32_t id, const std::string& email) {
-    TApiUser u;
-    u.Id = id;
-    u.Email = email;
-    return u;
-}
 
 int argc = 1;
 char arg0[] = "test";
@@ -30,8 +24,8 @@ TEST(KeychainStore, AFreshStoreReadsWhatAnotherWrote) {
     TempHome home;
     {
         TAccountStore writer(std::make_shared<TKeychainProtector>());
-        writer.Add("secret-token-1", User(1, "a@x"));
-        writer.Add("secret-token-2", User(2, "b@x"));
+        writer.Add("secret-token-1", MakeUser(1, "a@x"));
+        writer.Add("secret-token-2", MakeUser(2, "b@x"));
     }
     const std::string bytes = home.ReadAccounts();
     EXPECT_EQ(bytes.substr(0, 4), "TVK1");
@@ -54,7 +48,7 @@ TEST(KeychainStore, NoSecretServiceMeansNothingIsWritten) {
     ASSERT_EQ(store.Count(), 1);
     std::string bytes;
     EXPECT_FALSE(store.Encrypt("{}", bytes));
-    EXPECT_NO_THROW(store.Add("t2", User(2, "b@x")));
+    EXPECT_NO_THROW(store.Add("t2", MakeUser(2, "b@x")));
     EXPECT_EQ(store.Count(), 2);
     EXPECT_EQ(home.ReadAccounts(), before);
 }

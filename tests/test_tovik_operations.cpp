@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api_failure.h"
 #include "fake_service.h"
 #include "tovik_api.h"
 
@@ -156,43 +157,34 @@ TEST(Operations, AnswersOfTheWrongShape) {
 
 TEST(Operations, FailuresPassThroughUnchanged) {
     FakeService service;
-    TTovikApi api(service.BaseUrl());
+    const TTovikApi api(service.BaseUrl());
+    const TTovikApi unreachable("http://127.0.0.1:" + std::to_string(FakeService::UnusedPort()));
+    struct Row {
+        const char* name;
+        ScriptedReply reply;
+        std::function<void()> call;
+        const char* code;
+        int status;
+        const char* message;
+    };
     TApiUser user;
-
-    service.Queue(ScriptedReply::Json(422, R"({"error":"verification_required","message":"Verify first."})"));
-    try {
-        api.SignIn("a@b", "pw", user);
-        FAIL();
-    } catch (const ETovikApi& e) {
-        EXPECT_TRUE(e.NeedsVerification());
-        EXPECT_STREQ(e.what(), "Verify first.");
-        EXPECT_EQ(e.HttpStatus, 422);
-    }
-
-    service.Queue(ScriptedReply::Json(401, ""));
-    try {
-        int32_t n;
-        api.Tasks("bad", user, n);
-        FAIL();
-    } catch (const ETovikApi& e) {
-        EXPECT_TRUE(e.IsAuthFailure());
-        EXPECT_EQ(e.Code, "http_401");
-    }
-
-    service.Queue(ScriptedReply::Json(200, "not json"));
-    try {
-        api.Say("t", "hi", 0);
-        FAIL();
-    } catch (const ETovikApi& e) {
-        EXPECT_EQ(e.Code, "decode");
-    }
-
-    TTovikApi unreachable("http://127.0.0.1:" + std::to_string(FakeService::UnusedPort()));
-    try {
-        unreachable.RequestCode("a@b");
-        FAIL();
-    } catch (const ETovikApi& e) {
-        EXPECT_EQ(e.Code, "network");
-        EXPECT_EQ(e.HttpStatus, 0);
+    int32_t count = 0;
+    const Row rows[] = {
+        {"unverified password", ScriptedReply::Json(422, R"({"error":"verification_required","message":"Verify first."})"),
+         [&] { api.SignIn("a@b", "pw", user); }, "verification_required", 422, "Verify first."},
+        {"rejected token", ScriptedReply::Json(401, ""), [&] { api.Tasks("bad", user, count); }, "http_401", 401,
+         "The server returned 401."},
+        {"not json", ScriptedReply::Json(200, "not json"), [&] { api.Say("t", "hi", 0); }, "decode", 200,
+         "The server sent something unexpected."},
+        {"nobody listening", ScriptedReply::Json(200, "{}"), [&] { unreachable.RequestCode("a@b"); }, "network", 0,
+         "Could not reach Tovik. Check your connection."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.Queue(row.reply);
+        const ETovikApi e = test::CaptureFailure(row.call);
+        EXPECT_EQ(e.Code, row.code);
+        EXPECT_EQ(e.HttpStatus, row.status);
+        EXPECT_STREQ(e.what(), row.message);
     }
 }

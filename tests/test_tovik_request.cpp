@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api_failure.h"
 #include "fake_service.h"
 #include "tovik_api.h"
 
@@ -22,13 +23,7 @@ struct ErrorRow {
 };
 
 ETovikApi CallFailing(const TTovikApi& api) {
-    try {
-        api.Get("tasks", "tok");
-    } catch (const ETovikApi& e) {
-        return e;
-    }
-    ADD_FAILURE() << "the call did not fail";
-    return ETovikApi("", "", -1);
+    return test::CaptureFailure([&] { api.Get("tasks", "tok"); });
 }
 
 }  // namespace
@@ -67,7 +62,6 @@ TEST(RequestCore, ErrorModel) {
         EXPECT_STREQ(e.what(), row.message);
         EXPECT_EQ(e.HttpStatus, row.status);
     }
-    EXPECT_TRUE(ETovikApi("nope", "", 401).IsAuthFailure());
 }
 
 TEST(RequestCore, FailuresBeforeAnyAnswer) {

@@ -14,27 +14,20 @@
 #include <gtest/gtest.h>
 
 #include "temp_home.h"
+#include "test_accounts.h"
 #include "tovik_store.h"
 
 using namespace tovik;
-using tovik::test::TempHome;
+using namespace tovik::test;
 
 namespace {
 
 std::shared_ptr<TProtector> FixedKey(unsigned char seed = 7) {
-    TProtector::Key key;
-    key.fill(seed);
-    return std::make_shared<TFixedKeyProtector>(key);
+    return FixedKeyProtector(seed);
 }
 
 TApiUser User(int32_t id, const std::string& email, const std::string& name = "", const std::string& list = "") {
-    TApiUser u;
-    u.Id = id;
-    u.Email = email;
-    u.Name = name;
-    u.ListName = list;
-    u.Plan = "pro";
-    return u;
+    return MakeUser(id, email, name, list, "pro");
 }
 
 std::string Sealed(const std::string& text) {

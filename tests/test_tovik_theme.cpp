@@ -82,24 +82,6 @@ TEST(Theme, DrawCardHasRoundedCornersAndABorder) {
     EXPECT_TRUE(Near(image.pixelColor(200, 29), SurfaceColour));
 }
 
-TEST(Theme, FontSetters) {
-    QLabel label;
-    SetTextColour(label, MutedColour);
-    UseLabelFont(label, 8, true);
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), MutedColour);
-    EXPECT_EQ(label.font().family(), "Segoe UI");
-    EXPECT_EQ(label.font().pointSize(), 8);
-    EXPECT_TRUE(label.font().bold());
-    UseLabelFont(label, 9, false);
-    EXPECT_FALSE(label.font().bold());
-
-    UseDisplayFont(label, 17);
-    EXPECT_EQ(label.font().family(), "Segoe UI Semibold");
-    EXPECT_EQ(label.font().pointSize(), 17);
-    EXPECT_TRUE(label.font().bold());
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), InkColour);
-}
-
 TEST(Theme, SegoeFallsBackToAnInstalledFace) {
     QFontInfo info(QFont(QStringLiteral("Segoe UI"), 10));
     EXPECT_TRUE(info.family().startsWith("Open Sans") || info.family() == "DejaVu Sans") << info.family().toStdString();

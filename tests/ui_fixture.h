@@ -13,6 +13,7 @@
 
 #include "fake_service.h"
 #include "temp_home.h"
+#include "test_accounts.h"
 #include "tovik_api.h"
 #include "tovik_store.h"
 
@@ -29,23 +30,6 @@ inline void PrintTo(const QRect& r, std::ostream* os) {
 }
 
 namespace tovik::test {
-
-inline std::shared_ptr<TProtector> FixedKeyProtector() {
-    TProtector::Key key;
-    key.fill(3);
-    return std::make_shared<TFixedKeyProtector>(key);
-}
-
-inline TApiUser MakeUser(int32_t id, const std::string& email, const std::string& name = "",
-                         const std::string& listName = "", const std::string& plan = "free") {
-    TApiUser user;
-    user.Id = id;
-    user.Email = email;
-    user.Name = name;
-    user.ListName = listName;
-    user.Plan = plan;
-    return user;
-}
 
 struct WindowFixture {
     TempHome Home;

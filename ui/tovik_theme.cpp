@@ -13,58 +13,58 @@ namespace {
 const QString kLabelFace = QStringLiteral("Segoe UI");
 const QString kDisplayFace = QStringLiteral("Segoe UI Semibold");
 
-int MixChannel(int a, int b, double T) {
-    const double value = static_cast<double>(b - a) * T + static_cast<double>(a);
+int MixChannel(int from, int to, double fraction) {
+    const double value = static_cast<double>(to - from) * fraction + static_cast<double>(from);
     return static_cast<int>(std::nearbyint(value)) & 0xFF;  // default rounding: half to even
 }
 
-QFont DisplayFont(int Size) {
-    QFont font(kDisplayFace, Size);
+QFont DisplayFont(int size) {
+    QFont font(kDisplayFace, size);
     font.setBold(true);
     return font;
 }
 
-// The rectangle a 1-pixel pen outlines so that it covers R exactly.
-QRectF OutlineRect(const QRect& R) {
-    return QRectF(R.left() + 0.5, R.top() + 0.5, R.width() - 1.0, R.height() - 1.0);
+// The rectangle a 1-pixel pen outlines so that it covers `rect` exactly.
+QRectF OutlineRect(const QRect& rect) {
+    return QRectF(rect.left() + 0.5, rect.top() + 0.5, rect.width() - 1.0, rect.height() - 1.0);
 }
 
 }  // namespace
 
-QColor MixColour(const QColor& A, const QColor& B, double T) {
-    return QColor(MixChannel(A.red(), B.red(), T), MixChannel(A.green(), B.green(), T),
-                  MixChannel(A.blue(), B.blue(), T));
+QColor MixColour(const QColor& from, const QColor& to, double fraction) {
+    return QColor(MixChannel(from.red(), to.red(), fraction), MixChannel(from.green(), to.green(), fraction),
+                  MixChannel(from.blue(), to.blue(), fraction));
 }
 
-void DrawCard(QPainter& canvas, const QRect& R, int Radius, const QColor& Fill, const QColor& Border) {
+void DrawCard(QPainter& canvas, const QRect& rect, int radius, const QColor& fill, const QColor& border) {
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setBrush(QBrush(Fill, Qt::SolidPattern));
-    canvas.setPen(QPen(Border, 1));
-    canvas.drawRoundedRect(OutlineRect(R), Radius, Radius);
+    canvas.setBrush(QBrush(fill, Qt::SolidPattern));
+    canvas.setPen(QPen(border, 1));
+    canvas.drawRoundedRect(OutlineRect(rect), radius, radius);
 }
 
-void DrawPill(QPainter& canvas, const QRect& R, const QColor& Colour, const QString& Text) {
-    const QColor tint = MixColour(Colour, PaperColour, 0.85);
-    const double radius = R.height() / 2.0;
+void DrawPill(QPainter& canvas, const QRect& rect, const QColor& colour, const QString& text) {
+    const QColor tint = MixColour(colour, PaperColour, 0.85);
+    const double radius = rect.height() / 2.0;
     QPen pen = canvas.pen();
     pen.setColor(tint);
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.setBrush(QBrush(tint, Qt::SolidPattern));
     canvas.setPen(pen);
-    canvas.drawRoundedRect(OutlineRect(R), radius, radius);
+    canvas.drawRoundedRect(OutlineRect(rect), radius, radius);
     canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(Colour);
+    canvas.setPen(colour);
     UseLabelFont(canvas, 7, true);
-    DrawTextAt(canvas, R.left() + 7, R.top() + 2, Text);
+    DrawTextAt(canvas, rect.left() + 7, rect.top() + 2, text);
 }
 
-void UseDisplayFont(QWidget& widget, int Size) {
-    widget.setFont(DisplayFont(Size));
+void UseDisplayFont(QWidget& widget, int size) {
+    widget.setFont(DisplayFont(size));
     SetTextColour(widget, InkColour);
 }
 
-void UseDisplayFont(QPainter& canvas, int Size) {
-    canvas.setFont(DisplayFont(Size));
+void UseDisplayFont(QPainter& canvas, int size) {
+    canvas.setFont(DisplayFont(size));
     canvas.setPen(InkColour);
 }
 
@@ -72,23 +72,23 @@ QFont WindowFont() {
     return QFont(kLabelFace, 10);
 }
 
-void UseLabelFont(QFont& font, int Size, bool Bold) {
+void UseLabelFont(QFont& font, int size, bool bold) {
     font.setFamily(kLabelFace);
-    font.setPointSize(Size);
-    font.setBold(Bold);
+    font.setPointSize(size);
+    font.setBold(bold);
     font.setItalic(false);
     font.setUnderline(false);
 }
 
-void UseLabelFont(QWidget& widget, int Size, bool Bold) {
+void UseLabelFont(QWidget& widget, int size, bool bold) {
     QFont font = widget.font();
-    UseLabelFont(font, Size, Bold);
+    UseLabelFont(font, size, bold);
     widget.setFont(font);
 }
 
-void UseLabelFont(QPainter& canvas, int Size, bool Bold) {
+void UseLabelFont(QPainter& canvas, int size, bool bold) {
     QFont font = canvas.font();
-    UseLabelFont(font, Size, Bold);
+    UseLabelFont(font, size, bold);
     canvas.setFont(font);
 }
 

@@ -21,36 +21,36 @@ inline const QColor DangerColour{0xB4, 0x23, 0x18};
 inline const QColor SuccessColour{0x2F, 0x85, 0x5A};
 inline const QColor CardBorderColour{0xE9, 0xE1, 0xD7};
 
-// The colour the fraction T of the way from A to B, channel by channel;
+// The colour the fraction of the way from one colour to the other, channel by channel;
 // halves round to the even neighbour.
-QColor MixColour(const QColor& A, const QColor& B, double T);
+QColor MixColour(const QColor& from, const QColor& to, double fraction);
 
 // A filled rectangle with a 1-pixel border and corners of the given radius,
-// covering R (right and bottom edges exclusive).
-void DrawCard(QPainter& canvas, const QRect& R, int Radius, const QColor& Fill, const QColor& Border);
+// covering `rect` (right and bottom edges exclusive).
+void DrawCard(QPainter& canvas, const QRect& rect, int radius, const QColor& fill, const QColor& border);
 
-// A badge: a tinted shape with fully rounded ends, Text at (left + 7, top + 2)
-// in Colour, 7 pt bold. Leaves the painter with that font and pen.
-void DrawPill(QPainter& canvas, const QRect& R, const QColor& Colour, const QString& Text);
+// A badge: a tinted shape with fully rounded ends, text at (left + 7, top + 2)
+// in colour, 7 pt bold. Leaves the painter with that font and pen.
+void DrawPill(QPainter& canvas, const QRect& rect, const QColor& colour, const QString& text);
 
 // Headings: "Segoe UI Semibold", bold, in InkColour.
-void UseDisplayFont(QWidget& widget, int Size);
-void UseDisplayFont(QPainter& canvas, int Size);
+void UseDisplayFont(QWidget& widget, int size);
+void UseDisplayFont(QPainter& canvas, int size);
 
 // The windows' own font: "Segoe UI" 10 pt.
 QFont WindowFont();
 
 // Body text: "Segoe UI", bold or plain. The colour is left as it is.
-void UseLabelFont(QFont& font, int Size, bool Bold);
-void UseLabelFont(QWidget& widget, int Size, bool Bold);
-void UseLabelFont(QPainter& canvas, int Size, bool Bold);
+void UseLabelFont(QFont& font, int size, bool bold);
+void UseLabelFont(QWidget& widget, int size, bool bold);
+void UseLabelFont(QPainter& canvas, int size, bool bold);
 
 // The text colour of a label or other widget.
 void SetTextColour(QWidget& widget, const QColor& colour);
 // The background of a panel-like widget, not taken from its parent.
 void SetBackground(QWidget& widget, const QColor& colour);
 
-// Text with its top-left corner at (x, y), neither clipped nor wrapped.
+// text with its top-left corner at (x, y), neither clipped nor wrapped.
 void DrawTextAt(QPainter& canvas, int x, int y, const QString& text);
 
 // Lets "Segoe UI" and "Segoe UI Semibold" fall back to Open Sans (then
