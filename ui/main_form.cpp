@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <algorithm>
+#include <tuple>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -149,11 +150,12 @@ void TfrmMain::Relayout() {
     ElideHeader();
 }
 
-// The name and address stop before the header's buttons, with the whole
-// text in their tooltips.
+// The list's name, in the buttons' row, stops before them; the line below
+// stops at its own edge. Cut texts end in "…" and show whole in tooltips.
 void TfrmMain::ElideHeader() {
-    const int room = width() - kHeaderButtonsLeft - 8 - TitleLabel->x();
-    for (auto [label, text] : {std::pair{TitleLabel, &FullTitle_}, std::pair{SubtitleLabel, &FullSubtitle_}}) {
+    const int beforeButtons = width() - kHeaderButtonsLeft - 8 - TitleLabel->x();
+    for (auto [label, text, room] : {std::tuple{TitleLabel, &FullTitle_, beforeButtons},
+                                     std::tuple{SubtitleLabel, &FullSubtitle_, SubtitleLabel->width()}}) {
         const QString shown = QFontMetrics(label->font()).elidedText(*text, Qt::ElideRight, room);
         label->setText(shown);
         label->setToolTip(shown == *text ? QString() : PlainToolTip(*text));
