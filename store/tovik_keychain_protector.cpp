@@ -81,7 +81,8 @@ std::future<KeyRead> StartKeyRead() {
     auto stored = std::make_shared<QByteArray>();
     auto error = std::make_shared<std::future<QKeychain::Error>>(StartJob<QKeychain::ReadPasswordJob>(
         [](QKeychain::ReadPasswordJob&) {}, [stored](QKeychain::ReadPasswordJob& job) { *stored = job.binaryData(); }));
-    return std::async(std::launch::deferred, [stored, error] { return KeyRead{error->get(), *stored}; });
+    // Moved, not copied: no second copy of the key stays behind.
+    return std::async(std::launch::deferred, [stored, error] { return KeyRead{error->get(), std::move(*stored)}; });
 }
 
 // The read PrefetchAccountsKey started, until a protector takes it.
