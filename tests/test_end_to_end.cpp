@@ -40,10 +40,13 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds time
     return true;
 }
 
-// The program's visible windows titled "TovikTodo" that are at least (or,
-// with `smaller`, less than) 100 pixels wide: the list window, or the tray icon.
+// The program's visible list window (titled "TovikTodo", at least 100 pixels
+// wide) or, with `smaller`, its tray icon (an untitled window less than 100
+// pixels wide).
 std::string VisibleWindowOf(const ChildProcess& app, bool smaller = false) {
-    std::istringstream ids(Xdo({"search", "--onlyvisible", "--pid", std::to_string(app.Pid()), "--name", "^TovikTodo$"}));
+    std::vector<std::string> search = {"search", "--all", "--onlyvisible", "--pid", std::to_string(app.Pid())};
+    if (!smaller) search.insert(search.end(), {"--name", "^TovikTodo$"});
+    std::istringstream ids(Xdo(search));
     for (std::string id; std::getline(ids, id);) {
         const std::string shape = Xdo({"getwindowgeometry", "--shell", id});
         const auto at = shape.find("WIDTH=");
@@ -217,4 +220,110 @@ TEST(EndToEnd, AScreenReaderListsTheItemsAndFinishesOne) {
     RunToEnd({probe, "press", "Renew the car insurance"});
     EXPECT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, "Renew the car insurance"); }))
         << "the press action did not finish the item";
+}
+
+namespace {
+
+// The program's visible window with this title; empty when there is none.
+std::string ShownDialog(const ChildProcess& app, const std::string& title) {
+    std::istringstream ids(
+        Xdo({"search", "--all", "--onlyvisible", "--pid", std::to_string(app.Pid()), "--name", "^" + title + "$"}));
+    std::string window;
+    std::getline(ids, window);
+    return window;
+}
+
+// The same, once it shows.
+std::string AwaitDialog(const ChildProcess& app, const std::string& title) {
+    std::string window;
+    WaitUntil([&] { return !(window = ShownDialog(app, title)).empty(); });
+    return window;
+}
+
+void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key", "--delay", "60"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Xdo(args);
+}
+
+void Type(const std::string& text) {
+    Xdo({"type", "--delay", "15", text});
+}
+
+}  // namespace
+
+TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+    Xdo({"windowfocus", "--sync", list});
+
+    // The effort dialog, from the first card's menu: Tab into the list,
+    // Shift+F10, the third entry; Shift+Tab back to the third block, Space,
+    // Tab to the note, type it, Return.
+    Keys({"Tab", "shift+F10", "Down", "Down", "Down", "Return"});
+    const std::string effort = AwaitDialog(app, "Add effort");
+    ASSERT_FALSE(effort.empty()) << "the effort dialog did not open";
+    Keys({"shift+Tab", "shift+Tab", "shift+Tab", "space", "Tab", "Tab", "Tab"});
+    Type("phoned the bank");
+    Screenshot(effort, "keyboard-effort");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] {
+        TApiUser user;
+        int32_t count = 0;
+        for (const auto& item : demo.Api.Tasks(demo.Token, user, count))
+            if (item.Title == "Send the quarterly report") return item.ProgressNote == "phoned the bank" &&
+                                                                 item.ProgressBlocksTotal == 3;
+        return false;
+    })) << "the effort did not reach the service";
+
+    // The crossed-off window: Tab round to "Crossed off", Space; Down picks
+    // the first row, Tab to "Add or edit a note", Space, type, Return; Escape.
+    Xdo({"windowfocus", "--sync", list});
+    Keys({"ctrl+l", "Tab", "Tab", "Tab", "Tab", "space"});
+    const std::string done = AwaitDialog(app, "Crossed off");
+    ASSERT_FALSE(done.empty()) << "the crossed-off window did not open";
+    Keys({"Down", "Tab", "space"});
+    ASSERT_FALSE(AwaitDialog(app, "Note").empty()) << "the note prompt did not open";
+    Keys({"ctrl+a"});
+    Type("kept the receipt");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] {
+        int32_t total = 0;
+        for (const auto& item : demo.Api.DoneTasks(demo.Token, total, 100))
+            if (item.Notes == "kept the receipt") return true;
+        return false;
+    })) << "the note did not reach the service";
+    Screenshot(done, "keyboard-crossed-off");
+    Keys({"Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Crossed off").empty(); })) << "Escape closes it";
+
+    // The chat window: Tab round to "Chat", Space, type, Return, Escape.
+    Xdo({"windowfocus", "--sync", list});
+    Keys({"ctrl+l", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    const std::string chat = AwaitDialog(app, "Chat");
+    ASSERT_FALSE(chat.empty()) << "the chat window did not open";
+    Type("hello from the keyboard");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& message : demo.Api.Chat(demo.Token, 0).Messages)
+            if (message.Body == "hello from the keyboard") return true;
+        return false;
+    })) << "the message did not reach the service";
+    Screenshot(chat, "keyboard-chat");
+    Keys({"Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Chat").empty(); })) << "Escape closes it";
+
+    // The accounts window: Tab round to "Accounts", Space, Escape.
+    Xdo({"windowfocus", "--sync", list});
+    Keys({"ctrl+l", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    const std::string accounts = AwaitDialog(app, "Accounts");
+    ASSERT_FALSE(accounts.empty()) << "the accounts window did not open";
+    Screenshot(accounts, "keyboard-accounts");
+    Keys({"Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Accounts").empty(); })) << "Escape closes it";
+    EXPECT_TRUE(app.Running());
+    Screenshot(list, "keyboard-list");
 }

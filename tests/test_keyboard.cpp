@@ -201,3 +201,19 @@ TEST_F(ListWindow, AtItsMinimumSizeNothingOverlaps) {
     EXPECT_GT(Get<QWidget>("ListScroll")->height(), 200);
     EXPECT_LT(Get<QWidget>("StatusLabel")->geometry().bottom(), Get<QWidget>("ComposerPanel")->y());
 }
+
+TEST_F(ListWindow, TabReachesEveryControlOfTheWindow) {
+    Window().show();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    Window().LoadList();
+    Get<QLineEdit>("Input")->setFocus();
+    QStringList chain;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        chain << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(chain, (QStringList{"ItemCard", "DueButton", "AddButton", "DoneButton", "ChatButton", "AccountsButton",
+                                  "ListScroll", "Input"}))
+        << "the composer, the list, the composer's buttons, the header, round again";
+}
