@@ -28,18 +28,9 @@ protected:
     }
 };
 
-struct Placement {
-    const char* name;
-    QRect rect;
-};
-
-void ExpectPlacements(TfrmSignIn& window, std::initializer_list<Placement> rows, int clientHeight) {
-    for (const auto& row : rows) {
-        auto* widget = window.findChild<QWidget*>(QLatin1String(row.name));
-        ASSERT_TRUE(widget) << row.name;
-        EXPECT_FALSE(widget->isHidden()) << row.name;
-        EXPECT_EQ(widget->geometry(), row.rect) << row.name;
-    }
+void ExpectPlacements(TfrmSignIn& window, std::initializer_list<WindowFixture::Placed> layout, int clientHeight) {
+    WindowFixture::ExpectPlaced(window, layout);
+    for (const auto& row : layout) EXPECT_FALSE(WindowFixture::Child<QWidget>(window, row.name)->isHidden()) << row.name;
     EXPECT_EQ(window.height(), clientHeight);
     EXPECT_EQ(window.width(), 420);
 }

@@ -42,13 +42,17 @@ struct WindowFixture {
         return window.findChild<T*>(QLatin1String(name));
     }
 
-    // Each named control stands at its rectangle.
+    // Each named control stands at its rectangle, shown or not.
     struct Placed {
         const char* name;
         QRect at;
     };
     static void ExpectPlaced(const QWidget& window, std::initializer_list<Placed> layout) {
-        for (const Placed& row : layout) EXPECT_EQ(Child<QWidget>(window, row.name)->geometry(), row.at) << row.name;
+        for (const Placed& row : layout) {
+            auto* control = Child<QWidget>(window, row.name);
+            ASSERT_TRUE(control) << row.name;
+            EXPECT_EQ(control->geometry(), row.at) << row.name;
+        }
     }
 
     // The text a label shows, empty while it is hidden, and its colour.

@@ -138,7 +138,7 @@ void TfrmMain::Relayout() {
     CountLabel->setGeometry(16, 62, 240, 16);
     AccountsButton->setGeometry(W - 100, 14, 84, 26);
     ChatButton->setGeometry(W - 162, 14, 56, 26);
-    DoneButton->setGeometry(W - 264, 14, 96, 26);
+    DoneButton->setGeometry(W - kHeaderButtonsLeft, 14, 96, 26);
     ComposerPanel->setGeometry(16, H - 58, W - 32, 44);
     const int P = ComposerPanel->width();
     Input->setGeometry(12, 12, P - 190, 22);
