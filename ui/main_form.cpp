@@ -77,6 +77,7 @@ void TfrmMain::BuildUI() {
 
     ListScroll = MakeChild<QScrollArea>(this, "ListScroll");
     ListScroll->setFrameShape(QFrame::NoFrame);
+    ListScroll->setFocusPolicy(Qt::NoFocus);  // the cards are the list's tab stop; the area itself shows no focus
     ListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListScroll->verticalScrollBar()->setTracking(true);
     SetBackground(*ListScroll->viewport(), PaperColour);
