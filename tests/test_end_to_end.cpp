@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -40,14 +41,21 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds time
     return true;
 }
 
+// The program's visible windows, those titled `title` when one is given.
+std::vector<std::string> VisibleWindows(const ChildProcess& app, const std::string& title = {}) {
+    std::vector<std::string> search = {"search", "--all", "--onlyvisible", "--pid", std::to_string(app.Pid())};
+    if (!title.empty()) search.insert(search.end(), {"--name", "^" + title + "$"});
+    std::istringstream ids(Xdo(search));
+    std::vector<std::string> windows;
+    for (std::string id; std::getline(ids, id);) windows.push_back(id);
+    return windows;
+}
+
 // The program's visible list window (titled "TovikTodo", at least 100 pixels
 // wide) or, with `smaller`, its tray icon (an untitled window less than 100
 // pixels wide).
 std::string VisibleWindowOf(const ChildProcess& app, bool smaller = false) {
-    std::vector<std::string> search = {"search", "--all", "--onlyvisible", "--pid", std::to_string(app.Pid())};
-    if (!smaller) search.insert(search.end(), {"--name", "^TovikTodo$"});
-    std::istringstream ids(Xdo(search));
-    for (std::string id; std::getline(ids, id);) {
+    for (const std::string& id : VisibleWindows(app, smaller ? "" : "TovikTodo")) {
         const std::string shape = Xdo({"getwindowgeometry", "--shell", id});
         const auto at = shape.find("WIDTH=");
         if (at == std::string::npos) continue;
@@ -56,10 +64,25 @@ std::string VisibleWindowOf(const ChildProcess& app, bool smaller = false) {
     return {};
 }
 
-std::string AwaitWindow(const ChildProcess& app, bool smaller = false) {
+// The program's visible window with this title; empty when there is none.
+std::string ShownDialog(const ChildProcess& app, const std::string& title) {
+    const auto windows = VisibleWindows(app, title);
+    return windows.empty() ? std::string() : windows.front();
+}
+
+// What `find` returns once it is not empty, or empty after the timeout.
+std::string Await(const std::function<std::string()>& find) {
     std::string window;
-    WaitUntil([&] { return !(window = VisibleWindowOf(app, smaller)).empty(); });
+    WaitUntil([&] { return !(window = find()).empty(); });
     return window;
+}
+
+std::string AwaitWindow(const ChildProcess& app, bool smaller = false) {
+    return Await([&] { return VisibleWindowOf(app, smaller); });
+}
+
+std::string AwaitDialog(const ChildProcess& app, const std::string& title) {
+    return Await([&] { return ShownDialog(app, title); });
 }
 
 void Screenshot(const std::string& window, const std::string& name) {
@@ -68,12 +91,16 @@ void Screenshot(const std::string& window, const std::string& name) {
     RunToEnd({"/usr/bin/import", "-window", window, (dir / (name + ".png")).string()});
 }
 
-bool HasItem(const TTovikApi& api, const std::string& token, const std::string& title) {
+std::optional<TTodoItem> OpenItem(const TTovikApi& api, const std::string& token, const std::string& title) {
     TApiUser user;
     int32_t count = 0;
     for (const auto& item : api.Tasks(token, user, count))
-        if (item.Title == title) return true;
-    return false;
+        if (item.Title == title) return item;
+    return std::nullopt;
+}
+
+bool HasItem(const TTovikApi& api, const std::string& token, const std::string& title) {
+    return OpenItem(api, token, title).has_value();
 }
 
 // The demo account signed in on a fresh stand-in service, remembered in a
@@ -224,22 +251,6 @@ TEST(EndToEnd, AScreenReaderListsTheItemsAndFinishesOne) {
 
 namespace {
 
-// The program's visible window with this title; empty when there is none.
-std::string ShownDialog(const ChildProcess& app, const std::string& title) {
-    std::istringstream ids(
-        Xdo({"search", "--all", "--onlyvisible", "--pid", std::to_string(app.Pid()), "--name", "^" + title + "$"}));
-    std::string window;
-    std::getline(ids, window);
-    return window;
-}
-
-// The same, once it shows.
-std::string AwaitDialog(const ChildProcess& app, const std::string& title) {
-    std::string window;
-    WaitUntil([&] { return !(window = ShownDialog(app, title)).empty(); });
-    return window;
-}
-
 void Keys(const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"key", "--delay", "60"};
     args.insert(args.end(), keys.begin(), keys.end());
@@ -248,6 +259,23 @@ void Keys(const std::vector<std::string>& keys) {
 
 void Type(const std::string& text) {
     Xdo({"type", "--delay", "15", text});
+}
+
+// Goes back to the composer in the list window and Tabs `tabs` times to a
+// header button, presses it with Space and waits for the window titled `title`.
+std::string OpenFromHeader(const ChildProcess& app, const std::string& list, int tabs, const std::string& title) {
+    Xdo({"windowfocus", "--sync", list});
+    std::vector<std::string> keys = {"ctrl+l"};
+    keys.insert(keys.end(), static_cast<size_t>(tabs), "Tab");
+    keys.push_back("space");
+    Keys(keys);
+    return AwaitDialog(app, title);
+}
+
+// Escape closes the window titled `title`.
+bool ClosesWithEscape(const ChildProcess& app, const std::string& title) {
+    Keys({"Escape"});
+    return WaitUntil([&] { return ShownDialog(app, title).empty(); });
 }
 
 }  // namespace
@@ -271,19 +299,13 @@ TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
     Screenshot(effort, "keyboard-effort");
     Keys({"Return"});
     EXPECT_TRUE(WaitUntil([&] {
-        TApiUser user;
-        int32_t count = 0;
-        for (const auto& item : demo.Api.Tasks(demo.Token, user, count))
-            if (item.Title == "Send the quarterly report") return item.ProgressNote == "phoned the bank" &&
-                                                                 item.ProgressBlocksTotal == 3;
-        return false;
+        const auto item = OpenItem(demo.Api, demo.Token, "Send the quarterly report");
+        return item && item->ProgressNote == "phoned the bank" && item->ProgressBlocksTotal == 3;
     })) << "the effort did not reach the service";
 
     // The crossed-off window: Tab round to "Crossed off", Space; Down picks
     // the first row, Tab to "Add or edit a note", Space, type, Return; Escape.
-    Xdo({"windowfocus", "--sync", list});
-    Keys({"ctrl+l", "Tab", "Tab", "Tab", "Tab", "space"});
-    const std::string done = AwaitDialog(app, "Crossed off");
+    const std::string done = OpenFromHeader(app, list, 4, "Crossed off");
     ASSERT_FALSE(done.empty()) << "the crossed-off window did not open";
     Keys({"Down", "Tab", "space"});
     ASSERT_FALSE(AwaitDialog(app, "Note").empty()) << "the note prompt did not open";
@@ -297,13 +319,10 @@ TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
         return false;
     })) << "the note did not reach the service";
     Screenshot(done, "keyboard-crossed-off");
-    Keys({"Escape"});
-    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Crossed off").empty(); })) << "Escape closes it";
+    EXPECT_TRUE(ClosesWithEscape(app, "Crossed off")) << "Escape closes it";
 
     // The chat window: Tab round to "Chat", Space, type, Return, Escape.
-    Xdo({"windowfocus", "--sync", list});
-    Keys({"ctrl+l", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-    const std::string chat = AwaitDialog(app, "Chat");
+    const std::string chat = OpenFromHeader(app, list, 5, "Chat");
     ASSERT_FALSE(chat.empty()) << "the chat window did not open";
     Type("hello from the keyboard");
     Keys({"Return"});
@@ -313,17 +332,13 @@ TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
         return false;
     })) << "the message did not reach the service";
     Screenshot(chat, "keyboard-chat");
-    Keys({"Escape"});
-    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Chat").empty(); })) << "Escape closes it";
+    EXPECT_TRUE(ClosesWithEscape(app, "Chat")) << "Escape closes it";
 
     // The accounts window: Tab round to "Accounts", Space, Escape.
-    Xdo({"windowfocus", "--sync", list});
-    Keys({"ctrl+l", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-    const std::string accounts = AwaitDialog(app, "Accounts");
+    const std::string accounts = OpenFromHeader(app, list, 6, "Accounts");
     ASSERT_FALSE(accounts.empty()) << "the accounts window did not open";
     Screenshot(accounts, "keyboard-accounts");
-    Keys({"Escape"});
-    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Accounts").empty(); })) << "Escape closes it";
+    EXPECT_TRUE(ClosesWithEscape(app, "Accounts")) << "Escape closes it";
     EXPECT_TRUE(app.Running());
     Screenshot(list, "keyboard-list");
 }
