@@ -175,7 +175,8 @@ TEST_F(ChatWindow, TheTimerStopsWhenTheWindowCloses) {
         w->findChild<QPushButton*>("CloseButton")->click();
         EXPECT_FALSE(timer->isActive());
     });
-    TfrmChat::Show(nullptr, Api, "tok");
+    QString draft;
+    TfrmChat::Show(nullptr, Api, "tok", draft);
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(activeWhileOpen);
 }
