@@ -62,6 +62,8 @@ int BindLoopback(int& port) {
     if (fd < 0) throw std::runtime_error("socket failed");
     int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // A fixed port may still hold the last service's closed connections, made with SO_REUSEPORT.
+    if (port != 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
