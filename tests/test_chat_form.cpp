@@ -15,6 +15,7 @@
 #include "chat_form.h"
 #include "list_window_fixture.h"
 #include "modal_driver.h"
+#include "text_utils.h"
 #include "tovik_theme.h"
 #include "ui_fixture.h"
 
@@ -107,6 +108,16 @@ TEST_F(ChatWindow, ChatOffDisablesWritingWithTheNoticeInRed) {
     EXPECT_EQ(TextColour(Window(), "ErrorLabel"), DangerColour);
     EXPECT_EQ(Memo().count("\n"), 6) << "the messages stay readable";
     EXPECT_EQ(Get<QLineEdit>("MessageEdit")->text(), "half typed") << "a refresh never touches the text";
+}
+
+TEST_F(ChatWindow, AFailureLongerThanItsLineIsCutThereAndWholeInTheTooltip) {
+    const std::string message(120, 'x');
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(503, R"({"message":")" + message + R"("})"));
+    auto* line = Get<QLabel>("ErrorLabel");
+    EXPECT_TRUE(line->text().endsWith(QStringLiteral("\u2026")));
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->width());
+    EXPECT_EQ(line->toolTip(), PlainToolTip(QString::fromStdString(message)));
+    EXPECT_EQ(line->accessibleName(), QString::fromStdString(message));
 }
 
 TEST_F(ChatWindow, HostTurnsChatOffAndOn) {

@@ -289,7 +289,6 @@ void TfrmMain::ClearCards() {
 void TfrmMain::Say(const QString& text, bool error) {
     FullStatus_ = text;
     ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
-    ShowElided(*StatusLabel, text, StatusLabel->width());
     if (!text.isEmpty()) {
         QAccessibleEvent announce(StatusLabel, QAccessible::Alert);
         QAccessible::updateAccessibility(&announce);
