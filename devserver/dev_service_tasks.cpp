@@ -23,6 +23,28 @@ const char* kTaskColumns =
     "snoozed_until, completed_at, progress_count, progress_note, progress_blocks, progress_blocks_total, "
     "progress_at";
 
+// The places of kTaskColumns in a result row.
+enum TaskColumn {
+    kId,
+    kRef,
+    kTitle,
+    kNotes,
+    kStatus,
+    kUrgent,
+    kLongTerm,
+    kCode,
+    kDueAt,
+    kInCalendar,
+    kCalendarStale,
+    kSnoozedUntil,
+    kCompletedAt,
+    kProgressCount,
+    kProgressNote,
+    kProgressBlocks,
+    kProgressBlocksTotal,
+    kProgressAt,
+};
+
 std::string ProgressLabel(std::time_t at, std::time_t now) {
     const auto days = static_cast<long>(std::floor(std::difftime(now, at) / 86400.0));
     if (days <= 0) return "updated today";
@@ -51,41 +73,54 @@ bool IsUrgentTitle(const std::string& title) {
     return !title.empty() && title.back() == '!';
 }
 
-}  // namespace
-
-json DevService::TaskJson(int64_t taskId) {
-    auto row = Db_.Prepare(std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE id = ?");
-    row.Bind(1, taskId);
-    if (!row.Step()) throw Failure(404, "not_found", "That item is not on your list.");
-    const std::time_t now = std::time(nullptr);
-    const auto due = row.OptionalInt("due_at");
-    const auto snoozedUntil = row.OptionalInt("snoozed_until");
-    const auto completedAt = row.OptionalInt("completed_at");
-    const auto progressAt = row.OptionalInt("progress_at");
-    const bool open = row.Text("status") == "open";
+// An item as the client reads it, from a row of kTaskColumns.
+json TaskRowJson(const Statement& row, std::time_t now) {
+    const auto due = row.OptionalInt(kDueAt);
+    const auto snoozedUntil = row.OptionalInt(kSnoozedUntil);
+    const auto completedAt = row.OptionalInt(kCompletedAt);
+    const auto progressAt = row.OptionalInt(kProgressAt);
+    std::string status = row.Text(kStatus);
+    const bool open = status == "open";
     return {
-        {"id", row.Int("id")},
-        {"ref", row.Int("ref")},
-        {"title", row.Text("title")},
-        {"notes", row.Text("notes")},
-        {"status", row.Text("status")},
-        {"urgent", row.Int("urgent") != 0},
+        {"id", row.Int(kId)},
+        {"ref", row.Int(kRef)},
+        {"title", row.Text(kTitle)},
+        {"notes", row.Text(kNotes)},
+        {"status", std::move(status)},
+        {"urgent", row.Int(kUrgent) != 0},
         {"ignored", false},
         {"overdue", open && due && *due < now},
         {"snoozed", snoozedUntil && *snoozedUntil > now},
         {"due_at", due ? IsoLocal(*due) : ""},
         {"due_label", due ? DueLabel(*due, now) : ""},
         {"completed_at", completedAt ? IsoLocal(*completedAt) : ""},
-        {"in_calendar", row.Int("in_calendar") != 0},
-        {"calendar_stale", row.Int("calendar_stale") != 0},
-        {"progress_count", row.Int("progress_count")},
-        {"progress_note", row.Text("progress_note")},
+        {"in_calendar", row.Int(kInCalendar) != 0},
+        {"calendar_stale", row.Int(kCalendarStale) != 0},
+        {"progress_count", row.Int(kProgressCount)},
+        {"progress_note", row.Text(kProgressNote)},
         {"progress_label", progressAt ? ProgressLabel(*progressAt, now) : ""},
-        {"progress_blocks", row.Int("progress_blocks")},
-        {"progress_blocks_total", row.Int("progress_blocks_total")},
-        {"code", row.Text("code")},
-        {"long_term", row.Int("long_term") != 0},
+        {"progress_blocks", row.Int(kProgressBlocks)},
+        {"progress_blocks_total", row.Int(kProgressBlocksTotal)},
+        {"code", row.Text(kCode)},
+        {"long_term", row.Int(kLongTerm) != 0},
     };
+}
+
+// Every item of a query over kTaskColumns, in its order.
+json TaskRowsJson(Statement& rows) {
+    const std::time_t now = std::time(nullptr);
+    json tasks = json::array();
+    while (rows.Step()) tasks.push_back(TaskRowJson(rows, now));
+    return tasks;
+}
+
+}  // namespace
+
+json DevService::TaskJson(int64_t taskId) {
+    auto row = Db_.Prepare(std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE id = ?");
+    row.Bind(1, taskId);
+    if (!row.Step()) throw Failure(404, "not_found", "That item is not on your list.");
+    return TaskRowJson(row, std::time(nullptr));
 }
 
 int64_t DevService::InsertTask(int64_t userId, const std::string& title, std::optional<std::time_t> due) {
@@ -113,12 +148,11 @@ int64_t DevService::OwnedTask(const Caller& caller, int64_t id) {
 }
 
 Answer DevService::OpenTasks(const Caller& caller) {
-    auto rows = Db_.Prepare(
-        "SELECT id FROM tasks WHERE user_id = ? AND status = 'open' AND (snoozed_until IS NULL OR snoozed_until <= ?) "
-        "ORDER BY due_at IS NULL, due_at, id");
+    auto rows = Db_.Prepare(std::string("SELECT ") + kTaskColumns +
+                            " FROM tasks WHERE user_id = ? AND status = 'open' AND "
+                            "(snoozed_until IS NULL OR snoozed_until <= ?) ORDER BY due_at IS NULL, due_at, id");
     rows.Bind(1, caller.UserId).Bind(2, static_cast<int64_t>(std::time(nullptr)));
-    json tasks = json::array();
-    while (rows.Step()) tasks.push_back(TaskJson(rows.Int(0)));
+    json tasks = TaskRowsJson(rows);
     const auto count = static_cast<int64_t>(tasks.size());
     return {200, {{"user", UserJson(caller.UserId)}, {"open_count", count}, {"tasks", std::move(tasks)}}};
 }
@@ -136,12 +170,11 @@ Answer DevService::DoneTasks(const Caller& caller, const Request& request) {
     auto total = Db_.Prepare("SELECT COUNT(*) FROM tasks WHERE user_id = ? AND status = 'done'");
     total.Bind(1, caller.UserId).Step();
     const int64_t totalCount = total.Int(0);
-    auto rows = Db_.Prepare(
-        "SELECT id FROM tasks WHERE user_id = ? AND status = 'done' ORDER BY completed_at DESC, id DESC LIMIT ?");
+    auto rows = Db_.Prepare(std::string("SELECT ") + kTaskColumns +
+                            " FROM tasks WHERE user_id = ? AND status = 'done' ORDER BY completed_at DESC, id DESC "
+                            "LIMIT ?");
     rows.Bind(1, caller.UserId).Bind(2, limit);
-    json tasks = json::array();
-    while (rows.Step()) tasks.push_back(TaskJson(rows.Int(0)));
-    return {200, {{"total", totalCount}, {"limit", limit}, {"tasks", std::move(tasks)}}};
+    return {200, {{"total", totalCount}, {"limit", limit}, {"tasks", TaskRowsJson(rows)}}};
 }
 
 Answer DevService::AddTask(const Caller& caller, const json& body) {
