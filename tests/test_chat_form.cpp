@@ -60,11 +60,11 @@ TEST_F(ChatWindow, ShowsPeopleAndMessages) {
                   {"CloseButton", {348, 14, 90, 26}}, {"PeopleLabel", {16, 66, 422, 34}},
                   {"MessageMemo", {16, 104, 422, 372}}, {"ErrorLabel", {16, 480, 422, 16}},
                   {"MessageEdit", {16, 500, 330, 26}}, {"SendButton", {354, 500, 84, 26}}});
-    EXPECT_EQ(ShownText(Window(), "RoomLabel"), "Home chat");
+    EXPECT_EQ(ShownText(Window(), "RoomLabel"), QStringLiteral("\u2068Home chat\u2069"));
     EXPECT_EQ(ShownText(Window(), "PeopleLabel"),
-              QStringLiteral("\u25CF You   \u25CB Sam <S&R> (host)      1 here now"));
+              QStringLiteral("\u25CF You   \u25CB \u2068Sam <S&R>\u2069 (host)      1 here now"));
     EXPECT_EQ(Get<QLabel>("PeopleLabel")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(Memo(), "Sam <S&R>\n    <b>milk</b>?\n\nYou\n    yes & eggs\n\n");
+    EXPECT_EQ(Memo(), QStringLiteral("\u2068Sam <S&R>\u2069\n    \u2068<b>milk</b>?\u2069\n\nYou\n    \u2068yes & eggs\u2069\n\n"));
     EXPECT_EQ(Get<QPlainTextEdit>("MessageMemo")->textCursor().position(), Memo().size()) << "caret at the end";
     EXPECT_TRUE(Get<QWidget>("ToggleButton")->isHidden());
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "");
@@ -87,7 +87,7 @@ TEST_F(ChatWindow, SendTrimsAndShowsTheReturnedRoomAtOnce) {
     QTest::keyClick(Get<QLineEdit>("MessageEdit"), Qt::Key_Return);
     EXPECT_EQ(Service.Last().Body, R"({ "body" : "hi" })");
     EXPECT_EQ(Get<QLineEdit>("MessageEdit")->text(), "");
-    EXPECT_EQ(Memo(), "You\n    hi\n\n");
+    EXPECT_EQ(Memo(), QStringLiteral("You\n    \u2068hi\u2069\n\n"));
 
     Service.Route("POST", "/api/v1/chat", ScriptedReply::Json(500, R"({"message":"Not now."})"));
     Get<QLineEdit>("MessageEdit")->setText("again");
@@ -156,7 +156,7 @@ TEST_F(ChatWindow, ARefreshKeepsAReaderWhoScrolledUp) {
                   ScriptedReply::Json(200, Room(R"("open":true)", many + R"(,{"author":"Sam","body":"new"})")));
     Tick();
     EXPECT_EQ(bar->value(), 3) << "a reader who scrolled up stays put";
-    EXPECT_TRUE(Memo().endsWith("    new\n\n"));
+    EXPECT_TRUE(Memo().endsWith(QStringLiteral("    \u2068new\u2069\n\n")));
 
     bar->setValue(bar->maximum());
     Service.Route("GET", "/api/v1/chat",
