@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -158,7 +158,8 @@ void RemoveStaleTemporaries(const fs::path& file) {
         if (!std::all_of(name.begin() + prefix.size(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
             continue;
         std::error_code ignored;
-        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff) fs::remove(entry.path(), ignored);
+        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff)
+            fs::remove(entry.path(), ignored);
     }
 }
 

@@ -26,8 +26,7 @@ namespace {
 std::string State(const TAccountStore& store) {
     std::string ids;
     for (int32_t i = 0; i < store.Count(); ++i) ids += (i ? "," : "") + std::to_string(store.Account(i).UserId);
-    return "ok ids=" + ids + " active=" + std::to_string(store.Active().UserId) +
-           " problem=" + store.WriteProblem();
+    return "ok ids=" + ids + " active=" + std::to_string(store.Active().UserId) + " problem=" + store.WriteProblem();
 }
 
 void EraseKey() {
