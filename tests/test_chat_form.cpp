@@ -3,10 +3,16 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -194,4 +200,82 @@ TEST_F(ListWindow, ChatButtonOpensTheChatWindow) {
     Get<QPushButton>("ChatButton")->click();
     EXPECT_EQ(title, "Chat");
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads) << "the list is not reloaded after chat";
+}
+
+namespace {
+
+std::string Messages(int first, int count, const std::string& body = "m") {
+    std::string list;
+    for (int i = first; i < first + count; ++i)
+        list += std::string(i > first ? "," : "") + R"({"author":"Sam","body":")" + body + std::to_string(i) + "\"}";
+    return list;
+}
+
+QTextBlock BlockWithText(QPlainTextEdit* memo, const QString& text) {
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+        if (block.text() == text) return block;
+    return {};
+}
+
+}  // namespace
+
+// Writing switched off by a refresh while the user types: the focus goes
+// where Space and Return press nothing, the draft stays, and the line gets
+// the focus back when writing is allowed again.
+TEST_F(ChatWindow, WritingSwitchedOffMidDraftKeepsTheDraftAndPressesNothing) {
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":true,"can_post":true,"is_host":true)", kMessages)));
+    Window().show();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    auto* edit = Get<QLineEdit>("MessageEdit");
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, "half typed");
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":false,"can_post":false,"is_host":true)", kMessages)));
+    Tick();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(focused)) << focused->objectName().toStdString();
+    Service.ClearRequests();
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(Window().isVisible()) << "no key closed the window";
+    EXPECT_EQ(Service.RequestCount(), 0u) << "no key pressed a button";
+    EXPECT_EQ(edit->text(), "half typed");
+
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":true,"can_post":true,"is_host":true)", kMessages)));
+    Tick();
+    EXPECT_TRUE(edit->hasFocus()) << "back to the draft";
+    QTest::keyClicks(edit, " on");
+    EXPECT_EQ(edit->text(), "half typed on");
+}
+
+// A room of many messages: the newest thousand on screen, a refresh appends
+// only what is new, and a word longer than the line breaks anywhere.
+TEST_F(ChatWindow, ManyMessagesShowTheNewestThousandAndAppendOnlyWhatIsNew) {
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, Room(R"("open":true)", Messages(0, 1500))));
+    Window().show();
+    auto* memo = Get<QPlainTextEdit>("MessageMemo");
+    EXPECT_EQ(memo->blockCount(), 3001) << "a thousand messages of three lines, and the last empty line";
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("\u2068Sam\u2069\n    \u2068m500\u2069\n")));
+
+    QTextBlock kept = BlockWithText(memo, QStringLiteral("    \u2068m900\u2069"));
+    ASSERT_TRUE(kept.isValid());
+    kept.setUserState(7);  // a rebuilt box would lose this mark
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, Room(R"("open":true)", Messages(0, 1502))));
+    Tick();
+    EXPECT_EQ(BlockWithText(memo, QStringLiteral("    \u2068m900\u2069")).userState(), 7) << "not rebuilt";
+    EXPECT_EQ(memo->blockCount(), 3001);
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("\u2068Sam\u2069\n    \u2068m502\u2069\n")));
+    EXPECT_TRUE(Memo().endsWith(QStringLiteral("    \u2068m1501\u2069\n\n")));
+
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":true)", Messages(0, 1, std::string(20000, 'w')))));
+    Tick();
+    EXPECT_EQ(memo->blockCount(), 4) << "a room that does not continue the shown one is shown anew";
+    QTextBlock word = memo->document()->findBlockByNumber(1);
+    memo->document()->documentLayout()->blockBoundingRect(word);
+    EXPECT_GT(word.layout()->lineCount(), 10) << "the long word breaks";
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }

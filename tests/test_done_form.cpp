@@ -173,3 +173,13 @@ TEST_F(ListWindow, CrossedOffOpensModallyAndTheListReloadsAfterClose) {
     EXPECT_EQ(title, "Crossed off");
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);
 }
+
+TEST_F(DoneWindow, AnAnswerLongerThanAskedForShowsWhatWasAskedFor) {
+    std::string tasks;
+    for (int i = 0; i < 150; ++i)
+        tasks += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i + 1) + R"(,"ref":1,"title":"t"})";
+    Service.Route("GET", kDoneTarget, ScriptedReply::Json(200, DoneAnswer(150, tasks)));
+    EXPECT_EQ(List()->count(), 100);
+    EXPECT_EQ(Window().Items().size(), 100u);
+    EXPECT_EQ(ShownText(Window(), "CountLabel"), "150 finished");
+}
