@@ -38,10 +38,11 @@ class Bidi : public ListWindow {};
 
 TEST_F(Bidi, ServiceTextCannotReorderWhatIsAroundIt) {
     const std::string hostile = kHostileJson;
-    Service.Route("GET", "/api/v1/tasks",
-                  ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org","name":")" + hostile +
-                                               R"(","list_name":"Home"},"open_count":1,"tasks":[{"id":3,"ref":4,"title":")" +
-                                               hostile + R"(","code":")" + hostile + R"(","notes":")" + hostile + R"("}]})"));
+    Service.Route(
+        "GET", "/api/v1/tasks",
+        ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org","name":")" + hostile +
+                                     R"(","list_name":"Home"},"open_count":1,"tasks":[{"id":3,"ref":4,"title":")" +
+                                     hostile + R"(","code":")" + hostile + R"(","notes":")" + hostile + R"("}]})"));
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, ChatRoom(hostile)));
     Service.Route("GET", "/api/v1/tasks/done?limit=100",
                   ScriptedReply::Json(200, R"({"total":1,"tasks":[{"id":3,"ref":4,"title":")" + hostile +
@@ -69,8 +70,7 @@ TEST_F(Bidi, ServiceTextCannotReorderWhatIsAroundIt) {
         {"chat: a message's author", [&] { return Child<QPlainTextEdit>(chat, "MessageMemo")->toPlainText(); },
          QStringLiteral("%\n    \u2068hi\u2069\n\n")},
         {"crossed off: title and note in one row",
-         [&] { return Child<QListWidget>(done, "ItemList")->item(0)->text(); },
-         QStringLiteral("#4  %     \u2014 %")},
+         [&] { return Child<QListWidget>(done, "ItemList")->item(0)->text(); }, QStringLiteral("#4  %     \u2014 %")},
         {"accounts: the list's name beside the address",
          [&] { return Child<QListWidget>(accounts, "AccountList")->item(0)->text(); },
          QStringLiteral("%  \u00B7  \u2068d@x.org\u2069")},

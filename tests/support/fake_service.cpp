@@ -65,7 +65,7 @@ int BindLoopback(int& port) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
         throw std::runtime_error("bind failed");
@@ -167,7 +167,9 @@ ScriptedReply ScriptedReply::Failing(Fault fault) {
     return reply;
 }
 
-FakeService::FakeService() {
+FakeService::FakeService() : FakeService(0) {}
+
+FakeService::FakeService(int port) : Port_(port) {
     ListenFd_ = BindLoopback(Port_);
     if (::listen(ListenFd_, 16) != 0) {
         ::close(ListenFd_);

@@ -49,6 +49,8 @@ struct ScriptedReply {
 class FakeService {
 public:
     FakeService();
+    // On a given loopback port (0: any free one).
+    explicit FakeService(int port);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
