@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -392,7 +394,17 @@ Geometry GeometryOf(const std::string& window) {
 TEST(EndToEnd, TheNotePromptForALongTitleFitsASmallScreen) {
     NEEDS_DISPLAY();
     SmallDisplay display;
-    FakeService service(TOVIK_E2E_PORT);
+    // The port may still be held for a moment by the previous test's service.
+    std::unique_ptr<FakeService> served;
+    WaitUntil([&] {
+        try {
+            served = std::make_unique<FakeService>(TOVIK_E2E_PORT);
+        } catch (const std::runtime_error&) {
+        }
+        return served != nullptr;
+    });
+    ASSERT_TRUE(served) << "the end-to-end port stayed taken";
+    FakeService& service = *served;
     service.Route("GET", "/api/v1/tasks",
                   ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org"},"open_count":1,"tasks":[{"id":9,"ref":1,"title":"one"}]})"));
     service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
