@@ -394,7 +394,7 @@ Geometry GeometryOf(const std::string& window) {
 TEST(EndToEnd, TheNotePromptForALongTitleFitsASmallScreen) {
     NEEDS_DISPLAY();
     SmallDisplay display;
-    // The port may still be held for a moment by the previous test's service.
+    // The port may still be held for a while by the previous test's service's connections.
     std::unique_ptr<FakeService> served;
     WaitUntil([&] {
         try {
@@ -402,7 +402,7 @@ TEST(EndToEnd, TheNotePromptForALongTitleFitsASmallScreen) {
         } catch (const std::runtime_error&) {
         }
         return served != nullptr;
-    });
+    }, 90s);
     ASSERT_TRUE(served) << "the end-to-end port stayed taken";
     FakeService& service = *served;
     service.Route("GET", "/api/v1/tasks",
