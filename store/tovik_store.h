@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovik_list_cache.h"
 #include "tovik_models.h"
 #include "tovik_protect.h"
 
@@ -69,6 +70,10 @@ public:
     std::string TakeNotice() { return std::exchange(Notice_, std::string()); }
     std::string DocumentText() const;
 
+    // The last good list of each account, sealed with the same key; an
+    // account's list goes when the account is forgotten.
+    const TListCache& Lists() const { return Lists_; }
+
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
     bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }
 
@@ -77,6 +82,7 @@ private:
     void LoadFrom(const std::string& text);
 
     std::shared_ptr<TProtector> Protector_;
+    TListCache Lists_{Protector_};
     void KeepAside(const std::string& path);
 
     std::vector<TStoredAccount> Accounts_;

@@ -63,7 +63,7 @@ TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
         {"ListScroll", {0, 86, 460, 550}, {0, 86, 600, 330}},
         {"EmptyLabel", {16, 24, 428, 40}, {16, 24, 568, 40}},
     };
-    Window().LoadList();
+    Load();
     for (const auto& row : rows) EXPECT_EQ(Get<QWidget>(row.name)->geometry(), row.at460x720) << row.name;
     EXPECT_EQ(Window().windowTitle(), "TovikTodo");
     EXPECT_EQ(Get<QLineEdit>("Input")->placeholderText(), "call the dentist tomorrow 9am");
@@ -79,7 +79,7 @@ TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
 }
 
 TEST_F(ListWindow, HeaderForAProUserWithAListName) {
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Text("TitleLabel"), "Home");
     EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("Dana \u00B7 d@x.org"));
     EXPECT_EQ(Text("CountLabel"), QStringLiteral("3 open   \u00B7   PRO"));
@@ -95,7 +95,7 @@ TEST_F(ListWindow, EmptyListOfAUserWithoutAListName) {
     Service.Route("GET", "/api/v1/tasks",
                   ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org","name":"Dana"},"tasks":[]})"));
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Text("TitleLabel"), "Dana");
     EXPECT_EQ(Text("SubtitleLabel"), "d@x.org");
     EXPECT_EQ(Text("CountLabel"), "0 open");
@@ -108,7 +108,7 @@ TEST_F(ListWindow, EmptyListOfAUserWithoutAListName) {
 }
 
 TEST_F(ListWindow, CardsStackTenPixelsApart) {
-    Window().LoadList();
+    Load();
     const auto& cards = Window().Cards();
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]->geometry(), QRect(16, 8, 424, 58));
@@ -123,7 +123,7 @@ TEST_F(ListWindow, ManyCardsScroll) {
     for (int i = 1; i <= 12; ++i)
         tasks += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"title":"t"})";
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Get<QWidget>("ListContent")->height(), 8 + 12 * 68) << "as tall as the cards";
 }
 
@@ -156,6 +156,7 @@ TEST_F(ListWindow, FailedAddKeepsTextAndDue) {
     Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(422, R"({"message":"Could not read that."})"));
     Get<QLineEdit>("Input")->setText("call mum");
     Get<QPushButton>("AddButton")->click();
+    Settle();
     EXPECT_EQ(Get<QLineEdit>("Input")->text(), "call mum");
     EXPECT_TRUE(Window().HasPendingDue());
     EXPECT_EQ(Window().PendingDue(), "tomorrow");
@@ -200,11 +201,11 @@ TEST_F(ListWindow, RejectedTokenSignsOut) {
         SCOPED_TRACE(tray ? "with a tray" : "without a tray");
         Window().SetAwayMenu({nullptr, [tray] { return tray; }});
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
-        Window().LoadList();
+        Load();
         Window().show();
         Get<QLineEdit>("Input")->setText("half typed");
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
-        Window().LoadList();
+        Load();
         EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
         EXPECT_EQ(StatusColour(), DangerColour);
         EXPECT_EQ(Window().isVisible(), !tray) << "hidden only where the tray can bring it back";
@@ -216,19 +217,19 @@ TEST_F(ListWindow, RejectedTokenSignsOut) {
 }
 
 TEST_F(ListWindow, FailingChatProbeOnlyHidesTheChatButton) {
-    Window().LoadList();
+    Load();
     EXPECT_FALSE(Get<QWidget>("ChatButton")->isHidden());
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(500, ""));
-    Window().LoadList();
+    Load();
     EXPECT_TRUE(Get<QWidget>("ChatButton")->isHidden());
     EXPECT_EQ(Window().Cards().size(), 2u);
     EXPECT_EQ(Status(), "");
 }
 
 TEST_F(ListWindow, FailedLoadKeepsWhatWasShown) {
-    Window().LoadList();
+    Load();
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, "[]"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "The server sent something unexpected.");
     EXPECT_EQ(Window().Items().size(), 2u);
     EXPECT_EQ(Text("CountLabel"), QStringLiteral("3 open   \u00B7   PRO"));
@@ -243,7 +244,7 @@ TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
         ++nested;
         Window().LoadList();
     };
-    Window().LoadList();
+    Load();
     EXPECT_GE(nested, 1);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u);
 }
@@ -251,12 +252,12 @@ TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
 TEST_F(ListWindow, AStoreNoticeShowsOnceAfterAGoodLoad) {
     Store->PostNotice("Signed in, but this account could not be remembered: no key");
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, R"({"message":"Down."})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "Down.") << "a failed load keeps the notice for later";
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "Signed in, but this account could not be remembered: no key");
     EXPECT_EQ(StatusColour(), DangerColour);
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "");
 }

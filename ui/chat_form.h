@@ -17,6 +17,7 @@ class QTimer;
 
 namespace tovik {
 
+class TCallRunner;
 class TTovikApi;
 
 class TfrmChat : public QDialog {
@@ -24,13 +25,15 @@ public:
     // Opens the window modally and returns once it has closed.
     static void Show(QWidget* owner, const TTovikApi& api, const std::string& token);
 
-    // Builds the window and loads the room once (a failure shows in it).
+    // Builds the window and asks for the room (a failure shows in it).
     TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);
 
     const TChatRoom& RoomState() const { return RoomState_; }
     QTimer* RefreshTimer() const { return RefreshTimer_; }
 
+    // Asks for the room; a tick while a call is still out is skipped.
     void LoadRoom();
+    bool Busy() const;
     void SendClick();
     void ToggleClick();
 
@@ -43,9 +46,10 @@ private:
     void RenderPeople();
     void RenderMessages();
     void ShowError(const QString& text);
+    void ShowLoadFailure(const std::exception& error);
 
-    const TTovikApi& Api_;
     std::string Token_;
+    TCallRunner* Calls_ = nullptr;
     TChatRoom RoomState_;
 
     QLabel* TitleLabel = nullptr;
