@@ -1,5 +1,6 @@
 #include "chat_form.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -112,7 +113,10 @@ void TfrmChat::BuildUI() {
 
 void TfrmChat::hideEvent(QHideEvent* event) {
     RefreshTimer_->stop();
-    Calls_->Abandon();  // closed: what was out is dropped
+    if (!event->spontaneous()) {
+        Calls_->Abandon();  // closed: what was out is dropped
+        SendButton->setEnabled(RoomState_.CanPost);
+    }
     QDialog::hideEvent(event);
 }
 

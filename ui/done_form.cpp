@@ -1,5 +1,6 @@
 #include "done_form.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -38,6 +39,11 @@ TfrmDone::TfrmDone(QWidget* owner, const TTovikApi& api, std::string token)
     BuildUI();
     AttachBusyBar(*Calls_, *this, QRect(0, 0, width(), 3));
     LoadItems();
+}
+
+void TfrmDone::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) Calls_->Abandon();  // closed: what was out is dropped
+    QDialog::hideEvent(event);
 }
 
 bool TfrmDone::Busy() const {

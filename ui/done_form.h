@@ -37,6 +37,9 @@ public:
     void NoteClick();
     void PutBackClick();
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void BuildUI();
     void Render();

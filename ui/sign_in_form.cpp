@@ -207,6 +207,14 @@ void TfrmSignIn::EnterCodeStep() {
     SecondEdit->setFocus();
 }
 
+void TfrmSignIn::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        Calls_->Abandon();  // closed: what was out is dropped
+        PrimaryButton->setEnabled(true);
+    }
+    QDialog::hideEvent(event);
+}
+
 bool TfrmSignIn::Busy() const {
     return Calls_->Busy();
 }
