@@ -308,7 +308,6 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
     if (limits.Abandon && limits.Abandon->load()) {
         result.Error = kAbandoned;
         result.Abandoned = true;
-        result.Reach = TReach::NeverConnected;
         return result;
     }
     const std::string scheme = SchemeOf(address);
@@ -347,10 +346,8 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
         // code would go with it. Its answer stands as it is.
         if (next.empty() || OriginOf(next) != origin) {
             result.StatusCode = static_cast<int32_t>(status);
-            if (status == 0) {
-                result.Error = kNoAnswer;
-                result.Reach = TReach::AnswerLost;
-            }
+            result.Reach = status == 0 ? TReach::AnswerLost : TReach::Answered;
+            if (status == 0) result.Error = kNoAnswer;
             return result;
         }
         if (redirects == kMaxRedirects) {

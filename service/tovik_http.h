@@ -22,7 +22,7 @@ struct THttpResult {
     int32_t StatusCode = 0;  // 0 when no answer arrived
     std::string Body;        // as received; may be partial after a failure
     std::string Error;       // empty when an answer arrived
-    TReach Reach = TReach::Answered;
+    TReach Reach = TReach::NeverConnected;
     bool Abandoned = false;  // ended because its abandon flag was raised
 };
 

@@ -3,10 +3,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -233,8 +241,8 @@ TEST(EndToEnd, AScreenReaderListsTheItemsAndFinishesOne) {
         GTEST_SKIP() << "needs python3-pyatspi (scripts/bootstrap installs it)";
     RunToEnd({probe, "start"});  // the registry, before the program registers with it
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + demo.Home.Path(), "QT_QPA_PLATFORM=xcb",
-                                               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH},
+                     {"HOME=" + demo.Home.Path(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
     ASSERT_FALSE(AwaitWindow(app).empty());
     std::string titles;
     EXPECT_TRUE(WaitUntil([&] {
@@ -341,4 +349,106 @@ TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
     EXPECT_TRUE(ClosesWithEscape(app, "Accounts")) << "Escape closes it";
     EXPECT_TRUE(app.Running());
     Screenshot(list, "keyboard-list");
+}
+
+namespace {
+
+// A port that takes connections and never answers: the kernel completes
+// each connection into the backlog, and nobody ever reads from it.
+class SilentPort {
+public:
+    // The stand-in service of an earlier test may leave the port in
+    // TIME_WAIT for up to a minute: the bind is tried until it is free.
+    explicit SilentPort(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Listening_ = WaitUntil(
+            [&] {
+                if (Fd_ >= 0) ::close(Fd_);
+                Fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+                int yes = 1;
+                ::setsockopt(Fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+                return ::bind(Fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::listen(Fd_, 16) == 0;
+            },
+            90s);
+    }
+    ~SilentPort() { ::close(Fd_); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    bool Listening() const { return Listening_; }
+
+private:
+    int Fd_ = -1;
+    bool Listening_ = false;
+};
+
+}  // namespace
+
+TEST(EndToEnd, ASilentServiceNeverHoldsTheWindowAndQuitEndsAtOnce) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"demo@example.com","token":"t"}],"active":0})");
+    SilentPort silent(TOVIK_E2E_PORT);
+    ASSERT_TRUE(silent.Listening());
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty()) << "the list window waited for the service";
+    Xdo({"windowmove", "--sync", window, "40", "30"});  // it moves while its load is out
+    Screenshot(window, "silent-service-busy");
+    Xdo({"windowfocus", "--sync", window});
+    const auto asked = std::chrono::steady_clock::now();
+    Xdo({"key", "ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(10s), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::cout << "Ctrl+Q to exit with a call out: " << took.count() << " ms\n";
+    EXPECT_LT(took, 5s) << "quitting waited for the network";
+}
+
+TEST(EndToEnd, TheLastListPaintsFirstWhileTheServiceIsDownAndUpdatesWhenItIsBack) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    const std::string database = home.Path() + "/service.db";
+    std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, database);
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
+    const std::filesystem::path cacheFolder = home.Path() + "/.cache/TovikTodo";
+    auto cached = [&] {
+        std::string bytes;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(cacheFolder, error)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return bytes;
+    };
+    {
+        ChildProcess first({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string window = AwaitWindow(first);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitUntil([&] { return !cached().empty(); })) << "the good list was kept";
+        Xdo({"windowfocus", "--sync", window});
+        Xdo({"key", "ctrl+q"});
+        ASSERT_EQ(first.WaitForExit(20s), 0);
+    }
+    const std::string kept = cached();
+    EXPECT_EQ(kept.substr(0, 4), "TVK1");
+    EXPECT_EQ(kept.find(token), std::string::npos);
+
+    server.reset();  // the service is down for the next start
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    Screenshot(window, "cached-list-first-paint");
+
+    server.emplace(TOVIK_E2E_PORT, database);  // back
+    EXPECT_TRUE(WaitUntil([&] { return cached() != kept; }, 60s)) << "the window did not load the list by itself";
+    Screenshot(window, "cached-list-back-online");
+    EXPECT_TRUE(app.Running());
 }
