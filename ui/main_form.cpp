@@ -2,28 +2,28 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <algorithm>
-#include <tuple>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "accessibility.h"
 #include "busy_state.h"
 #include "call_runner.h"
 #include "chat_form.h"
 #include "done_form.h"
+#include "elided_label.h"
 #include "item_card.h"
 #include "progress_form.h"
 #include "prompts.h"
@@ -50,6 +50,31 @@ constexpr int kRetrySeconds[] = {5, 15, 60, 300};
 
 QString ClockTime(const QDateTime& at) {
     return at.toString(QStringLiteral("HH:mm"));
+}
+
+const QString kAccountsCaption = QStringLiteral("Accounts");
+const QString kSignInCaption = QStringLiteral("Sign in");
+
+// One shortcut for an action, each key once: a desktop's key theme may map
+// the standard key onto a key also added by hand, and two shortcuts on one
+// key are ambiguous and fire nothing.
+void AddShortcut(QWidget* window, QKeySequence::StandardKey standard, const QList<QKeySequence>& more,
+                 const std::function<void()>& action) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    for (const QKeySequence& key : more)
+        if (!keys.contains(key)) keys << key;
+    auto* shortcut = new QShortcut(window);
+    shortcut->setKeys(keys);
+    QObject::connect(shortcut, &QShortcut::activated, window, action);
+}
+
+// Brings the program's open modal window, if any, to the front; true when there was one.
+bool RaiseOpenModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    modal->raise();
+    modal->activateWindow();
+    return true;
 }
 
 }  // namespace
@@ -90,7 +115,7 @@ void TfrmMain::BuildUI() {
     ChatButton->hide();
     connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
     connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
-    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", QStringLiteral("Accounts"));
+    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", kAccountsCaption);
     connect(AccountsButton, &QPushButton::clicked, this, &TfrmMain::OpenAccounts);
 
     ListScroll = MakeChild<QScrollArea>(this, "ListScroll");
@@ -119,7 +144,8 @@ void TfrmMain::BuildUI() {
     SetBackground(*ComposerPanel, SurfaceColour);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
     Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
-    Input->setAccessibleName(Input->placeholderText());
+    Input->setAccessibleName(QStringLiteral("New item"));
+    Input->setAccessibleDescription(Input->placeholderText());
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
@@ -131,18 +157,12 @@ void TfrmMain::BuildUI() {
 
     Input->setFocus();  // typing goes to the composer once the window is active
 
-    auto* quit = new QShortcut(QKeySequence::Quit, this);
-    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
-    auto* closeWindow = new QShortcut(QKeySequence::Close, this);
-    connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Refresh), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto* reload = new QShortcut(keys, this);
-        connect(reload, &QShortcut::activated, this, [this] { LoadList(); });
-    }
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::New), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
-        auto* compose = new QShortcut(keys, this);
-        connect(compose, &QShortcut::activated, this, [this] { Input->setFocus(Qt::ShortcutFocusReason); });
-    }
+    AddShortcut(this, QKeySequence::Quit, {}, [] { QCoreApplication::quit(); });
+    AddShortcut(this, QKeySequence::Close, {}, [this] { close(); });
+    AddShortcut(this, QKeySequence::Refresh, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+                [this] { LoadList(); });
+    AddShortcut(this, QKeySequence::New, {QKeySequence(Qt::CTRL | Qt::Key_L)},
+                [this] { Input->setFocus(Qt::ShortcutFocusReason); });
     setMinimumSize(kMinimumSize);
 
     Relayout();
@@ -168,23 +188,28 @@ void TfrmMain::Relayout() {
     if (BusyBar) BusyBar->setGeometry(BusyBarPlace());
     EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
+    ShowElided(*StatusLabel, FullStatus_, StatusLabel->width());
 }
 
 // The list's name, in the buttons' row, stops before them; the line below
 // stops at its own edge. Cut texts end in "…" and show whole in tooltips.
 void TfrmMain::ElideHeader() {
     const int beforeButtons = width() - kHeaderButtonsLeft - 8 - TitleLabel->x();
-    for (auto [label, text, room] : {std::tuple{TitleLabel, &FullTitle_, beforeButtons},
-                                     std::tuple{SubtitleLabel, &FullSubtitle_, SubtitleLabel->width()}}) {
-        const QString shown = QFontMetrics(label->font()).elidedText(*text, Qt::ElideRight, room);
-        label->setText(shown);
-        label->setToolTip(shown == *text ? QString() : PlainToolTip(*text));
-    }
+    ShowElided(*TitleLabel, FullTitle_, beforeButtons);
+    ShowElided(*SubtitleLabel, FullSubtitle_, SubtitleLabel->width());
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
+}
+
+// Where closing only hides the window, the tray icon with its Quit entry is
+// there from the first show on, whatever the first load did.
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!AwayBuilt_ && CanBringBack()) BuildAwayMenu();
+    if (Offline()) LoadList();  // shown again: try at once
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -194,10 +219,6 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!CanBringBack()) QCoreApplication::quit();
 }
 
-void TfrmMain::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (Offline()) LoadList();  // shown again: try at once
-}
 
 void TfrmMain::hideEvent(QHideEvent* event) {
     RetryTimer_->stop();
@@ -238,9 +259,10 @@ void TfrmMain::FocusCard(int index, bool takeFocus) {
         return;
     }
     CurrentCard_ = std::clamp(index, 0, static_cast<int>(Cards_.size()) - 1);
-    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::ClickFocus);
+    // Only the keyboard gives a card the focus: a click on one leaves the caret where it was.
+    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::NoFocus);
     TItemCard* card = Cards_[static_cast<size_t>(CurrentCard_)];
-    card->setFocusPolicy(Qt::StrongFocus);
+    card->setFocusPolicy(Qt::TabFocus);
     setTabOrder(Input, card);  // Tab from the composer enters the list here
     setTabOrder(card, DueButton);
     if (!takeFocus) return;
@@ -303,6 +325,7 @@ void TfrmMain::ReleaseRetiredCards() {
 }
 
 void TfrmMain::Say(const QString& text, bool error) {
+    FullStatus_ = text;
     ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
     if (!text.isEmpty()) {
         QAccessibleEvent announce(StatusLabel, QAccessible::Alert);
@@ -319,19 +342,40 @@ void TfrmMain::HandleApiError(const std::exception& error) {
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
     if (api && api->IsAuthFailure()) {
         AbandonCalls();  // nothing more goes out with the rejected token
-        try {
-            Store_.Forget(Store_.ActiveIndex());
-        } catch (const std::exception&) {
-            // Forgotten for this run; the file keeps the rejected token, which
-            // the next start-up's first load rejects again.
-        }
-        Say(kSignedOut, true);
-        // Hidden only where the Dock or tray can bring it back; elsewhere
-        // the window stays, with the message and whatever was typed.
-        if (CanBringBack()) close();
+        ForgetActiveAccount();
+        // The account now active, if one is left, loads in its place.
+        if (Store_.HasActive())
+            LoadList();
+        else
+            LoadEnded();
         return;
     }
     Say(QString::fromUtf8(error.what()), true);
+}
+
+// Nothing of a rejected account stays: its list, header and token go at once.
+void TfrmMain::ForgetActiveAccount() {
+    try {
+        Store_.Forget(Store_.ActiveIndex());
+    } catch (const std::exception&) {
+        // Forgotten for this run; the file keeps the rejected token, which
+        // the next start-up's first load rejects again.
+    }
+    SignedOut_ = true;
+    ClearShownList();
+}
+
+void TfrmMain::ClearShownList() {
+    User_ = TApiUser{};
+    Items_.clear();
+    OpenCount_ = 0;
+    HasLoaded_ = false;
+    FullTitle_.clear();
+    FullSubtitle_.clear();
+    ElideHeader();
+    CountLabel->clear();
+    ChatButton->hide();
+    RenderList();
 }
 
 bool TfrmMain::Busy() const {
@@ -352,6 +396,10 @@ void TfrmMain::AbandonCalls() {
 }
 
 void TfrmMain::LoadList(std::function<void()> afterLoad) {
+    if (!Store_.HasActive()) {
+        LoadEnded();  // signed out: nothing to ask for
+        return;
+    }
     if (afterLoad) AfterLoad_.push_back(std::move(afterLoad));
     if (LoadAsked_) return;
     LoadAsked_ = true;
@@ -368,21 +416,24 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
             list.SavedAt = std::time(nullptr);
             return list;
         },
-        [this](TCachedList list) {
-            ShowList(std::move(list));
+        [this](const TCachedList& list) {
+            ShowList(list);
             LoadAsked_ = false;  // a load asked for while this one was shown was dropped
             for (auto& then : std::exchange(AfterLoad_, {})) then();
+            LoadEnded();
         },
         [this](const std::exception& error) {
             LoadAsked_ = false;
             AfterLoad_.clear();
             LoadFailed(error);
+            if (!LoadAsked_) LoadEnded();
         });
     User_ = TApiUser{};
 }
 
-void TfrmMain::ShowList(TCachedList list) {
-    const TStoredAccount account = Store_.Active();
+// Show, then remember: what is on screen is always the list the actions
+// use, and a profile that could not be written says so on its own.
+void TfrmMain::ShowList(const TCachedList& list) {
     User_ = list.User;
     OpenCount_ = list.OpenCount;
     Items_ = list.Items;
@@ -395,14 +446,34 @@ void TfrmMain::ShowList(TCachedList list) {
     RenderList();
     BuildAwayMenu();
     Say(QString(), false);
+    const std::string notice = Store_.TakeNotice();  // told once, after the first good load
+    if (!notice.empty()) Say(FromUtf8(notice), true);
+    RememberUser();
+    Store_.Lists().Write(Store_.Active().Email, list);
+}
+
+void TfrmMain::RememberUser() {
     try {
         Store_.Update(Store_.ActiveIndex(), User_);
     } catch (const std::exception& e) {
-        HandleApiError(e);
+        Say(QStringLiteral("The list is up to date, but the account could not be remembered: ") +
+                QString::fromUtf8(e.what()),
+            true);
     }
-    Store_.Lists().Write(account.Email, list);
-    const std::string notice = Store_.TakeNotice();  // told once, after the first good load
-    if (!notice.empty()) Say(FromUtf8(notice), true);
+}
+
+// After each load, good or not: the Accounts button and what a signed-out
+// window shows follow whether an account is left.
+void TfrmMain::LoadEnded() {
+    const bool signedIn = Store_.HasActive();
+    AccountsButton->setText(signedIn ? kAccountsCaption : kSignInCaption);
+    if (!signedIn) ClearShownList();
+    if (std::exchange(SignedOut_, false)) {
+        Say(kSignedOut, true);
+        // Hidden only where the Dock or tray can bring it back; elsewhere
+        // the window stays, with the message and whatever was typed.
+        if (CanBringBack()) close();
+    }
 }
 
 bool TfrmMain::ShowCachedList() {
@@ -474,6 +545,10 @@ void TfrmMain::AddFromComposer() {
     const QString typed = Input->text();
     const QString text = TrimControls(typed);
     if (text.isEmpty() || AddOut_) return;  // one add at a time: a second Return adds nothing twice
+    if (!Store_.HasActive()) {
+        OpenAccounts();  // signed out: the text waits in the composer
+        return;
+    }
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
     AddOut_ = true;
     AddButton->setEnabled(false);
@@ -540,7 +615,7 @@ void TfrmMain::OpenAccounts() {
 }
 
 void TfrmMain::OpenChat() {
-    TfrmChat::Show(this, Api_, Token());
+    TfrmChat::Show(this, Api_, Token(), ChatDrafts_[Store_.Active().UserId]);
 }
 
 void TfrmMain::OpenDone() {
@@ -550,9 +625,18 @@ void TfrmMain::OpenDone() {
 
 void TfrmMain::BuildAwayMenu() {
     if (!Away_.Install) return;
+    AwayBuilt_ = true;
+    // While a prompt or window of the program is open, an entry brings that
+    // window forward instead: it must not reload the list under its owner.
+    const auto unlessModal = [this](void (TfrmMain::*action)()) -> TDockAction {
+        return [this, action] {
+            if (!RaiseOpenModal()) (this->*action)();
+        };
+    };
     TDockAction showChat;
-    if (!ChatButton->isHidden()) showChat = [this] { AwayShowChat(); };
-    Away_.Install([this] { AwayShowList(); }, [this] { AwayAddItem(); }, [this] { AwayShowDone(); }, showChat);
+    if (!ChatButton->isHidden()) showChat = unlessModal(&TfrmMain::AwayShowChat);
+    Away_.Install(unlessModal(&TfrmMain::AwayShowList), unlessModal(&TfrmMain::AwayAddItem),
+                  unlessModal(&TfrmMain::AwayShowDone), showChat);
 }
 
 void TfrmMain::AwayShowList() {

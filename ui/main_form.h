@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -107,11 +108,16 @@ private:
     void ClearCards();
     void ReleaseRetiredCards();
     void HandleApiError(const std::exception& error);
-    void ShowList(TCachedList list);
+    void ShowList(const TCachedList& list);
     void LoadFailed(const std::exception& error);
+    void LoadEnded();
     void GoOffline();
     QRect BusyBarPlace() const;
     void AbandonCalls();
+    void ForgetActiveAccount();
+    // Empties the header and the list: nothing of a forgotten account stays.
+    void ClearShownList();
+    void RememberUser();
     void ShowUser();
     void ElideHeader();
     void ScrollToItem(int32_t id);
@@ -145,6 +151,10 @@ private:
     QString PendingDue_;
     bool HasPendingDue_ = false;
     bool HasLoaded_ = false;  // a load has succeeded: an empty list is really empty
+    bool SignedOut_ = false;  // a token was rejected since the last load ended
+    bool AwayBuilt_ = false;
+    std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
+    QString FullStatus_;
     QString FullTitle_;
     QString FullSubtitle_;
 
