@@ -116,6 +116,18 @@ bool HasItem(const TTovikApi& api, const std::string& token, const std::string& 
 
 // The demo account signed in on a fresh stand-in service, remembered in a
 // fresh home folder as a plain accounts file.
+// The bytes of the list a run kept for `home`'s account; empty until a
+// load was shown (the window keeps the list right after showing it).
+std::string KeptList(const TempHome& home) {
+    std::string bytes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(home.Path() + "/.cache/TovikTodo", error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+}
+
 struct SignedInDemo {
     DevServer Server{TOVIK_E2E_PORT};
     TTovikApi Api{Server.BaseUrl()};
@@ -421,16 +433,7 @@ TEST(EndToEnd, TheLastListPaintsFirstWhileTheServiceIsDownAndUpdatesWhenItIsBack
     home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
                        R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
     const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
-    const std::filesystem::path cacheFolder = home.Path() + "/.cache/TovikTodo";
-    auto cached = [&] {
-        std::string bytes;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(cacheFolder, error)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
-        return bytes;
-    };
+    const auto cached = [&] { return KeptList(home); };
     {
         ChildProcess first({TOVIK_E2E_CLIENT_PATH}, environment);
         const std::string window = AwaitWindow(first);
@@ -540,18 +543,33 @@ TEST(EndToEnd, MouseAndKeyboardTogether) {
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
     const std::string list = AwaitWindow(app);
     ASSERT_FALSE(list.empty());
+    // The window appears before its first load ends; the cards come with it.
+    ASSERT_TRUE(WaitUntil([&] { return !KeptList(demo.Home).empty(); })) << "the list was never shown";
     Xdo({"windowfocus", "--sync", list});
     const std::vector<std::string> before = OpenTitles(demo.Api, demo.Token);
     ASSERT_FALSE(before.empty());
 
+    // Each action reloads the list; the next one starts once the window
+    // shows (and keeps) the list it reloaded.
+    std::string shown = KeptList(demo.Home);
+    const auto reloaded = [&] {
+        return WaitUntil([&] {
+            const std::string now = KeptList(demo.Home);
+            if (now == shown) return false;
+            shown = now;
+            return true;
+        });
+    };
     // The first card's circle (the card at 16, 94 in the window; the circle at 8..39, 10..41 in it).
     Click(list, 16 + 24, 86 + 8 + 25);
     ASSERT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
         << "the click on the circle did not finish the first item";
+    ASSERT_TRUE(reloaded()) << "the list was not reloaded after the finish";
     Type("call the dentist tomorrow 9am");
     Keys({"Return"});
     ASSERT_TRUE(WaitUntil([&] { return HasItem(demo.Api, demo.Token, "call the dentist"); }))
         << "the typed item did not reach the service";
+    ASSERT_TRUE(reloaded()) << "the list was not reloaded after the add";
     std::vector<std::string> expected(before.begin() + 1, before.end());
     std::vector<std::string> after = OpenTitles(demo.Api, demo.Token);
     std::erase(after, "call the dentist");

@@ -233,7 +233,8 @@ TEST_F(ListWindow, ARejectedTokenLeavesNothingOfItsAccountOnScreen) {
         Load();
         EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
         EXPECT_EQ(StatusColour(), DangerColour);
-        EXPECT_EQ(Window().isVisible(), !row.tray) << "hidden only where the tray can bring it back";
+        EXPECT_EQ(Window().isVisible(), row.otherRemembered || !row.tray)
+            << "hidden only with no account left and where the tray can bring it back";
         EXPECT_EQ(Get<QLineEdit>("Input")->text(), "half typed");
         if (row.otherRemembered) {
             EXPECT_EQ(Text("TitleLabel"), "Work") << "the account now active is shown";

@@ -470,9 +470,10 @@ void TfrmMain::LoadEnded() {
     if (!signedIn) ClearShownList();
     if (std::exchange(SignedOut_, false)) {
         Say(kSignedOut, true);
-        // Hidden only where the Dock or tray can bring it back; elsewhere
-        // the window stays, with the message and whatever was typed.
-        if (CanBringBack()) close();
+        // With another account left the window stays and shows its list.
+        // With none, it hides only where the Dock or tray can bring it back;
+        // elsewhere it stays, with the message and whatever was typed.
+        if (!signedIn && CanBringBack()) close();
     }
 }
 
