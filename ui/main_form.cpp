@@ -613,6 +613,9 @@ void TfrmMain::PickDue() {
 void TfrmMain::OpenAccounts() {
     if (!TfrmSignIn::ManageAccounts(this, Store_, Api_)) return;
     AbandonCalls();  // what was out went with the other account's token
+    // The account's kept list paints first, as at start; with none kept,
+    // nothing of the last account stays on screen while its list loads.
+    if (!ShowCachedList()) ClearShownList();
     LoadList();
 }
 
