@@ -159,7 +159,18 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         apply();  // signed in for this run at least
         throw;
     }
-    ReadFile();
+    // A file that cannot be read again (replaced by a folder, say) leaves
+    // the accounts this run holds; the change applies to them for this run.
+    const std::vector<TStoredAccount> held = Accounts_;
+    const int32_t heldActive = ActiveIndex_;
+    try {
+        ReadFile();
+    } catch (const std::runtime_error&) {
+        Accounts_ = held;
+        ActiveIndex_ = heldActive;
+        apply();
+        throw;
+    }
     const std::string before = DocumentText();
     apply();
     if (DocumentText() != before || PlainOnDisk_)

@@ -192,6 +192,7 @@ TEST_F(ItemActions, EachCardActsOnItsOwnItem) {
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org"},
         "open_count":2,"tasks":[{"id":5,"ref":1,"title":"first"},{"id":5,"ref":2,"title":"second"}]})"));
     Window().LoadList();
+    Settle();
     QString seen;
     Run([](TfrmMain& w) { w.Cards()[1]->Menu()->actions()[3]->trigger(); },
         {[&](QWidget* w) {

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
@@ -301,7 +302,11 @@ TEST_F(ListWindow, ALoadThatCannotBeRememberedStillShowsWhatWasFetched) {
         << whole.toStdString();
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("\u2026"))) << status->text().toStdString();
     EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(status->text()), status->width());
-    EXPECT_TRUE(whole.contains(status->accessibleName())) << "the accessible name is the whole message";
+    // The tooltip breaks the message into lines of markup, a long path
+    // anywhere: without markup and breaks it is the accessible name.
+    const QRegularExpression markupOrBreak(QStringLiteral("<[^>]*>|\\s"));
+    EXPECT_EQ(QString(whole).remove(markupOrBreak), QString(status->accessibleName()).remove(markupOrBreak))
+        << "the accessible name is the whole message";
     EXPECT_TRUE(status->accessibleName().startsWith("The list is up to date"));
     SaveScreenshot(Window(), "list-long-status");
     std::filesystem::remove(path);
