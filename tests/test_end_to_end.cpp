@@ -157,9 +157,9 @@ TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
     const std::string window = AwaitWindow(app);
     ASSERT_FALSE(window.empty()) << "the list window did not appear";
-    // The first load wrote the profile back, sealed: the list came from the service.
+    // The first load writes the profile back, sealed: the list came from the service.
+    EXPECT_TRUE(WaitUntil([&] { return demo.Home.ReadAccounts().starts_with("TVK1"); }));
     const std::string sealed = demo.Home.ReadAccounts();
-    EXPECT_EQ(sealed.substr(0, 4), "TVK1");
     EXPECT_EQ(sealed.find(demo.Token), std::string::npos);
     Screenshot(window, "end-to-end-start");
 
@@ -501,16 +501,30 @@ void QuitFromTray(const std::string& icon) {
 class SmallDisplay {
 public:
     SmallDisplay()
-        : Server_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}) {
+        : Number_(FreeDisplayNumber()),
+          Server_({"/usr/bin/Xvfb", ":" + Number_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}) {
         const char* old = std::getenv("DISPLAY");
         if (old) Old_ = old;
-        if (const auto number = Server_.WaitForLine("")) ::setenv("DISPLAY", (":" + *number).c_str(), 1);
+        if (WaitUntil([&] { return std::filesystem::exists(SocketOf(Number_)); }))
+            ::setenv("DISPLAY", (":" + Number_).c_str(), 1);
     }
     ~SmallDisplay() { ::setenv("DISPLAY", Old_.c_str(), 1); }
     SmallDisplay(const SmallDisplay&) = delete;
     SmallDisplay& operator=(const SmallDisplay&) = delete;
 
 private:
+    static std::string SocketOf(const std::string& number) { return "/tmp/.X11-unix/X" + number; }
+    // Where Xvfb cannot make its lock files, two servers can land on one
+    // display number and the later takes over the earlier's socket: this
+    // one takes a number whose socket does not exist yet, above those of
+    // the test session's own display.
+    static std::string FreeDisplayNumber() {
+        for (int n = 100 + ::getpid() % 100; n < 400; ++n)
+            if (!std::filesystem::exists(SocketOf(std::to_string(n)))) return std::to_string(n);
+        throw std::runtime_error("no free X display number");
+    }
+
+    std::string Number_;
     ChildProcess Server_;
     std::string Old_;
 };
