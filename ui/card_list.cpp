@@ -84,8 +84,12 @@ void TCardList::BindRows() {
         for (int pinned : {TabStop_, Shown_})
             if (pinned >= 0 && pinned < RowCount() && (pinned < first || pinned > last))
                 rows.insert(std::lower_bound(rows.begin(), rows.end(), pinned), pinned);
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     }
+    // While a prompt or menu is open, a card may be waiting in a handler
+    // that opened it: no card changes its row, new rows get new cards.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        for (int row : RowOfCard_) rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<TItemCard*> cards(rows.size(), nullptr);
     for (size_t i = 0; i < Cards_.size(); ++i) {
         const auto kept = std::lower_bound(rows.begin(), rows.end(), RowOfCard_[i]);
