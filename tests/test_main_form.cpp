@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
@@ -87,7 +88,7 @@ TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
 TEST_F(ListWindow, HeaderForAProUserWithAListName) {
     Load();
     EXPECT_EQ(Text("TitleLabel"), "Home");
-    EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("Dana \u00B7 d@x.org"));
+    EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("\u2068Dana\u2069 \u00B7 \u2068d@x.org\u2069"));
     EXPECT_EQ(Text("CountLabel"), QStringLiteral("3 open   \u00B7   PRO"));
     EXPECT_EQ(Get<QLabel>("CountLabel")->palette().color(QPalette::WindowText), AccentColour);
     EXPECT_TRUE(Get<QLabel>("CountLabel")->font().bold());
@@ -103,7 +104,7 @@ TEST_F(ListWindow, EmptyListOfAUserWithoutAListName) {
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
     Load();
     EXPECT_EQ(Text("TitleLabel"), "Dana");
-    EXPECT_EQ(Text("SubtitleLabel"), "d@x.org");
+    EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("\u2068d@x.org\u2069"));
     EXPECT_EQ(Text("CountLabel"), "0 open");
     EXPECT_TRUE(Window().Cards().empty());
     EXPECT_FALSE(Get<QWidget>("EmptyLabel")->isHidden());
@@ -233,7 +234,8 @@ TEST_F(ListWindow, ARejectedTokenLeavesNothingOfItsAccountOnScreen) {
         Load();
         EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
         EXPECT_EQ(StatusColour(), DangerColour);
-        EXPECT_EQ(Window().isVisible(), !row.tray) << "hidden only where the tray can bring it back";
+        EXPECT_EQ(Window().isVisible(), row.otherRemembered || !row.tray)
+            << "hidden only with no account left and where the tray can bring it back";
         EXPECT_EQ(Get<QLineEdit>("Input")->text(), "half typed");
         if (row.otherRemembered) {
             EXPECT_EQ(Text("TitleLabel"), "Work") << "the account now active is shown";
@@ -300,7 +302,11 @@ TEST_F(ListWindow, ALoadThatCannotBeRememberedStillShowsWhatWasFetched) {
         << whole.toStdString();
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("\u2026"))) << status->text().toStdString();
     EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(status->text()), status->width());
-    EXPECT_TRUE(whole.contains(status->accessibleName())) << "the accessible name is the whole message";
+    // The tooltip breaks the message into lines of markup, a long path
+    // anywhere: without markup and breaks it is the accessible name.
+    const QRegularExpression markupOrBreak(QStringLiteral("<[^>]*>|\\s"));
+    EXPECT_EQ(QString(whole).remove(markupOrBreak), QString(status->accessibleName()).remove(markupOrBreak))
+        << "the accessible name is the whole message";
     EXPECT_TRUE(status->accessibleName().startsWith("The list is up to date"));
     SaveScreenshot(Window(), "list-long-status");
     std::filesystem::remove(path);

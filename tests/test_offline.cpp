@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
@@ -16,7 +17,9 @@
 
 #include "chat_form.h"
 #include "done_form.h"
+#include "item_card.h"
 #include "list_window_fixture.h"
+#include "modal_driver.h"
 #include "sign_in_form.h"
 #include "tovik_list_cache.h"
 #include "tovik_theme.h"
@@ -217,4 +220,41 @@ TEST_F(ListWindow, AKeptListGoesWithItsAccountAndATamperedOneIsIgnored) {
         Store->Forget(Store->ActiveIndex());
         EXPECT_TRUE(FileText(path).empty());
     }
+}
+
+// After a switch the other account's kept list shows at once, marked as not
+// yet current, and its load replaces it; nothing of the first account stays.
+TEST_F(ListWindow, ASwitchedToAccountPaintsItsKeptListFirst) {
+    Window().show();
+    Load();
+    Store->Add("other", MakeUser(2, "o@x.org"));
+    Service.Route("GET", "/api/v1/tasks",
+                  ScriptedReply::Json(200, R"({"user":{"id":2,"email":"o@x.org","list_name":"Work"},
+        "open_count":1,"tasks":[{"id":31,"ref":1,"title":"theirs"}]})"));
+    Load();
+    ASSERT_EQ(Text("TitleLabel"), "Work");
+    Store->SwitchTo(0);
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+    Load();
+    ASSERT_EQ(Window().Cards().size(), 2u);
+
+    ModalDriver driver;
+    driver.WhenModal([](QWidget* dialog) {
+        auto* accounts = dialog->findChild<QListWidget*>(QStringLiteral("AccountList"));
+        accounts->setCurrentRow(1);
+        dialog->findChild<QPushButton*>(QStringLiteral("UseButton"))->click();
+    });
+    Service.Route("GET", "/api/v1/tasks",
+                  ScriptedReply::Json(200, R"({"user":{"id":2,"email":"o@x.org","list_name":"Work"},
+        "open_count":2,"tasks":[{"id":31,"ref":1,"title":"theirs"},{"id":32,"ref":2,"title":"new"}]})"));
+    Window().OpenAccounts();
+    EXPECT_EQ(Store->Active().Token, "other");
+    EXPECT_EQ(Text("TitleLabel"), "Work") << "the kept list, before any answer";
+    ASSERT_EQ(Window().Cards().size(), 1u);
+    EXPECT_EQ(Window().Cards()[0]->Item().Title, "theirs");
+    EXPECT_TRUE(Status().endsWith(QStringLiteral(" - checking\u2026"))) << Status().toStdString();
+    Settle();
+    EXPECT_EQ(Window().Cards().size(), 2u) << "the fresh load replaced it";
+    EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer other");
+    EXPECT_EQ(Status(), "");
 }

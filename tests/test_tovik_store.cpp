@@ -293,6 +293,24 @@ TEST(AccountStore, UnwritableFolderThrowsAndKeepsTheChangeInMemory) {
     EXPECT_EQ(store.Count(), 1);
 }
 
+// A file that cannot be read again mid-run keeps the accounts the run holds,
+// with the change applied for the run.
+TEST(AccountStore, AFileThatCannotBeReadAgainKeepsTheAccountsOfTheRun) {
+    TempHome home;
+    TAccountStore store(FixedKey());
+    store.Add("t1", User(1, "a@x"));
+    store.Add("t2", User(2, "b@x"));
+    const std::string path = home.AccountsFile();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(store.Update(1, User(2, "b@x", "Bea")), std::runtime_error);
+    ASSERT_EQ(store.Count(), 2);
+    EXPECT_TRUE(store.HasActive());
+    EXPECT_EQ(store.Active().Token, "t2");
+    EXPECT_EQ(store.Account(1).Name, "Bea");
+    std::filesystem::remove(path);
+}
+
 TEST(AccountStore, KilledWriterLeavesALoadableFile) {
     TempHome home;
     {
@@ -344,8 +362,9 @@ TEST(AccountStore, AFileThatWillNeverOpenIsKeptAsideWithANotice) {
     EXPECT_EQ(store.TakeNotice(), "") << "told once";
     store.Add("t", User(1, "a@x"));
     const auto files = FilesIn(home.Path() + "/.config/TovikTodo");
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0], "accounts.dat");
+    EXPECT_EQ(files[2], "accounts.lock");
     std::ifstream kept(home.Path() + "/.config/TovikTodo/" + files[1], std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), flipped) << "the old bytes, untouched";
 }
@@ -389,7 +408,7 @@ TEST(AccountStore, TemporaryFilesOfKilledWritesAreRemoved) {
     SetAge(folder + "accounts.dat.unreadable-20260101-000000", std::chrono::seconds(120));
     TAccountStore store(FixedKey());
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"accounts.dat", "accounts.dat.fresh1",
-                                                         "accounts.dat.unreadable-20260101-000000"}))
+                                                         "accounts.dat.unreadable-20260101-000000", "accounts.lock"}))
         << "only the stale temporary file goes";
 }
 

@@ -2,6 +2,17 @@
 // order they were asked for, and hands each outcome back on the window's
 // thread. A runner that is gone, or that abandoned its calls, delivers
 // nothing: the transfers end at once and their outcomes are dropped.
+//
+// What a caller may rely on:
+// - `call` runs on a pool thread with a copy of the client bound to this
+//   call's abandon flag; it touches no widget and no window member, only
+//   what it captured by value.
+// - `done` or `failed` (exactly one) runs on the owner's thread, in the
+//   order the calls were asked for, and never after Abandon() or the
+//   runner's destruction.
+// - A call asked for from within `done` or `failed` waits behind those
+//   already waiting.
+// - A call abandoned after its request was sent is never sent again.
 #pragma once
 
 #include <deque>

@@ -3,6 +3,7 @@
 // the chat off and on. It reloads the room every five seconds while open.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QDialog>
@@ -18,6 +19,7 @@ class QTimer;
 namespace tovik {
 
 class TCallRunner;
+class TMessageLog;
 class TTovikApi;
 
 class TfrmChat : public QDialog {
@@ -29,6 +31,7 @@ public:
 
     // Builds the window and asks for the room (a failure shows in it).
     TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);
+    ~TfrmChat() override;
 
     const TChatRoom& RoomState() const { return RoomState_; }
     QTimer* RefreshTimer() const { return RefreshTimer_; }
@@ -47,6 +50,7 @@ private:
     void Render();
     void RenderPeople();
     void RenderMessages();
+    void AllowPosting(bool allowed);
     void ShowError(const QString& text);
     void ShowLoadFailure(const std::exception& error);
 
@@ -64,6 +68,7 @@ private:
     QPushButton* CloseButton = nullptr;
     QLabel* ErrorLabel = nullptr;
     QTimer* RefreshTimer_ = nullptr;
+    std::unique_ptr<TMessageLog> Log_;
 };
 
 }  // namespace tovik

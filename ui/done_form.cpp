@@ -21,8 +21,8 @@ namespace {
 constexpr int32_t kLoadLimit = 100;
 
 QString RowText(const TTodoItem& item) {
-    QString row = QStringLiteral("#") + QString::number(item.Ref) + QStringLiteral("  ") + FromUtf8(item.Title);
-    if (!item.Notes.empty()) row += QStringLiteral("     \u2014 ") + FromUtf8(item.Notes);
+    QString row = QStringLiteral("#") + QString::number(item.Ref) + QStringLiteral("  ") + IsolatedUtf8(item.Title);
+    if (!item.Notes.empty()) row += QStringLiteral("     \u2014 ") + IsolatedUtf8(item.Notes);
     return row;
 }
 
@@ -94,6 +94,8 @@ void TfrmDone::LoadItems() {
         [token = Token_](const TTovikApi& api) {
             Finished finished;
             finished.Items = api.DoneTasks(token, finished.Total, kLoadLimit);
+            // An answer longer than asked for shows only what was asked for.
+            if (finished.Items.size() > static_cast<size_t>(kLoadLimit)) finished.Items.resize(kLoadLimit);
             return finished;
         },
         [this](Finished finished) {

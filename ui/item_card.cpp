@@ -78,25 +78,25 @@ void TItemCard::BuildMenu() {
 }
 
 void TItemCard::DoComplete() {
-    if (Actions_->Complete) Actions_->Complete(Item_.Id);
+    if (Actions_->Complete) Actions_->Complete(Item_);
 }
 void TItemCard::DoSnooze() {
-    if (Actions_->Snooze) Actions_->Snooze(Item_.Id, "1d");
+    if (Actions_->Snooze) Actions_->Snooze(Item_, "1d");
 }
 void TItemCard::DoProgress() {
     if (Actions_->RecordProgress) Actions_->RecordProgress(Item_);
 }
 void TItemCard::DoEdit() {
-    if (Actions_->Edit) Actions_->Edit(Item_.Id);
+    if (Actions_->Edit) Actions_->Edit(Item_);
 }
 void TItemCard::DoCalendar() {
-    if (Actions_->Calendar) Actions_->Calendar(Item_.Id);
+    if (Actions_->Calendar) Actions_->Calendar(Item_);
 }
 void TItemCard::DoCopy() {
-    if (Actions_->Copy) Actions_->Copy(Item_.Id);
+    if (Actions_->Copy) Actions_->Copy(Item_);
 }
 void TItemCard::DoDelete() {
-    if (Actions_->Delete) Actions_->Delete(Item_.Id);
+    if (Actions_->Delete) Actions_->Delete(Item_);
 }
 
 // The circle finishes its item when a press that began inside it is
@@ -164,10 +164,10 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
 
 QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
     QStringList words{QStringLiteral("number ") + QString::number(item.Ref)};
-    if (!item.Code.empty()) words << FromUtf8(item.Code);
+    if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
     if (item.LongTerm) words << QStringLiteral("long term");
     if (!item.DueLabel.empty())
-        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + FromUtf8(item.DueLabel);
+        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + IsolatedUtf8(item.DueLabel);
     if (item.Urgent) words << QStringLiteral("urgent");
     if (item.CalendarStale)
         words << QStringLiteral("calendar out of date");
@@ -176,11 +176,11 @@ QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
     if (item.HasProgress()) {
         if (item.ProgressBlocksTotal > 0)
             words << QString::number(item.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
-        if (!item.ProgressNote.empty()) words << FromUtf8(item.ProgressNote);
-        if (!item.ProgressLabel.empty()) words << FromUtf8(item.ProgressLabel);
+        if (!item.ProgressNote.empty()) words << IsolatedUtf8(item.ProgressNote);
+        if (!item.ProgressLabel.empty()) words << IsolatedUtf8(item.ProgressLabel);
         if (item.ProgressCount > 1) words << QString::number(item.ProgressCount) + QStringLiteral(" updates");
     }
-    if (!item.Notes.empty()) words << QStringLiteral("note: ") + FromUtf8(item.Notes);
+    if (!item.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(item.Notes);
     return words.join(QStringLiteral(", "));
 }
 
@@ -215,7 +215,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
 
     UseLabelFont(canvas, 10, Item_.Urgent);
     canvas.setPen(InkColour);
-    DrawTextAt(canvas, kTextLeft, 14, FromUtf8(Item_.Title));
+    DrawTextAt(canvas, kTextLeft, 14, IsolatedUtf8(Item_.Title));
 
     PaintMetaLine(canvas);
     if (Item_.HasProgress()) PaintProgress(canvas);
@@ -224,7 +224,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
         UseLabelFont(canvas, 8, false);
         canvas.setPen(MutedColour);
         canvas.setBrush(Qt::NoBrush);
-        DrawTextAt(canvas, kTextLeft, H - 24, FromUtf8(Item_.Notes));
+        DrawTextAt(canvas, kTextLeft, H - 24, IsolatedUtf8(Item_.Notes));
     }
 
     UseLabelFont(canvas, 10, true);
@@ -249,8 +249,9 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
     if (!Item_.Code.empty()) {
         UseLabelFont(canvas, 7, false);
         canvas.setPen(MixColour(MutedColour, PaperColour, 0.45));
-        DrawTextAt(canvas, x, 36, FromUtf8(Item_.Code));
-        x += TextWidth(canvas, FromUtf8(Item_.Code)) + 8;
+        const QString code = IsolatedUtf8(Item_.Code);
+        DrawTextAt(canvas, x, 36, code);
+        x += TextWidth(canvas, code) + 8;
         UseLabelFont(canvas, 7, true);
     }
     if (Item_.LongTerm) {
@@ -258,7 +259,7 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
         x += 80;
     }
     if (!Item_.DueLabel.empty()) {
-        const QString label = AsciiUpper(Item_.DueLabel);
+        const QString label = Isolated(AsciiUpper(Item_.DueLabel));
         const int w = TextWidth(canvas, label) + 16;
         if (Item_.Overdue) {
             DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w + 59, 49)), DangerColour,
@@ -305,12 +306,12 @@ void TItemCard::PaintProgress(QPainter& canvas) {
     UseLabelFont(canvas, 8, false);
     canvas.setPen(MutedColour);
     canvas.setBrush(Qt::NoBrush);
-    const QString note = FromUtf8(Item_.ProgressNote);
+    const QString note = IsolatedUtf8(Item_.ProgressNote);
     DrawTextAt(canvas, x, y, note);
     x += note.isEmpty() ? 8 : TextWidth(canvas, note) + 8;
 
     canvas.setPen(MixColour(MutedColour, PaperColour, 0.35));
-    QString label = FromUtf8(Item_.ProgressLabel);
+    QString label = IsolatedUtf8(Item_.ProgressLabel);
     if (Item_.ProgressCount > 1)
         label += QStringLiteral(" \u00B7 ") + QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
     DrawTextAt(canvas, x, y, label);

@@ -425,9 +425,10 @@ void TfrmMain::LoadEnded() {
     if (!signedIn) ClearShownList();
     if (std::exchange(SignedOut_, false)) {
         Say(kSignedOut, true);
-        // Hidden only where the Dock or tray can bring it back; elsewhere
-        // the window stays, with the message and whatever was typed.
-        if (CanBringBack()) close();
+        // With another account left the window stays and shows its list.
+        // With none, it hides only where the Dock or tray can bring it back;
+        // elsewhere it stays, with the message and whatever was typed.
+        if (!signedIn && CanBringBack()) close();
     }
 }
 
@@ -475,7 +476,8 @@ void TfrmMain::GoOffline() {
 
 void TfrmMain::ShowUser() {
     FullTitle_ = FromUtf8(User_.DisplayTitle());
-    FullSubtitle_ = User_.ListName.empty() ? FromUtf8(User_.Email) : FromUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + FromUtf8(User_.Email);
+    FullSubtitle_ = User_.ListName.empty() ? IsolatedUtf8(User_.Email)
+                                           : IsolatedUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + IsolatedUtf8(User_.Email);
     ElideHeader();
     const QString count = QString::number(OpenCount_);
     CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO")
@@ -566,6 +568,9 @@ void TfrmMain::PickDue() {
 void TfrmMain::OpenAccounts() {
     if (!TfrmSignIn::ManageAccounts(this, Store_, Api_)) return;
     AbandonCalls();  // what was out went with the other account's token
+    // The account's kept list paints first, as at start; with none kept,
+    // nothing of the last account stays on screen while its list loads.
+    if (!ShowCachedList()) ClearShownList();
     LoadList();
 }
 
@@ -618,13 +623,13 @@ void TfrmMain::AwayShowChat() {
 
 std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
     auto actions = std::make_shared<TCardActions>();
-    actions->Complete = [this](int32_t id) { CompleteItem(id); };
-    actions->Snooze = [this](int32_t id, const std::string& duration) { SnoozeItem(id, duration); };
+    actions->Complete = [this](const TTodoItem& item) { CompleteItem(item.Id); };
+    actions->Snooze = [this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); };
     actions->RecordProgress = [this](TTodoItem item) { RecordProgress(std::move(item)); };
-    actions->Edit = [this](int32_t id) { EditItem(id); };
-    actions->Calendar = [this](int32_t id) { CalendarItem(id); };
-    actions->Copy = [this](int32_t id) { CopyItem(id); };
-    actions->Delete = [this](int32_t id) { DeleteItem(id); };
+    actions->Edit = [this](const TTodoItem& item) { EditItem(item); };
+    actions->Calendar = [this](const TTodoItem& item) { CalendarItem(item.Id); };
+    actions->Copy = [this](const TTodoItem& item) { CopyItem(item.Id); };
+    actions->Delete = [this](const TTodoItem& item) { DeleteItem(item.Id); };
     return actions;
 }
 
@@ -659,10 +664,13 @@ void TfrmMain::DeleteItem(int32_t id) {
 }
 
 void TfrmMain::EditItem(int32_t id) {
-    const TTodoItem* item = FindItem(id);
-    if (!item) return;
-    const QString oldNotes = FromUtf8(item->Notes);
-    QString title = FromUtf8(item->Title);
+    if (const TTodoItem* item = FindItem(id)) EditItem(*item);
+}
+
+void TfrmMain::EditItem(const TTodoItem& item) {
+    const int32_t id = item.Id;
+    const QString oldNotes = FromUtf8(item.Notes);
+    QString title = FromUtf8(item.Title);
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
     QString notes = oldNotes;
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
