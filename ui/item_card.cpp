@@ -1,6 +1,7 @@
 #include "item_card.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -49,6 +50,13 @@ int TItemCard::HeightFor(const TTodoItem& item) {
     if (!item.Notes.empty()) height += 18;
     if (item.HasProgress()) height += 20;
     return height;
+}
+
+void TItemCard::Rebind(const TTodoItem& item) {
+    Item_ = item;
+    CirclePressed_ = false;
+    delete std::exchange(Menu_, nullptr);  // its entries follow the item
+    update();
 }
 
 QMenu* TItemCard::Menu() {
@@ -154,25 +162,25 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
-QString TItemCard::SpokenDetails() const {
-    QStringList words{QStringLiteral("number ") + QString::number(Item_.Ref)};
-    if (!Item_.Code.empty()) words << IsolatedUtf8(Item_.Code);
-    if (Item_.LongTerm) words << QStringLiteral("long term");
-    if (!Item_.DueLabel.empty())
-        words << (Item_.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + IsolatedUtf8(Item_.DueLabel);
-    if (Item_.Urgent) words << QStringLiteral("urgent");
-    if (Item_.CalendarStale)
+QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
+    QStringList words{QStringLiteral("number ") + QString::number(item.Ref)};
+    if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
+    if (item.LongTerm) words << QStringLiteral("long term");
+    if (!item.DueLabel.empty())
+        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + IsolatedUtf8(item.DueLabel);
+    if (item.Urgent) words << QStringLiteral("urgent");
+    if (item.CalendarStale)
         words << QStringLiteral("calendar out of date");
-    else if (Item_.InCalendar)
+    else if (item.InCalendar)
         words << QStringLiteral("in calendar");
-    if (Item_.HasProgress()) {
-        if (Item_.ProgressBlocksTotal > 0)
-            words << QString::number(Item_.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
-        if (!Item_.ProgressNote.empty()) words << IsolatedUtf8(Item_.ProgressNote);
-        if (!Item_.ProgressLabel.empty()) words << IsolatedUtf8(Item_.ProgressLabel);
-        if (Item_.ProgressCount > 1) words << QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
+    if (item.HasProgress()) {
+        if (item.ProgressBlocksTotal > 0)
+            words << QString::number(item.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
+        if (!item.ProgressNote.empty()) words << IsolatedUtf8(item.ProgressNote);
+        if (!item.ProgressLabel.empty()) words << IsolatedUtf8(item.ProgressLabel);
+        if (item.ProgressCount > 1) words << QString::number(item.ProgressCount) + QStringLiteral(" updates");
     }
-    if (!Item_.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(Item_.Notes);
+    if (!item.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(item.Notes);
     return words.join(QStringLiteral(", "));
 }
 

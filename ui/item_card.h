@@ -42,6 +42,9 @@ public:
     QRect DotsRect() const { return QRect(QPoint(width() - 36, 8), QPoint(width() - 5, 39)); }
 
     const TTodoItem& Item() const { return Item_; }
+    // Shows another item: a list hands the card of a row scrolled away to a
+    // row scrolled into view. Its menu, if built, goes.
+    void Rebind(const TTodoItem& item);
     // The item's menu, built the first time it is asked for.
     QMenu* Menu();
 
@@ -49,7 +52,8 @@ public:
     void Finish() { DoComplete(); }
     void OpenMenuBelow();
     // The meta, effort and notes lines in words, for a screen reader.
-    QString SpokenDetails() const;
+    QString SpokenDetails() const { return SpokenDetailsOf(Item_); }
+    static QString SpokenDetailsOf(const TTodoItem& item);
 
 protected:
     bool event(QEvent* event) override;

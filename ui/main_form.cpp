@@ -21,6 +21,7 @@
 #include "accessibility.h"
 #include "busy_state.h"
 #include "call_runner.h"
+#include "card_list.h"
 #include "chat_form.h"
 #include "done_form.h"
 #include "elided_label.h"
@@ -41,7 +42,6 @@ namespace {
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
-constexpr int kCardGap = 10;
 const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 constexpr int kBusyBarHeight = 3;
@@ -93,8 +93,6 @@ TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
 
 TfrmMain::~TfrmMain() {
     delete Calls_;  // nothing is delivered to a window being taken down
-    ClearCards();
-    for (TItemCard* card : RetiredCards_) delete card;
 }
 
 void TfrmMain::BuildUI() {
@@ -124,10 +122,9 @@ void TfrmMain::BuildUI() {
     ListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListScroll->verticalScrollBar()->setTracking(true);
     SetBackground(*ListScroll->viewport(), PaperColour);
-    ListContent = MakeChild<QWidget>(nullptr, "ListContent");
+    ListContent = new TCardList(*ListScroll, CardActions_);
     ListContent->installEventFilter(this);  // arrow keys move between the cards
     SetBackground(*ListContent, PaperColour);
-    ListScroll->setWidget(ListContent);
     EmptyLabel = MakePlainLabel(ListContent, "EmptyLabel");
     EmptyLabel->setText(QStringLiteral("Nothing open. Nothing will be emailed until you add something."));
     EmptyLabel->setWordWrap(true);
@@ -229,52 +226,41 @@ void TfrmMain::hideEvent(QHideEvent* event) {
 // the cards there are instead of making them again.
 void TfrmMain::FormResize() {
     Relayout();
-    LayoutCards();
+    ListContent->Relayout(ListClientWidth());
 }
 
 void TfrmMain::RenderList() {
-    const int focused = FocusedCardIndex();
-    ClearCards();
+    const int focused = ListContent->FocusedRow();
     // Before a good load an empty list says nothing: the status line tells why.
     EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
-    Cards_.reserve(Items_.size());
-    ListContent->setUpdatesEnabled(false);
-    for (const TTodoItem& item : Items_) Cards_.push_back(new TItemCard(ListContent, item, CardActions_));
-    LayoutCards();
-    for (TItemCard* card : Cards_) card->show();
-    ListContent->setUpdatesEnabled(true);
+    ListContent->SetItems(Items_, ListClientWidth());
     // After a reload the keyboard stays where it was in the list.
     FocusCard(focused >= 0 ? focused : CurrentCard_, focused >= 0);
 }
 
-int TfrmMain::FocusedCardIndex() const {
-    for (size_t i = 0; i < Cards_.size(); ++i)
-        if (Cards_[i]->hasFocus()) return static_cast<int>(i);
-    return -1;
+const std::vector<TItemCard*>& TfrmMain::Cards() const {
+    return ListContent->Cards();
 }
 
 void TfrmMain::FocusCard(int index, bool takeFocus) {
-    if (Cards_.empty()) {
+    if (ListContent->RowCount() == 0) {
         CurrentCard_ = 0;
         return;
     }
-    CurrentCard_ = std::clamp(index, 0, static_cast<int>(Cards_.size()) - 1);
-    // Only the keyboard gives a card the focus: a click on one leaves the caret where it was.
-    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::NoFocus);
-    TItemCard* card = Cards_[static_cast<size_t>(CurrentCard_)];
-    card->setFocusPolicy(Qt::TabFocus);
+    CurrentCard_ = std::clamp(index, 0, ListContent->RowCount() - 1);
+    TItemCard* card = ListContent->SetTabStop(CurrentCard_);
     setTabOrder(Input, card);  // Tab from the composer enters the list here
     setTabOrder(card, DueButton);
     if (!takeFocus) return;
     card->setFocus(Qt::TabFocusReason);
-    ListScroll->ensureWidgetVisible(card, 0, 8);
+    ListContent->ShowRow(CurrentCard_);
 }
 
 bool TfrmMain::MoveBetweenCards(int key) {
-    const int at = FocusedCardIndex();
+    const int at = ListContent->FocusedRow();
     if (at < 0) return false;
-    const int page = std::max(1, ListScroll->viewport()->height() / (58 + kCardGap));
-    const int last = static_cast<int>(Cards_.size()) - 1;
+    const int page = ListContent->RowsPerPage();
+    const int last = ListContent->RowCount() - 1;
     switch (key) {
         case Qt::Key_Up: FocusCard(at - 1, true); return true;
         case Qt::Key_Down: FocusCard(at + 1, true); return true;
@@ -286,42 +272,11 @@ bool TfrmMain::MoveBetweenCards(int key) {
     }
 }
 
-void TfrmMain::LayoutCards() {
-    const int S = ListClientWidth();
-    int y = 8;
-    for (TItemCard* card : Cards_) {
-        const int height = TItemCard::HeightFor(card->Item());
-        card->setGeometry(16, y, S - 36, height);
-        y += height + kCardGap;
-    }
-    // At least as tall as the list area, so that the empty-list text shows.
-    ListContent->resize(S, std::max(y, ListScroll->height()));
-}
-
 int TfrmMain::ListClientWidth() const {
     // Read from the scroll box itself: its viewport is only laid out once
     // the window is shown, and the first load happens before that.
     const QScrollBar* bar = ListScroll->verticalScrollBar();
     return ListScroll->width() - (bar->isVisible() ? bar->width() : 0);
-}
-
-void TfrmMain::ClearCards() {
-    // A card may be running the handler that led here, or waiting in a
-    // prompt or menu it opened while a reload arrived; it goes once no
-    // handler can be running on it.
-    for (TItemCard* card : Cards_) card->hide();
-    RetiredCards_.insert(RetiredCards_.end(), Cards_.begin(), Cards_.end());
-    Cards_.clear();
-    if (!RetiredCards_.empty()) QTimer::singleShot(0, this, &TfrmMain::ReleaseRetiredCards);
-}
-
-void TfrmMain::ReleaseRetiredCards() {
-    if (RetiredCards_.empty()) return;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        QTimer::singleShot(100, this, &TfrmMain::ReleaseRetiredCards);
-        return;
-    }
-    for (TItemCard* card : std::exchange(RetiredCards_, {})) delete card;
 }
 
 void TfrmMain::Say(const QString& text, bool error) {
@@ -574,8 +529,8 @@ void TfrmMain::AddFromComposer() {
 }
 
 void TfrmMain::ScrollToItem(int32_t id) {
-    for (TItemCard* card : Cards_)
-        if (card->Item().Id == id) ListScroll->ensureWidgetVisible(card, 0, 8);
+    for (int row = 0; row < ListContent->RowCount(); ++row)
+        if (ListContent->ItemAt(row).Id == id) ListContent->ShowRow(row);
 }
 
 void TfrmMain::ClearPendingDue() {

@@ -27,6 +27,7 @@ namespace tovik {
 class TAccountStore;
 class TTovikApi;
 class TCallRunner;
+class TCardList;
 class TItemCard;
 struct TCardActions;
 struct TCachedList;
@@ -84,7 +85,8 @@ public:
     const TTodoItems& Items() const { return Items_; }
     const TApiUser& User() const { return User_; }
     int32_t OpenCount() const { return OpenCount_; }
-    const std::vector<TItemCard*>& Cards() const { return Cards_; }
+    // The cards that exist: those in view and a margin, by row.
+    const std::vector<TItemCard*>& Cards() const;
     bool HasPendingDue() const { return HasPendingDue_; }
     const QString& PendingDue() const { return PendingDue_; }
 
@@ -100,14 +102,10 @@ private:
     void Relayout();
     void FormResize();
     int ListClientWidth() const;
-    void LayoutCards();
     // Moves the keyboard to the card at `index` (clamped), making it the
     // list's tab stop and scrolling it into view.
     void FocusCard(int index, bool takeFocus);
     bool MoveBetweenCards(int key);
-    int FocusedCardIndex() const;
-    void ClearCards();
-    void ReleaseRetiredCards();
     void HandleApiError(const std::exception& error);
     void ShowList(const TCachedList& list);
     void LoadFailed(const std::exception& error);
@@ -144,8 +142,6 @@ private:
     QDateTime OfflineSince_;  // invalid while the service answers
     int RetryStep_ = 0;
     QTimer* RetryTimer_ = nullptr;
-    std::vector<TItemCard*> Cards_;
-    std::vector<TItemCard*> RetiredCards_;  // hidden, deleted once no handler can run on them
     int CurrentCard_ = 0;  // the card the keyboard reaches from the composer
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
@@ -167,7 +163,7 @@ private:
     QPushButton* ChatButton = nullptr;
     QPushButton* DoneButton = nullptr;
     QScrollArea* ListScroll = nullptr;
-    QWidget* ListContent = nullptr;
+    TCardList* ListContent = nullptr;
     QLabel* EmptyLabel = nullptr;
     QWidget* ComposerPanel = nullptr;
     QLineEdit* Input = nullptr;
