@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <tuple>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,13 +13,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 #include "accessibility.h"
 #include "busy_cursor.h"
 #include "chat_form.h"
 #include "done_form.h"
+#include "due_choice.h"
 #include "item_card.h"
 #include "progress_form.h"
 #include "prompts.h"
@@ -39,7 +37,6 @@ constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
 constexpr int kCardGap = 10;
-const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 
 }  // namespace
@@ -105,7 +102,7 @@ void TfrmMain::BuildUI() {
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
-    DueButton = MakeButton(ComposerPanel, "DueButton", kDueCaption);
+    DueButton = MakeButton(ComposerPanel, "DueButton", DueCaption());
     connect(DueButton, &QPushButton::clicked, this, &TfrmMain::PickDue);
     AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
     AddButton->setDefault(true);
@@ -315,6 +312,7 @@ bool TfrmMain::LoadList() {
         const std::string notice = Store_.TakeNotice();  // told once, after the first good load
         if (!notice.empty()) Say(FromUtf8(notice), true);
         loaded = true;
+        if (ListWatcher_) ListWatcher_(Items_);
     } catch (const std::exception& e) {
         HandleApiError(e);
     }
@@ -377,33 +375,18 @@ void TfrmMain::ScrollToItem(int32_t id) {
 void TfrmMain::ClearPendingDue() {
     HasPendingDue_ = false;
     PendingDue_.clear();
-    DueButton->setText(kDueCaption);
-    DueButton->setToolTip(QString());
-    DueButton->setAccessibleName(QString());
+    ShowDueOnButton(*DueButton, QString());
 }
 
 void TfrmMain::PickDue() {
-    QString answer = QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const bool confirmed =
-        InputQuery(this, QStringLiteral("Due date"),
-                   QStringLiteral("When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."),
-                   answer);
+    QString answer;
+    const bool confirmed = AskDue(this, answer);
     // The caret goes back to the item being typed, not to the Due button.
     Input->setFocus(Qt::OtherFocusReason);
     if (!confirmed) return;
-    answer = TrimControls(answer);
-    if (answer.isEmpty()) {
-        ClearPendingDue();
-        return;
-    }
-    HasPendingDue_ = true;
+    HasPendingDue_ = !answer.isEmpty();
     PendingDue_ = answer;
-    QStyleOptionButton face;
-    face.initFrom(DueButton);
-    const int room = DueButton->style()->subElementRect(QStyle::SE_PushButtonContents, &face, DueButton).width();
-    DueButton->setText(ButtonCaption(answer, DueButton->font(), room));
-    DueButton->setToolTip(PlainToolTip(answer));
-    DueButton->setAccessibleName(QStringLiteral("Due ") + answer);
+    ShowDueOnButton(*DueButton, answer);
 }
 
 void TfrmMain::OpenAccounts() {
@@ -431,6 +414,29 @@ void TfrmMain::AwayShowList() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void TfrmMain::ShowItem(int32_t id) {
+    AwayShowList();
+    for (size_t i = 0; i < Cards_.size(); ++i)
+        if (Cards_[i]->Item().Id == id) FocusCard(static_cast<int>(i), true);
+}
+
+void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
+    if (!Store_.HasActive()) return done(nullptr, QStringLiteral("Sign in to TovikTodo first."));
+    try {
+        const TTodoItem added = Api_.AddTask(Token(), ToUtf8(title), ToUtf8(due));
+        LoadList();
+        done(&added, QString());
+    } catch (const std::exception& e) {
+        HandleApiError(e);
+        done(nullptr, QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmMain::AddHeaderActions(const QList<QAction*>& actions) {
+    HeaderPanel->setContextMenuPolicy(Qt::ActionsContextMenu);
+    HeaderPanel->addActions(actions);
 }
 
 void TfrmMain::AwayAddItem() {
