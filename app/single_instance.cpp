@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,7 +23,7 @@ namespace tovik {
 namespace {
 
 constexpr qsizetype kMaxCommandBytes = 16 * 1024;
-constexpr int kCommandDeadlineMs = 10000;  // a sender that says nothing is dropped
+constexpr int kCommandDeadlineMs = 3000;  // a sender that does not finish its line is dropped
 
 // A real folder (not a link) of this user's that no one else can read, write or enter.
 bool IsPrivateFolder(const QByteArray& path) {
@@ -138,20 +139,20 @@ TInstanceServer::~TInstanceServer() = default;
 TInstanceServer::TOutcome TInstanceServer::Listen(const QString& path) {
     const QString at = path.isEmpty() ? InstanceSocketPath() : path;
     if (at.isEmpty()) return TOutcome::Unavailable;
+    // Two starts at once take turns: each looks for a listener, then listens.
+    QLockFile turn(at + QStringLiteral(".lock"));
+    turn.tryLock(5000);
+    QLocalSocket probe;
+    if (Connect(probe, at, std::chrono::milliseconds(500))) return TOutcome::AnotherRuns;
+    // Nobody answers: any socket there was left by a program that was killed.
+    // (Listening with access options replaces the file whatever it holds, so
+    // the check above is what keeps a running program's socket.)
+    QLocalServer::removeServer(at);
     Server_ = std::make_unique<QLocalServer>();
     Server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!Server_->listen(at)) {
-        QLocalSocket probe;
-        if (Connect(probe, at, std::chrono::milliseconds(500))) {
-            Server_.reset();
-            return TOutcome::AnotherRuns;
-        }
-        // Nobody answers: a socket left by a program that was killed.
-        QLocalServer::removeServer(at);
-        if (!Server_->listen(at)) {
-            Server_.reset();
-            return TOutcome::Unavailable;
-        }
+        Server_.reset();
+        return TOutcome::Unavailable;
     }
     QObject::connect(Server_.get(), &QLocalServer::newConnection, [this] { Accept(); });
     return TOutcome::Listening;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -495,5 +496,41 @@ TEST(EndToEnd, QuickAddTypedAndReturnAddsAndCloses) {
     Keys({"Escape"});
     EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Add an item").empty(); })) << "Escape closes it";
     EXPECT_EQ(ItemsTitled(demo.Api, demo.Token, "not this"), 0u);
+    EXPECT_TRUE(app.Running());
+}
+
+TEST(EndToEnd, WithoutATrayTheChoicesAreInTheHeadersMenu) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    const std::string config = demo.Home.Path() + "/.config";
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("XDG_CONFIG_HOME=" + config);
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+
+    // From the keyboard: the composer, Tab round to "Accounts", the Menu key, the first entry.
+    const auto chooseFromHeaderMenu = [&](int entry) {
+        Xdo({"windowfocus", "--sync", list});
+        std::vector<std::string> keys = {"ctrl+l", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Menu"};
+        keys.insert(keys.end(), static_cast<size_t>(entry), "Down");
+        keys.push_back("Return");
+        Keys(keys);
+    };
+    chooseFromHeaderMenu(1);
+    EXPECT_TRUE(WaitUntil([&] {
+        std::ifstream settings(config + "/TovikTodo/settings.ini");
+        std::stringstream text;
+        text << settings.rdbuf();
+        return text.str().find("enabled=false") != std::string::npos;
+    })) << "\"Remind me when items are due\" was not turned off";
+
+    chooseFromHeaderMenu(2);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(config + "/autostart/tovik.desktop"); }))
+        << "\"Start at login\" wrote no entry";
+    Screenshot(list, "header-menu-choices");
+    chooseFromHeaderMenu(2);
+    EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(config + "/autostart/tovik.desktop"); }))
+        << "turned off, the entry goes";
     EXPECT_TRUE(app.Running());
 }
