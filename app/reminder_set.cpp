@@ -18,9 +18,13 @@ TReminderActions ActionsOf(TfrmMain& list) {
 TReminderSet::TReminderSet(TfrmMain& list, QDBusConnection bus)
     : Notifier(std::move(bus), &ShowTrayMessage),
       Reminders(Notifier, ActionsOf(list)),
-      Options([this](bool on) { Reminders.SetEnabled(on); }, [&list](const QString& error) { list.Say(error, true); }) {
+      Options([this](bool on) { Reminders.SetEnabled(on); }, [&list](const QString& error) { list.Say(error, true); }),
+      Refresh(list, [&list] { list.RefreshInBackground(); }) {
     Reminders.SetEnabled(RemindersOn());
-    list.SetListWatcher([this](const TTodoItems& items) { Reminders.ListLoaded(items); });
+    list.SetListWatcher([this](const TTodoItems& items) {
+        Reminders.ListLoaded(items);
+        Refresh.Loaded();
+    });
     SetDockExtras(Options.Actions());
     list.AddHeaderActions(Options.Actions());
 }

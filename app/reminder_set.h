@@ -1,9 +1,11 @@
 // The list window's reminders for the run: the notifier, the schedule fed
-// by every good load, and the two choices in the tray and header menus.
+// by every good load, the background refresh that keeps the list (and so
+// the schedule) current, and the two choices in the tray and header menus.
 #pragma once
 
 #include <QDBusConnection>
 
+#include "background_refresh.h"
 #include "notifier.h"
 #include "program_options.h"
 #include "reminders.h"
@@ -22,6 +24,7 @@ struct TReminderSet {
     TNotifier Notifier;
     TReminders Reminders;
     TProgramOptions Options;
+    TBackgroundRefresh Refresh;
 };
 
 }  // namespace tovik

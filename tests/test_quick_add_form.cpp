@@ -40,9 +40,7 @@ protected:
     T* Get(const char* name) {
         return Window->findChild<T*>(QLatin1String(name));
     }
-    void Type(const QString& text) {
-        QTest::keyClicks(Get<QLineEdit>("Input"), text);
-    }
+    void Type(const QString& text) { QTest::keyClicks(Get<QLineEdit>("Input"), text); }
 
     QPointer<TfrmQuickAdd> Window;
     std::vector<Added> Calls;

@@ -43,16 +43,14 @@ std::future<std::string> SendRaw(const QString& path, std::string bytes) {
 }
 
 std::string Await(std::future<std::string>& answer) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
     return answer.get();
 }
 
 class InstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(Server.Listen(), TInstanceServer::TOutcome::Listening);
-    }
+    void SetUp() override { ASSERT_EQ(Server.Listen(), TInstanceServer::TOutcome::Listening); }
     TempHome Home;
     std::vector<TInstanceCommand> Received;
     TInstanceServer Server{[this](const TInstanceCommand& command, TInstanceServer::TAnswer answer) {
@@ -68,11 +66,21 @@ TEST_F(InstanceTest, TakesItsCommandsAndIgnoresAnythingElse) {
         const char* sent;
         bool taken;
     } rows[] = {
-        {R"({"command":"show"})" "\n", true},
-        {R"({"command":"quick-add"})" "\n", true},
-        {R"({"command":"add","title":"call Sam","due":"friday"})" "\n", true},
-        {R"({"command":"add","title":"  "})" "\n", false},
-        {R"({"command":"quit"})" "\n", false},
+        {R"({"command":"show"})"
+         "\n",
+         true},
+        {R"({"command":"quick-add"})"
+         "\n",
+         true},
+        {R"({"command":"add","title":"call Sam","due":"friday"})"
+         "\n",
+         true},
+        {R"({"command":"add","title":"  "})"
+         "\n",
+         false},
+        {R"({"command":"quit"})"
+         "\n",
+         false},
         {R"({"command":"show"})", false},  // never ends its line
         {"rm -rf ~\n", false},
         {"[\"show\"]\n", false},
@@ -152,8 +160,13 @@ TEST(CommandLine, ReadsWhatTheUserAsks) {
         {{}, std::nullopt, false, false, false, {}, {}},
         {{"--hidden"}, std::nullopt, true, false, false, {}, {}},
         {{"--quick-add"}, std::nullopt, false, true, false, {}, {}},
-        {{"--add", " call the dentist ", "--due", "tomorrow 9am"}, std::nullopt, false, false, true,
-         "call the dentist", "tomorrow 9am"},
+        {{"--add", " call the dentist ", "--due", "tomorrow 9am"},
+         std::nullopt,
+         false,
+         false,
+         true,
+         "call the dentist",
+         "tomorrow 9am"},
         {{"--add=buy milk"}, std::nullopt, false, false, true, "buy milk", {}},
         {{"--help"}, 0, false, false, false, {}, {}},
         {{"--version"}, 0, false, false, false, {}, {}},

@@ -67,6 +67,10 @@ public:
 
     // Hands the items of every good load to `watcher` (the reminders).
     void SetListWatcher(std::function<void(const TTodoItems&)> watcher) { ListWatcher_ = std::move(watcher); }
+    // Reloads without disturbing the person at the window: the focus, the
+    // scroll position, what is typed and the status line's message stay;
+    // skipped while a load runs or a prompt is open.
+    void RefreshInBackground();
     // Shows the window with the card of item `id` focused.
     void ShowItem(int32_t id);
     // Adds an item from outside the composer, which keeps what it holds; the
