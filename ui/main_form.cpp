@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <algorithm>
+#include <tuple>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -11,8 +13,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <algorithm>
-#include <tuple>
 
 #include "accessibility.h"
 #include "busy_cursor.h"
@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
-constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
+constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
 constexpr int kCardGap = 10;
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 
@@ -220,26 +220,13 @@ bool TfrmMain::MoveBetweenCards(int key) {
     const int page = std::max(1, ListScroll->viewport()->height() / (58 + kCardGap));
     const int last = static_cast<int>(Cards_.size()) - 1;
     switch (key) {
-        case Qt::Key_Up:
-            FocusCard(at - 1, true);
-            return true;
-        case Qt::Key_Down:
-            FocusCard(at + 1, true);
-            return true;
-        case Qt::Key_Home:
-            FocusCard(0, true);
-            return true;
-        case Qt::Key_End:
-            FocusCard(last, true);
-            return true;
-        case Qt::Key_PageUp:
-            FocusCard(at - page, true);
-            return true;
-        case Qt::Key_PageDown:
-            FocusCard(at + page, true);
-            return true;
-        default:
-            return false;
+        case Qt::Key_Up: FocusCard(at - 1, true); return true;
+        case Qt::Key_Down: FocusCard(at + 1, true); return true;
+        case Qt::Key_Home: FocusCard(0, true); return true;
+        case Qt::Key_End: FocusCard(last, true); return true;
+        case Qt::Key_PageUp: FocusCard(at - page, true); return true;
+        case Qt::Key_PageDown: FocusCard(at + page, true); return true;
+        default: return false;
     }
 }
 
@@ -335,8 +322,7 @@ bool TfrmMain::LoadList() {
 
 void TfrmMain::ShowUser() {
     FullTitle_ = FromUtf8(User_.DisplayTitle());
-    FullSubtitle_ = User_.ListName.empty() ? FromUtf8(User_.Email)
-                                           : FromUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + FromUtf8(User_.Email);
+    FullSubtitle_ = User_.ListName.empty() ? FromUtf8(User_.Email) : FromUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + FromUtf8(User_.Email);
     ElideHeader();
     const QString count = QString::number(OpenCount_);
     CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO")
@@ -348,8 +334,8 @@ void TfrmMain::ProbeChat() {
         ChatButton->setVisible(Api_.Chat(Token(), 0).Exists);
     } catch (const std::exception&) {
         ChatButton->hide();
-        connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
-        connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
+    connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
+    connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
     }
 }
 
@@ -520,8 +506,7 @@ void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
 }
 
 void TfrmMain::DeleteItem(int32_t id) {
-    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"),
-                       QStringLiteral("It will be gone from the list for good.")))
+    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"), QStringLiteral("It will be gone from the list for good.")))
         return;
     Guarded([&] {
         Api_.DeleteTask(Token(), id);
