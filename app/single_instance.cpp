@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace tovik {
 
 namespace {
@@ -88,6 +90,27 @@ bool PeerIsThisUser(const QLocalSocket& socket) {
     return true;  // the socket's folder and file mode admit this user alone
 #endif
 }
+
+// The one answer a command's sender gets. Should the command be dropped
+// unanswered (its window closed, the run ended), the sender is told so
+// instead of waiting for ever.
+class TOneReply {
+public:
+    explicit TOneReply(QLocalSocket* socket) : Sender_(socket) {}
+    ~TOneReply() { Send({false, QStringLiteral("TovikTodo did not finish it.")}); }
+    TOneReply(const TOneReply&) = delete;
+    TOneReply& operator=(const TOneReply&) = delete;
+
+    void Send(const TInstanceReply& reply) {
+        if (!Sender_) return;
+        Sender_->write(EncodeReply(reply));
+        Sender_->disconnectFromServer();
+        Sender_.clear();
+    }
+
+private:
+    QPointer<QLocalSocket> Sender_;
+};
 
 bool Connect(QLocalSocket& socket, const QString& path, std::chrono::milliseconds wait) {
     if (path.isEmpty()) return false;
@@ -189,11 +212,8 @@ void TInstanceServer::Read(QLocalSocket* socket) {
         return;
     }
     socket->setProperty("tovikCommand", true);
-    QPointer<QLocalSocket> sender(socket);
-    Handler_(*command, [sender](const TInstanceReply& reply) {
-        if (!sender) return;
-        sender->write(EncodeReply(reply));
-        sender->disconnectFromServer();
+    Handler_(*command, [reply = std::make_shared<TOneReply>(socket)](const TInstanceReply& answer) {
+        reply->Send(answer);
     });
 }
 

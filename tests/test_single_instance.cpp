@@ -150,6 +150,15 @@ TEST(InstanceServer, ASocketLeftByAKilledProgramIsReplaced) {
     EXPECT_NE(Await(answer).find("\"ok\":true"), std::string::npos);
 }
 
+TEST(InstanceServer, ACommandDroppedUnansweredTellsItsSender) {
+    TempHome home;
+    const QString path = QString::fromStdString(home.Path()) + "/socket";
+    TInstanceServer server([](const TInstanceCommand&, TInstanceServer::TAnswer) {});  // e.g. its window closed
+    ASSERT_EQ(server.Listen(path), TInstanceServer::TOutcome::Listening);
+    auto answer = SendRaw(path, "{\"command\":\"add\",\"title\":\"x\"}\n");
+    EXPECT_NE(Await(answer).find("\"ok\":false"), std::string::npos);
+}
+
 TEST(CommandLine, ReadsWhatTheUserAsks) {
     const struct {
         QStringList arguments;
