@@ -56,8 +56,10 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
     list.SetAwayMenu({&InstallDockMenu, &DockAvailable});
     TReminderSet reminders(list, QDBusConnection::sessionBus());
     list.LoadList();
-    // In the tray only where there is one to come back from.
-    const bool stayHidden = (line.Hidden || line.QuickAdd) && DockAvailable() && DockTrayIcon();
+    // In the tray only where there is one to come back from; the icon is
+    // there from the start, whatever the first load brings.
+    const bool stayHidden = (line.Hidden || line.QuickAdd) && DockAvailable();
+    if (stayHidden && !DockTrayIcon()) list.BuildAwayMenu();
     if (!stayHidden) {
         PlaceOnScreen(list);
         list.show();

@@ -105,6 +105,20 @@ TEST_F(KeyboardList, TheMenuAndTheDeleteQuestionOpenFromTheKeyboard) {
     EXPECT_EQ(Service.RequestCount(), 0u);
 }
 
+TEST_F(KeyboardList, AClickOnACardLeavesTheCaretInTheComposer) {
+    auto* input = Get<QLineEdit>("Input");
+    input->setFocus();
+    TItemCard* card = Window().Cards()[0];
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->CircleRect().center());
+    QTest::keyClicks(Focused(), "call the dentist tomorrow 9am");
+    EXPECT_EQ(Focused(), input);
+    EXPECT_EQ(input->text(), "call the dentist tomorrow 9am");
+    size_t finished = 0;
+    for (const auto& r : Service.Requests()) finished += r.Target.find("/complete") != std::string::npos;
+    EXPECT_EQ(finished, 1u) << "no typed space finished another item";
+    EXPECT_EQ(FocusedCard(), -1);
+}
+
 TEST_F(KeyboardList, AfterAReloadTheFocusStaysAtItsPlace) {
     Window().Cards()[1]->setFocus();
     Window().LoadList();
@@ -141,8 +155,7 @@ TEST_F(KeyboardList, AScreenReaderSeesTheCardsAsAListOfItems) {
     for (const char* name : {"Input", "DueButton", "AddButton", "AccountsButton", "DoneButton"})
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(Get<QWidget>(name))->text(QAccessible::Name).isEmpty())
             << name;
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(Get<QWidget>("Input"))->text(QAccessible::Name),
-              "call the dentist tomorrow 9am");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Get<QWidget>("Input"))->text(QAccessible::Name), "New item");
 }
 
 TEST(EffortBlocks, AreCheckBoxesNamedByTheirHint) {

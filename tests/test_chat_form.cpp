@@ -15,6 +15,7 @@
 #include "chat_form.h"
 #include "list_window_fixture.h"
 #include "modal_driver.h"
+#include "text_utils.h"
 #include "tovik_theme.h"
 #include "ui_fixture.h"
 
@@ -109,6 +110,16 @@ TEST_F(ChatWindow, ChatOffDisablesWritingWithTheNoticeInRed) {
     EXPECT_EQ(Get<QLineEdit>("MessageEdit")->text(), "half typed") << "a refresh never touches the text";
 }
 
+TEST_F(ChatWindow, AFailureLongerThanItsLineIsCutThereAndWholeInTheTooltip) {
+    const std::string message(120, 'x');
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(503, R"({"message":")" + message + R"("})"));
+    auto* line = Get<QLabel>("ErrorLabel");
+    EXPECT_TRUE(line->text().endsWith(QStringLiteral("\u2026")));
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->width());
+    EXPECT_EQ(line->toolTip(), PlainToolTip(QString::fromStdString(message)));
+    EXPECT_EQ(line->accessibleName(), QString::fromStdString(message));
+}
+
 TEST_F(ChatWindow, HostTurnsChatOffAndOn) {
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, Room(R"("open":true,"is_host":true)", "")));
     Window();
@@ -175,7 +186,8 @@ TEST_F(ChatWindow, TheTimerStopsWhenTheWindowCloses) {
         w->findChild<QPushButton*>("CloseButton")->click();
         EXPECT_FALSE(timer->isActive());
     });
-    TfrmChat::Show(nullptr, Api, "tok");
+    QString draft;
+    TfrmChat::Show(nullptr, Api, "tok", draft);
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(activeWhileOpen);
 }

@@ -21,6 +21,7 @@
 
 #include "child_process.h"
 #include "devserver_fixture.h"
+#include "fake_service.h"
 #include "temp_home.h"
 #include "tovik_api.h"
 
@@ -354,6 +355,41 @@ TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
 
 namespace {
 
+// The open items' titles of the account behind `token`.
+std::vector<std::string> OpenTitles(const TTovikApi& api, const std::string& token) {
+    TApiUser user;
+    int32_t count = 0;
+    std::vector<std::string> titles;
+    for (const auto& item : api.Tasks(token, user, count)) titles.push_back(item.Title);
+    return titles;
+}
+
+void Click(const std::string& window, int x, int y) {
+    Xdo({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
+    Xdo({"click", "1"});
+}
+
+int WindowWidth(const std::string& window) {
+    const std::string shape = Xdo({"getwindowgeometry", "--shell", window});
+    return std::stoi(shape.substr(shape.find("WIDTH=") + 6));
+}
+
+// A tray host on the Xvfb display, for as long as it lives.
+struct TrayHost {
+    ChildProcess Process{{"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                          "200", "--height", "32", "--SetDockType", "true"}};
+    bool Ready() const {
+        return WaitUntil([] { return !Xdo({"search", "--class", "^trayer$"}).empty(); });
+    }
+};
+
+// Chooses the last entry of the tray icon's menu, "Quit TovikTodo".
+void QuitFromTray(const std::string& icon) {
+    Xdo({"mousemove", "--window", icon, "8", "8", "click", "3"});
+    std::this_thread::sleep_for(300ms);  // the menu takes the keyboard once it is mapped
+    Xdo({"key", "Up", "Return"});
+}
+
 // The running program's socket, where the program puts it for `home`.
 std::string InstanceSocket(const std::string& home) {
     const QByteArray key =
@@ -399,6 +435,169 @@ pid_t ListWindowProcess() {
 
 }  // namespace
 
+TEST(EndToEnd, MouseAndKeyboardTogether) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+    Xdo({"windowfocus", "--sync", list});
+    const std::vector<std::string> before = OpenTitles(demo.Api, demo.Token);
+    ASSERT_FALSE(before.empty());
+
+    // The first card's circle (the card at 16, 94 in the window; the circle at 8..39, 10..41 in it).
+    Click(list, 16 + 24, 86 + 8 + 25);
+    ASSERT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
+        << "the click on the circle did not finish the first item";
+    Type("call the dentist tomorrow 9am");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return HasItem(demo.Api, demo.Token, "call the dentist"); }))
+        << "the typed item did not reach the service";
+    std::vector<std::string> expected(before.begin() + 1, before.end());
+    std::vector<std::string> after = OpenTitles(demo.Api, demo.Token);
+    std::erase(after, "call the dentist");
+    EXPECT_EQ(after, expected) << "exactly one item added and nothing else finished";
+    Screenshot(list, "mixed-after-circle-and-typing");
+
+    // The effort dialog from the keyboard, then a click on block 3 and a typed note.
+    Keys({"Tab", "shift+F10", "Down", "Down", "Down", "Return"});
+    const std::string effort = AwaitDialog(app, "Add effort");
+    ASSERT_FALSE(effort.empty()) << "the effort dialog did not open";
+    Click(effort, 24 + 64 + 13, 74 + 13);
+    Type("phoned the bank");
+    Screenshot(effort, "mixed-effort");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] {
+        TApiUser user;
+        int32_t count = 0;
+        for (const auto& item : demo.Api.Tasks(demo.Token, user, count))
+            if (item.ProgressNote == "phoned the bank" && item.ProgressBlocksTotal >= 3) return true;
+        return false;
+    })) << "the note typed after the click was not sent";
+    Screenshot(list, "mixed-list");
+    EXPECT_TRUE(app.Running());
+}
+
+// F5 and Ctrl+R reload under the GNOME key theme and under the generic one;
+// after chat probes that failed, one click on "Crossed off" opens one window.
+TEST(EndToEnd, ReloadKeysAndOneWindowPerClick) {
+    NEEDS_DISPLAY();
+    for (const std::string desktop : {"GNOME", "X-Generic"}) {
+        SCOPED_TRACE(desktop);
+        FakeService service(TOVIK_E2E_PORT);
+        service.Route("GET", "/api/v1/tasks",
+                      ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org","list_name":"Home"},
+                          "open_count":1,"tasks":[{"id":11,"ref":1,"title":"plain"}]})"));
+        service.Route("GET", "/api/v1/chat", ScriptedReply::Json(500, R"({"message":"Down."})"));
+        service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
+        TempHome home;
+        home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"tok"}],"active":0})");
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH},
+                         {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb", "XDG_CURRENT_DESKTOP=" + desktop});
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        const auto loads = [&] {
+            size_t n = 0;
+            for (const auto& r : service.Requests()) n += r.Method == "GET" && r.Target == "/api/v1/tasks";
+            return n;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return loads() == 1; }));
+        Xdo({"windowfocus", "--sync", list});
+        size_t expected = loads();
+        for (const char* key : {"F5", "ctrl+r"}) {
+            Keys({key});
+            ++expected;
+            EXPECT_TRUE(WaitUntil([&] { return loads() >= expected; })) << key << " did not reload";
+        }
+        EXPECT_TRUE(WaitUntil([&] { return loads() == expected; }));
+
+        // The "Crossed off" button, 264 pixels from the right edge, 96 wide.
+        Click(list, WindowWidth(list) - 264 + 48, 14 + 13);
+        const std::string done = AwaitDialog(app, "Crossed off");
+        ASSERT_FALSE(done.empty()) << "the crossed-off window did not open";
+        Screenshot(done, "one-crossed-off-window-" + desktop);
+        Keys({"Escape"});
+        ASSERT_TRUE(WaitUntil([&] { return loads() == expected + 1; })) << "closing it reloads the list";
+        // A second window would open right after that reload and hold Ctrl+Q back.
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"ctrl+q"});
+        EXPECT_EQ(app.WaitForExit(20s), 0);
+        size_t opened = 0;
+        for (const auto& r : service.Requests()) opened += r.Target == "/api/v1/tasks/done?limit=100";
+        EXPECT_EQ(opened, 1u) << "one click, one window";
+    }
+}
+
+// Every way the program starts, through the real entry point.
+TEST(EndToEnd, EveryWayTheProgramStarts) {
+    NEEDS_DISPLAY();
+    {
+        SCOPED_TRACE("no account: sign-in first, and closing it ends the run");
+        DevServer server(TOVIK_E2E_PORT);
+        TempHome home;
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
+        const std::string signIn = AwaitWindow(app);
+        ASSERT_FALSE(signIn.empty());
+        EXPECT_EQ(VisibleWindows(app).size(), 1u) << "the sign-in window alone";
+        Screenshot(signIn, "start-no-account");
+        Xdo({"windowfocus", "--sync", signIn});
+        Keys({"Escape"});
+        EXPECT_EQ(app.WaitForExit(20s), 0);
+    }
+    const std::string account = R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"tok"}],"active":0})";
+    {
+        SCOPED_TRACE("service unreachable, no tray: the window shows why, and closing it ends the run");
+        TempHome home;
+        home.WriteAccounts(account);
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        Screenshot(list, "start-unreachable-without-tray");
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"ctrl+w"});
+        EXPECT_EQ(app.WaitForExit(20s), 0);
+    }
+    TrayHost tray;
+    ASSERT_TRUE(tray.Ready()) << "no tray host";
+    {
+        SCOPED_TRACE("service unreachable, with a tray: the icon is there, and its Quit ends the run");
+        TempHome home;
+        home.WriteAccounts(account);
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        const std::string icon = AwaitWindow(app, true);
+        ASSERT_FALSE(icon.empty()) << "no tray icon after a failed first load";
+        Screenshot(list, "start-unreachable-with-tray");
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"ctrl+w"});
+        ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(app).empty(); }));
+        QuitFromTray(icon);
+        EXPECT_EQ(app.WaitForExit(20s), 0);
+    }
+    {
+        SCOPED_TRACE("401 on the first load, a second account remembered, with a tray");
+        SignedInDemo demo;
+        demo.Home.WriteAccounts(R"({"accounts":[{"user_id":99,"email":"ghost@x.org","name":"Ghost",)"
+                                R"("list_name":"Ghost list","token":"not-a-token"},{"user_id":1,)"
+                                R"("email":"demo@example.com","token":")" +
+                                demo.Token + R"("}],"active":0})");
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        ASSERT_FALSE(AwaitWindow(app, true).empty()) << "no tray icon";
+        EXPECT_TRUE(WaitUntil([&] { return demo.Home.ReadAccounts().find("not-a-token") == std::string::npos; }))
+            << "the rejected account is forgotten";
+        Xdo({"windowfocus", "--sync", list});
+        Type("call mum");
+        Keys({"Return"});
+        EXPECT_TRUE(WaitUntil([&] { return HasItem(demo.Api, demo.Token, "call mum"); }))
+            << "the item went to the account now active";
+        Screenshot(list, "start-rejected-with-second-account");
+        QuitFromTray(AwaitWindow(app, true));
+        EXPECT_EQ(app.WaitForExit(20s), 0);
+    }
+}
 TEST(EndToEnd, ASecondStartRaisesTheFirstAndEndsOnlyItsUserReachesTheSocket) {
     NEEDS_DISPLAY();
     ChildProcess tray({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",

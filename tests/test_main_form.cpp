@@ -1,3 +1,6 @@
+#include <filesystem>
+
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QImage>
@@ -13,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "chat_form.h"
 #include "item_card.h"
-#include "main_form.h"
 #include "list_window_fixture.h"
+#include "main_form.h"
 #include "modal_driver.h"
 #include "pixels.h"
+#include "progress_form.h"
+#include "sign_in_form.h"
 #include "tovik_theme.h"
 #include "ui_fixture.h"
 
@@ -193,26 +199,173 @@ TEST_F(ListWindow, DuePromptStartsFromTomorrowAndCancelKeepsTheChoice) {
     EXPECT_EQ(Get<QPushButton>("DueButton")->text(), QStringLiteral("Due\u2026"));
 }
 
-TEST_F(ListWindow, RejectedTokenSignsOut) {
-    Store->Add("other", MakeUser(2, "o@x.org"));
-    Store->SwitchTo(0);
-    for (const bool tray : {true, false}) {
-        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
-        Window().SetAwayMenu({nullptr, [tray] { return tray; }});
+TEST_F(ListWindow, ARejectedTokenLeavesNothingOfItsAccountOnScreen) {
+    const char* otherList = R"({"user":{"id":2,"email":"o@x.org","name":"Olu","list_name":"Work"},
+        "open_count":1,"tasks":[{"id":31,"ref":1,"title":"theirs"}]})";
+    struct Row {
+        const char* name;
+        bool otherRemembered;
+        bool tray;
+    } rows[] = {
+        {"a second account, with a tray", true, true},
+        {"a second account, without a tray", true, false},
+        {"the last account, with a tray", false, true},
+        {"the last account, without a tray", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Store = std::make_unique<TAccountStore>(FixedKeyProtector());
+        while (Store->Count() > 0) Store->Forget(0);
+        Store->Add("tok", MakeUser(1, "d@x.org"));
+        if (row.otherRemembered) Store->Add("other", MakeUser(2, "o@x.org"));
+        Store->SwitchTo(0);
+        Window_.reset();
+        Window().SetAwayMenu({nullptr, [&row] { return row.tray; }});
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Window().LoadList();
         Window().show();
         Get<QLineEdit>("Input")->setText("half typed");
-        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
+
+        Service.Queue(ScriptedReply::Json(401, R"({"message":"nope"})"));
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, otherList));
+        Service.ClearRequests();
         Window().LoadList();
         EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
         EXPECT_EQ(StatusColour(), DangerColour);
-        EXPECT_EQ(Window().isVisible(), !tray) << "hidden only where the tray can bring it back";
+        EXPECT_EQ(Window().isVisible(), !row.tray) << "hidden only where the tray can bring it back";
         EXPECT_EQ(Get<QLineEdit>("Input")->text(), "half typed");
-        EXPECT_EQ(Window().Cards().size(), 2u) << "the last list stays";
-        EXPECT_EQ(Text("TitleLabel"), "Home");
+        if (row.otherRemembered) {
+            EXPECT_EQ(Text("TitleLabel"), "Work") << "the account now active is shown";
+            ASSERT_EQ(Window().Cards().size(), 1u);
+            EXPECT_EQ(Window().Cards()[0]->Item().Title, "theirs");
+            EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer other");
+            EXPECT_EQ(Get<QPushButton>("AccountsButton")->text(), "Accounts");
+        } else {
+            EXPECT_EQ(Text("TitleLabel"), "");
+            EXPECT_EQ(Text("CountLabel"), "");
+            EXPECT_TRUE(Window().Cards().empty());
+            EXPECT_TRUE(Window().Items().empty());
+            EXPECT_EQ(Get<QPushButton>("AccountsButton")->text(), "Sign in") << "sign-in is offered";
+            // Return offers sign-in instead of sending with no token; the text waits.
+            ModalDriver driver;
+            QString opened;
+            driver.WhenModal([&](QWidget* w) {
+                opened = w->objectName();
+                qobject_cast<QDialog*>(w)->reject();
+            });
+            Service.ClearRequests();
+            PressReturn();
+            EXPECT_EQ(opened, "frmSignIn");
+            EXPECT_EQ(Service.RequestCount(), 0u);
+            EXPECT_EQ(Get<QLineEdit>("Input")->text(), "half typed");
+        }
+        EXPECT_EQ(Store->Count(), row.otherRemembered ? 1 : 0) << "the rejected account was forgotten";
     }
-    EXPECT_EQ(Store->Count(), 0) << "each rejected account was forgotten";
+}
+
+TEST_F(ListWindow, AnItemActionRejectedForOneAccountReloadsForTheOther) {
+    Store->Add("other", MakeUser(2, "o@x.org"));
+    Store->SwitchTo(0);
+    Window().LoadList();
+    Service.Queue(ScriptedReply::Json(401, R"({"message":"nope"})"));
+    Service.ClearRequests();
+    Window().CompleteItem(11);
+    EXPECT_EQ(Store->Active().Token, "other");
+    EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer other") << "the list was loaded again for it";
+    EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
+}
+
+TEST_F(ListWindow, ALoadThatCannotBeRememberedStillShowsWhatWasFetched) {
+    Window().show();
+    Window().LoadList();
+    // The accounts file cannot be replaced: a folder stands where it was.
+    const std::string path = TAccountStore::StorePath();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"open_count":3,"tasks":[
+        {"id":11,"ref":1,"title":"plain"},{"id":12,"ref":2,"title":"due"},{"id":13,"ref":3,"title":"new"}]})"));
+    Window().LoadList();
+    EXPECT_EQ(Window().Items().size(), 3u);
+    ASSERT_EQ(Window().Cards().size(), 3u) << "the cards show the list the actions use";
+    EXPECT_EQ(Window().Cards()[2]->Item().Title, "new");
+    EXPECT_EQ(Text("CountLabel"), "3 open");
+
+    // Its own message, longer than the line: cut there, whole in the tooltip and for a screen reader.
+    auto* status = Get<QLabel>("StatusLabel");
+    EXPECT_EQ(StatusColour(), DangerColour);
+    const QString whole = status->toolTip();
+    EXPECT_TRUE(whole.contains("The list is up to date, but the account could not be remembered"))
+        << whole.toStdString();
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("\u2026"))) << status->text().toStdString();
+    EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(status->text()), status->width());
+    EXPECT_TRUE(whole.contains(status->accessibleName())) << "the accessible name is the whole message";
+    EXPECT_TRUE(status->accessibleName().startsWith("The list is up to date"));
+    SaveScreenshot(Window(), "list-long-status");
+    std::filesystem::remove(path);
+}
+
+TEST_F(ListWindow, AShortStatusNeedsNoTooltip) {
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, R"({"message":"Down."})"));
+    Window().LoadList();
+    EXPECT_EQ(Status(), "Down.");
+    EXPECT_EQ(Get<QLabel>("StatusLabel")->toolTip(), "");
+}
+
+TEST_F(ListWindow, EscapeInTheChatKeepsTheUnsentTextForNextTime) {
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":true,"open":true,"can_post":true})"));
+    Window().LoadList();
+    ModalDriver driver;
+    driver.WhenModal([](QWidget* chat) {
+        QTest::keyClicks(chat->findChild<QLineEdit*>("MessageEdit"), "see you at");
+        QTest::keyClick(chat, Qt::Key_Escape);
+    });
+    Window().OpenChat();
+    ASSERT_TRUE(driver.Ran());
+    QString reopened;
+    driver.WhenModal([&](QWidget* chat) {
+        reopened = chat->findChild<QLineEdit*>("MessageEdit")->text();
+        qobject_cast<QDialog*>(chat)->reject();
+    });
+    Window().OpenChat();
+    EXPECT_EQ(reopened, "see you at");
+}
+
+TEST_F(ListWindow, OneClickOpensOneWindowAfterFailedChatProbes) {
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(500, ""));
+    Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
+    for (int load = 0; load < 3; ++load) Window().LoadList();
+    ModalDriver driver;
+    const auto close = [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
+    driver.WhenModals({close, close, close, close});
+    Get<QPushButton>("DoneButton")->click();
+    EXPECT_EQ(driver.Answered(), 1) << "one crossed-off window";
+}
+
+TEST_F(ListWindow, EveryTextBoxHasANameOfItsOwn) {
+    const auto nameOf = [](QWidget* box) {
+        return QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name);
+    };
+    const auto descriptionOf = [](QWidget* box) {
+        return QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
+    };
+    TfrmChat chat(nullptr, Api, "tok");
+    TfrmProgress effort(nullptr, "t");
+    TfrmSignIn signIn(nullptr, *Store, Api);
+    struct Row {
+        QLineEdit* box;
+        QString name;
+    } rows[] = {
+        {Get<QLineEdit>("Input"), "New item"},
+        {chat.findChild<QLineEdit*>("MessageEdit"), "Chat message"},
+        {effort.findChild<QLineEdit*>("NoteEdit"), "Effort note"},
+        {signIn.findChild<QLineEdit*>("EmailEdit"), "Email"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        ASSERT_NE(row.box, nullptr);
+        EXPECT_EQ(nameOf(row.box), row.name);
+        EXPECT_EQ(descriptionOf(row.box), row.box->placeholderText()) << "the placeholder describes it";
+    }
 }
 
 TEST_F(ListWindow, FailingChatProbeOnlyHidesTheChatButton) {

@@ -112,6 +112,19 @@ TEST(EffortDialog, ThreeLooksOnARenderedImage) {
     EXPECT_TRUE(Near(image.pixelColor(152 + 13, 74), MixColour(AccentColour, InkColour, 0.12), 12)) << "outline";
 }
 
+TEST(EffortDialog, AClickOnABlockLeavesTheCaretInTheNote) {
+    TfrmProgress dialog(nullptr, "t");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* note = dialog.findChild<QLineEdit*>("NoteEdit");
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    QTest::mouseClick(dialog.Block(3), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "phoned the bank");
+    EXPECT_EQ(dialog.Chosen(), 3);
+    EXPECT_EQ(note->text(), "phoned the bank") << "typing after a click goes into the note";
+}
+
 TEST(EffortDialog, AskReturnsWhatTheUserChose) {
     struct Row {
         const char* name;

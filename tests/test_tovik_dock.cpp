@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "item_card.h"
 #include "list_window_fixture.h"
 #include "tovik_dock.h"
 
@@ -118,4 +119,44 @@ TEST_F(DockMenuTest, ADialogClosedWhileTheListIsHiddenDoesNotEndTheRun) {
 
     QTimer::singleShot(0, [] { Choose("Quit TovikTodo"); });
     EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(DockMenuTest, WhileAPromptIsOpenTheEntriesBringItForward) {
+    Window().show();
+    Window().LoadList();
+    TItemCard* card = Window().Cards()[0];
+    const size_t loads = Count("GET", "/api/v1/tasks");
+    ModalDriver driver;
+    bool promptStayedInFront = false;
+    bool anotherWindowOpened = false;
+    driver.WhenModal([&](QWidget* prompt) {
+        ModalDriver stray;  // answers a window that should not have opened
+        stray.WhenModal(
+            [&](QWidget* w) {
+                anotherWindowOpened = true;
+                qobject_cast<QDialog*>(w)->reject();
+            },
+            prompt);
+        for (const QString& entry : {QStringLiteral("Crossed off"), QStringLiteral("Show list"), kAdd}) Choose(entry);
+        DockTrayIcon()->activated(QSystemTrayIcon::Trigger);
+        promptStayedInFront = QApplication::activeModalWidget() == prompt && prompt->isVisible();
+        qobject_cast<QDialog*>(prompt)->reject();
+    });
+    for (QAction* a : card->Menu()->actions())
+        if (a->text() == "Delete") a->trigger();
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_TRUE(promptStayedInFront);
+    EXPECT_FALSE(anotherWindowOpened);
+    EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads) << "no reload under the prompt";
+    ASSERT_FALSE(Window().Cards().empty());
+    EXPECT_EQ(Window().Cards()[0], card) << "the card that owns the prompt is still there";
+}
+
+TEST_F(DockMenuTest, TheTrayIconIsThereFromTheFirstShowWhateverTheLoadDid) {
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(503, R"({"message":"Down."})"));
+    Window().LoadList();
+    EXPECT_EQ(DockTrayIcon(), nullptr);
+    Window().show();
+    ASSERT_NE(DockTrayIcon(), nullptr);
+    EXPECT_TRUE(Entries().contains("Quit TovikTodo"));
 }

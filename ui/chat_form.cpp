@@ -30,10 +30,12 @@ QString PersonPart(const TChatPerson& person) {
 
 }  // namespace
 
-void TfrmChat::Show(QWidget* owner, const TTovikApi& api, const std::string& token) {
+void TfrmChat::Show(QWidget* owner, const TTovikApi& api, const std::string& token, QString& draft) {
     TfrmChat window(owner, api, token);
+    window.MessageEdit->setText(draft);
     PlaceOnScreen(window);
     window.exec();
+    draft = window.MessageEdit->text();
 }
 
 TfrmChat::TfrmChat(QWidget* owner, const TTovikApi& api, std::string token)
@@ -88,7 +90,8 @@ void TfrmChat::BuildUI() {
     MessageEdit = MakeChild<QLineEdit>(this, "MessageEdit");
     MessageEdit->setGeometry(16, 500, 330, 26);
     MessageEdit->setPlaceholderText(QStringLiteral("Say something to the others"));
-    MessageEdit->setAccessibleName(MessageEdit->placeholderText());
+    MessageEdit->setAccessibleName(QStringLiteral("Chat message"));
+    MessageEdit->setAccessibleDescription(MessageEdit->placeholderText());
     SendButton = MakeButton(this, "SendButton", QStringLiteral("Send"));
     SendButton->setGeometry(354, 500, 84, 26);
     SendButton->setDefault(true);

@@ -21,8 +21,10 @@ class TTovikApi;
 
 class TfrmChat : public QDialog {
 public:
-    // Opens the window modally and returns once it has closed.
-    static void Show(QWidget* owner, const TTovikApi& api, const std::string& token);
+    // Opens the window modally and returns once it has closed. `draft` is the
+    // unsent text: in the line when the window opens, and what is left there
+    // when it closes.
+    static void Show(QWidget* owner, const TTovikApi& api, const std::string& token, QString& draft);
 
     // Builds the window and loads the room once (a failure shows in it).
     TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);

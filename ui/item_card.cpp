@@ -38,7 +38,9 @@ TItemCard::TItemCard(QWidget* parent, const TTodoItem& item, std::shared_ptr<con
     : QWidget(parent), Item_(item), Actions_(std::move(actions)) {
     setObjectName(QStringLiteral("ItemCard"));
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);  // the list window makes one card its tab stop
+    // Only the keyboard gives a card the focus (the list window makes one card
+    // its tab stop): a click leaves the caret in the composer.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 int TItemCard::HeightFor(const TTodoItem& item) {

@@ -2,23 +2,23 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <algorithm>
-#include <tuple>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <algorithm>
 
 #include "accessibility.h"
 #include "busy_cursor.h"
 #include "chat_form.h"
 #include "done_form.h"
 #include "due_choice.h"
+#include "elided_label.h"
 #include "item_card.h"
 #include "progress_form.h"
 #include "prompts.h"
@@ -38,6 +38,30 @@ constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
 constexpr int kCardGap = 10;
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
+const QString kAccountsCaption = QStringLiteral("Accounts");
+const QString kSignInCaption = QStringLiteral("Sign in");
+
+// One shortcut for an action, each key once: a desktop's key theme may map
+// the standard key onto a key also added by hand, and two shortcuts on one
+// key are ambiguous and fire nothing.
+void AddShortcut(QWidget* window, QKeySequence::StandardKey standard, const QList<QKeySequence>& more,
+                 const std::function<void()>& action) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    for (const QKeySequence& key : more)
+        if (!keys.contains(key)) keys << key;
+    auto* shortcut = new QShortcut(window);
+    shortcut->setKeys(keys);
+    QObject::connect(shortcut, &QShortcut::activated, window, action);
+}
+
+// Brings the program's open modal window, if any, to the front; true when there was one.
+bool RaiseOpenModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    modal->raise();
+    modal->activateWindow();
+    return true;
+}
 
 }  // namespace
 
@@ -69,7 +93,7 @@ void TfrmMain::BuildUI() {
     ChatButton->hide();
     connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
     connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
-    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", QStringLiteral("Accounts"));
+    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", kAccountsCaption);
     connect(AccountsButton, &QPushButton::clicked, this, &TfrmMain::OpenAccounts);
 
     ListScroll = MakeChild<QScrollArea>(this, "ListScroll");
@@ -98,7 +122,8 @@ void TfrmMain::BuildUI() {
     SetBackground(*ComposerPanel, SurfaceColour);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
     Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
-    Input->setAccessibleName(Input->placeholderText());
+    Input->setAccessibleName(QStringLiteral("New item"));
+    Input->setAccessibleDescription(Input->placeholderText());
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
@@ -110,18 +135,12 @@ void TfrmMain::BuildUI() {
 
     Input->setFocus();  // typing goes to the composer once the window is active
 
-    auto* quit = new QShortcut(QKeySequence::Quit, this);
-    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
-    auto* closeWindow = new QShortcut(QKeySequence::Close, this);
-    connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Refresh), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-        auto* reload = new QShortcut(keys, this);
-        connect(reload, &QShortcut::activated, this, [this] { LoadList(); });
-    }
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::New), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
-        auto* compose = new QShortcut(keys, this);
-        connect(compose, &QShortcut::activated, this, [this] { Input->setFocus(Qt::ShortcutFocusReason); });
-    }
+    AddShortcut(this, QKeySequence::Quit, {}, [] { QCoreApplication::quit(); });
+    AddShortcut(this, QKeySequence::Close, {}, [this] { close(); });
+    AddShortcut(this, QKeySequence::Refresh, {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+                [this] { LoadList(); });
+    AddShortcut(this, QKeySequence::New, {QKeySequence(Qt::CTRL | Qt::Key_L)},
+                [this] { Input->setFocus(Qt::ShortcutFocusReason); });
     setMinimumSize(kMinimumSize);
 
     Relayout();
@@ -146,23 +165,27 @@ void TfrmMain::Relayout() {
     ListScroll->setGeometry(0, kHeaderHeight, W, H - kHeaderHeight - 84);
     EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
+    ShowElided(*StatusLabel, FullStatus_, StatusLabel->width());
 }
 
 // The list's name, in the buttons' row, stops before them; the line below
 // stops at its own edge. Cut texts end in "…" and show whole in tooltips.
 void TfrmMain::ElideHeader() {
     const int beforeButtons = width() - kHeaderButtonsLeft - 8 - TitleLabel->x();
-    for (auto [label, text, room] : {std::tuple{TitleLabel, &FullTitle_, beforeButtons},
-                                     std::tuple{SubtitleLabel, &FullSubtitle_, SubtitleLabel->width()}}) {
-        const QString shown = QFontMetrics(label->font()).elidedText(*text, Qt::ElideRight, room);
-        label->setText(shown);
-        label->setToolTip(shown == *text ? QString() : PlainToolTip(*text));
-    }
+    ShowElided(*TitleLabel, FullTitle_, beforeButtons);
+    ShowElided(*SubtitleLabel, FullSubtitle_, SubtitleLabel->width());
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
+}
+
+// Where closing only hides the window, the tray icon with its Quit entry is
+// there from the first show on, whatever the first load did.
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!AwayBuilt_ && CanBringBack()) BuildAwayMenu();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -204,9 +227,10 @@ void TfrmMain::FocusCard(int index, bool takeFocus) {
         return;
     }
     CurrentCard_ = std::clamp(index, 0, static_cast<int>(Cards_.size()) - 1);
-    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::ClickFocus);
+    // Only the keyboard gives a card the focus: a click on one leaves the caret where it was.
+    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::NoFocus);
     TItemCard* card = Cards_[static_cast<size_t>(CurrentCard_)];
-    card->setFocusPolicy(Qt::StrongFocus);
+    card->setFocusPolicy(Qt::TabFocus);
     setTabOrder(Input, card);  // Tab from the composer enters the list here
     setTabOrder(card, DueButton);
     if (!takeFocus) return;
@@ -260,6 +284,7 @@ void TfrmMain::ClearCards() {
 }
 
 void TfrmMain::Say(const QString& text, bool error) {
+    FullStatus_ = text;
     ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
     if (!text.isEmpty()) {
         QAccessibleEvent announce(StatusLabel, QAccessible::Alert);
@@ -274,50 +299,101 @@ std::string TfrmMain::Token() const {
 void TfrmMain::HandleApiError(const std::exception& error) {
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
     if (api && api->IsAuthFailure()) {
-        try {
-            Store_.Forget(Store_.ActiveIndex());
-        } catch (const std::exception&) {
-            // Forgotten for this run; the file keeps the rejected token, which
-            // the next start-up's first load rejects again.
-        }
-        Say(kSignedOut, true);
-        // Hidden only where the Dock or tray can bring it back; elsewhere
-        // the window stays, with the message and whatever was typed.
-        if (CanBringBack()) close();
+        ForgetActiveAccount();
+        if (!Loading_) LoadList();  // a load in progress moves on by itself
         return;
     }
     Say(QString::fromUtf8(error.what()), true);
 }
 
+// Nothing of a rejected account stays: its list, header and token go at once.
+void TfrmMain::ForgetActiveAccount() {
+    try {
+        Store_.Forget(Store_.ActiveIndex());
+    } catch (const std::exception&) {
+        // Forgotten for this run; the file keeps the rejected token, which
+        // the next start-up's first load rejects again.
+    }
+    SignedOut_ = true;
+    ClearShownList();
+}
+
+void TfrmMain::ClearShownList() {
+    User_ = TApiUser{};
+    Items_.clear();
+    OpenCount_ = 0;
+    HasLoaded_ = false;
+    FullTitle_.clear();
+    FullSubtitle_.clear();
+    ElideHeader();
+    CountLabel->clear();
+    ChatButton->hide();
+    RenderList();
+}
+
 bool TfrmMain::LoadList() {
     if (Loading_) return false;
-    Loading_ = true;
-    BusyCursor busy;
     bool loaded = false;
+    {
+        const QScopedValueRollback loading(Loading_, true);
+        BusyCursor busy;
+        // A rejected token forgets its account; the account now active, if
+        // one is left, loads in its place.
+        int32_t accounts = -1;
+        while (!loaded && Store_.HasActive() && Store_.Count() != accounts) {
+            accounts = Store_.Count();
+            loaded = FetchAndShow();
+        }
+    }
+    const bool signedIn = Store_.HasActive();
+    AccountsButton->setText(signedIn ? kAccountsCaption : kSignInCaption);
+    if (!signedIn) ClearShownList();
+    if (std::exchange(SignedOut_, false)) {
+        Say(kSignedOut, true);
+        // Hidden only where the Dock or tray can bring it back; elsewhere
+        // the window stays, with the message and whatever was typed.
+        if (CanBringBack()) close();
+    }
+    return loaded;
+}
+
+// Fetch, then show, then remember: what is on screen is always the list the
+// actions use, and a profile that could not be written says so on its own.
+bool TfrmMain::FetchAndShow() {
+    User_ = TApiUser{};
+    TApiUser user;
+    int32_t openCount = 0;
+    TTodoItems items;
     try {
-        User_ = TApiUser{};
-        TApiUser user;
-        int32_t openCount = 0;
-        TTodoItems items = Api_.Tasks(Token(), user, openCount);
-        User_ = user;
-        OpenCount_ = openCount;
-        Items_ = std::move(items);
-        Store_.Update(Store_.ActiveIndex(), User_);
-        HasLoaded_ = true;
-        ShowUser();
-        ProbeChat();
-        RenderList();
-        BuildAwayMenu();
-        Say(QString(), false);
-        const std::string notice = Store_.TakeNotice();  // told once, after the first good load
-        if (!notice.empty()) Say(FromUtf8(notice), true);
-        loaded = true;
-        if (ListWatcher_) ListWatcher_(Items_);
+        items = Api_.Tasks(Token(), user, openCount);
     } catch (const std::exception& e) {
         HandleApiError(e);
+        return false;
     }
-    Loading_ = false;
-    return loaded;
+    User_ = std::move(user);
+    OpenCount_ = openCount;
+    Items_ = std::move(items);
+    HasLoaded_ = true;
+    ShowUser();
+    ProbeChat();
+    RenderList();
+    BuildAwayMenu();
+    Say(QString(), false);
+    const std::string notice = Store_.TakeNotice();  // told once, after the first good load
+    if (!notice.empty()) Say(FromUtf8(notice), true);
+    RememberUser();
+    if (ListWatcher_) ListWatcher_(Items_);
+    return true;
+}
+
+void TfrmMain::RememberUser() {
+    try {
+        Store_.Update(Store_.ActiveIndex(), User_);
+    } catch (const std::exception& e) {
+        Say(QStringLiteral("The list is up to date, but the account could not be remembered: ") +
+                QString::fromUtf8(e.what()),
+            true);
+    }
 }
 
 void TfrmMain::ShowUser() {
@@ -334,8 +410,6 @@ void TfrmMain::ProbeChat() {
         ChatButton->setVisible(Api_.Chat(Token(), 0).Exists);
     } catch (const std::exception&) {
         ChatButton->hide();
-    connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
-    connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
     }
 }
 
@@ -356,6 +430,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::AddFromComposer() {
     const QString text = TrimControls(Input->text());
     if (text.isEmpty()) return;
+    if (!Store_.HasActive()) {
+        OpenAccounts();  // signed out: the text waits in the composer
+        return;
+    }
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
     try {
         const TTodoItem added = Api_.AddTask(Token(), ToUtf8(text), ToUtf8(due));
@@ -394,7 +472,7 @@ void TfrmMain::OpenAccounts() {
 }
 
 void TfrmMain::OpenChat() {
-    TfrmChat::Show(this, Api_, Token());
+    TfrmChat::Show(this, Api_, Token(), ChatDrafts_[Store_.Active().UserId]);
 }
 
 void TfrmMain::OpenDone() {
@@ -404,9 +482,18 @@ void TfrmMain::OpenDone() {
 
 void TfrmMain::BuildAwayMenu() {
     if (!Away_.Install) return;
+    AwayBuilt_ = true;
+    // While a prompt or window of the program is open, an entry brings that
+    // window forward instead: it must not reload the list under its owner.
+    const auto unlessModal = [this](void (TfrmMain::*action)()) -> TDockAction {
+        return [this, action] {
+            if (!RaiseOpenModal()) (this->*action)();
+        };
+    };
     TDockAction showChat;
-    if (!ChatButton->isHidden()) showChat = [this] { AwayShowChat(); };
-    Away_.Install([this] { AwayShowList(); }, [this] { AwayAddItem(); }, [this] { AwayShowDone(); }, showChat);
+    if (!ChatButton->isHidden()) showChat = unlessModal(&TfrmMain::AwayShowChat);
+    Away_.Install(unlessModal(&TfrmMain::AwayShowList), unlessModal(&TfrmMain::AwayAddItem),
+                  unlessModal(&TfrmMain::AwayShowDone), showChat);
 }
 
 void TfrmMain::AwayShowList() {
@@ -420,11 +507,13 @@ void TfrmMain::RefreshInBackground() {
     if (Loading_ || QApplication::activeModalWidget()) return;
     QScrollBar* scroll = ListScroll->verticalScrollBar();
     const int position = scroll->value();
-    const QString status = StatusLabel->isHidden() ? QString() : StatusLabel->text();
+    const QString status = StatusLabel->isHidden() ? QString() : FullStatus_;
     const QColor statusColour = StatusLabel->palette().color(QPalette::WindowText);
     if (!LoadList()) return;  // a failure says so in the status line
     scroll->setValue(position);
-    if (!status.isEmpty()) ShowStatus(*StatusLabel, status, statusColour);
+    if (status.isEmpty()) return;
+    FullStatus_ = status;
+    ShowStatus(*StatusLabel, status, statusColour);
 }
 
 void TfrmMain::ShowItem(int32_t id) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,6 +107,12 @@ private:
     int FocusedCardIndex() const;
     void ClearCards();
     void HandleApiError(const std::exception& error);
+    void ForgetActiveAccount();
+    // Empties the header and the list: nothing of a forgotten account stays.
+    void ClearShownList();
+    // One fetch of the active account's list; true when it was shown.
+    bool FetchAndShow();
+    void RememberUser();
     void ProbeChat();
     void ShowUser();
     void ElideHeader();
@@ -130,6 +138,10 @@ private:
     QString PendingDue_;
     bool HasPendingDue_ = false;
     bool HasLoaded_ = false;  // a load has succeeded: an empty list is really empty
+    bool SignedOut_ = false;  // a token was rejected since the last load ended
+    bool AwayBuilt_ = false;
+    std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
+    QString FullStatus_;
     QString FullTitle_;
     QString FullSubtitle_;
 

@@ -28,7 +28,7 @@ constexpr int kNoteLimit = 500;
 
 TBlock::TBlock(QWidget* parent, int level) : QWidget(parent), Level_(level) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);  // a click leaves the caret in the note
 }
 
 void TBlock::SetFilled(bool value) {
@@ -142,7 +142,8 @@ void TfrmProgress::BuildUI(const QString& title) {
     NoteEdit->setGeometry(24, 118, 380, 26);
     NoteEdit->setPlaceholderText(QStringLiteral("what the effort went on (optional)"));
     NoteEdit->setMaxLength(kNoteLimit);
-    NoteEdit->setAccessibleName(NoteEdit->placeholderText());
+    NoteEdit->setAccessibleName(QStringLiteral("Effort note"));
+    NoteEdit->setAccessibleDescription(NoteEdit->placeholderText());
 
     auto* noteIt = MakeButton(this, "NoteItButton", QStringLiteral("Note it"));
     noteIt->setGeometry(24, 164, 120, 30);

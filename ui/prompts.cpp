@@ -45,7 +45,13 @@ bool InputQuery(QWidget* parent, const QString& title, const QString& prompt, QS
 }
 
 bool ConfirmDelete(QWidget* parent, const QString& title, const QString& message) {
+#ifdef Q_OS_MACOS
+    // macOS shows no title on a message box: the question is its text there.
+    QMessageBox box(QMessageBox::Question, title, title, QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box.setInformativeText(message);
+#else
     QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::Cancel, parent);
+#endif
     box.setObjectName(QStringLiteral("ConfirmDelete"));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Cancel);

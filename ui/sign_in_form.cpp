@@ -79,6 +79,7 @@ void TfrmSignIn::BuildUI() {
     EmailEdit = MakeChild<QLineEdit>(this, "EmailEdit");
     EmailEdit->setPlaceholderText(QStringLiteral("you@example.com"));
     EmailEdit->setAccessibleName(QStringLiteral("Email"));
+    EmailEdit->setAccessibleDescription(EmailEdit->placeholderText());
     SecondCaption = MakeCaption(this, "SecondCaption", QStringLiteral("PASSWORD"));
     SecondCaption->hide();
     SecondEdit = MakeChild<QLineEdit>(this, "SecondEdit");

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include "elided_label.h"
 #include "tovik_theme.h"
 
 namespace tovik {
@@ -34,9 +35,13 @@ inline void SetUpWindow(QWidget& window, const char* name, const QString& captio
     window.setFont(WindowFont());
 }
 
-// A window's one status or error line: the text in the colour, hidden when empty.
+// A window's one status or error line: the text in the colour, hidden when
+// empty. A one-line label cuts a longer text and shows it whole in its tooltip.
 inline void ShowStatus(QLabel& line, const QString& text, const QColor& colour) {
-    line.setText(text);
+    if (line.wordWrap())
+        line.setText(text);
+    else
+        ShowElided(line, text, line.width());
     line.setHidden(text.isEmpty());
     SetTextColour(line, colour);
 }

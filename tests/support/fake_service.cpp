@@ -62,10 +62,12 @@ int BindLoopback(int& port) {
     if (fd < 0) throw std::runtime_error("socket failed");
     int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // A fixed port may still hold the last service's closed connections, made with SO_REUSEPORT.
+    if (port != 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
         throw std::runtime_error("bind failed");
@@ -167,7 +169,7 @@ ScriptedReply ScriptedReply::Failing(Fault fault) {
     return reply;
 }
 
-FakeService::FakeService() {
+FakeService::FakeService(int port) : Port_(port) {
     ListenFd_ = BindLoopback(Port_);
     if (::listen(ListenFd_, 16) != 0) {
         ::close(ListenFd_);

@@ -48,7 +48,8 @@ struct ScriptedReply {
 
 class FakeService {
 public:
-    FakeService();
+    // On `port` of 127.0.0.1, or on a free one for 0.
+    explicit FakeService(int port = 0);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
