@@ -600,9 +600,8 @@ TEST(EndToEnd, EveryWayTheProgramStarts) {
 }
 TEST(EndToEnd, ASecondStartRaisesTheFirstAndEndsOnlyItsUserReachesTheSocket) {
     NEEDS_DISPLAY();
-    ChildProcess tray({"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200",
-                       "--height", "32", "--SetDockType", "true"});
-    ASSERT_TRUE(WaitUntil([] { return !Xdo({"search", "--class", "^trayer$"}).empty(); })) << "no tray host";
+    TrayHost tray;
+    ASSERT_TRUE(tray.Ready()) << "no tray host";
     SignedInDemo demo;
     ChildProcess app({TOVIK_E2E_CLIENT_PATH, "--hidden"}, demo.Environment());
     ASSERT_FALSE(AwaitWindow(app, true).empty()) << "no tray icon";

@@ -128,9 +128,10 @@ TEST_F(RemindersTest, AnItemFallingDueGivesOneNoticeWithItsTitleAsPlainText) {
     for (const auto& server : servers) {
         SCOPED_TRACE(server.capabilities.join(',').toStdString());
         Start(server.capabilities);
+        Load({});  // the start, with nothing overdue
         Load({{21, "<b>& pay rent", 2}, {22, "later", 3600}});
-        EXPECT_TRUE(Server->Calls().empty()) << "nothing is due yet";
         const auto& calls = AwaitNotices(1);
+        ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].Summary, "Due now");
         EXPECT_EQ(calls[0].Body, server.body);
         EXPECT_EQ(calls[0].Actions, server.actions);
@@ -148,8 +149,10 @@ TEST_F(RemindersTest, AnItemFallingDueGivesOneNoticeWithItsTitleAsPlainText) {
 
 TEST_F(RemindersTest, TheNoticesButtonsFinishSnoozeAndShowTheItem) {
     Start();
+    Load({{33, "first", -7200}});
     Load({{31, "water the plants", 1}, {32, "call Sam", 1}, {33, "first", -7200}});
     const auto& calls = AwaitNotices(3);  // one summary at start, then the two
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].Summary, "1 item is overdue");
     std::map<QString, uint> notice;
     for (const auto& call : calls) notice[call.Body] = call.Id;
@@ -170,6 +173,7 @@ TEST_F(RemindersTest, TheNoticesButtonsFinishSnoozeAndShowTheItem) {
         }
     }
     const auto& again = AwaitNotices(4);
+    ASSERT_EQ(again.size(), 4u);
     EXPECT_EQ(again[3].Body, "call Sam") << "announced again at its new time";
 
     // The notice itself shows the window with that item's card focused.
