@@ -673,9 +673,19 @@ TEST(EndToEnd, AddFromTheCommandLineWithAndWithoutARunningProgram) {
 TEST(EndToEnd, QuickAddTypedAndReturnAddsAndCloses) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    ASSERT_FALSE(AwaitWindow(app).empty());
+    // With no program running, --quick-add starts it with the add window open
+    // (and, without a tray, its list window too).
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH, "--quick-add"}, demo.Environment());
+    const std::string first = AwaitDialog(app, "Add an item");
+    ASSERT_FALSE(first.empty()) << "the first start's add window did not open";
+    EXPECT_FALSE(AwaitWindow(app).empty());
+    Xdo({"windowfocus", "--sync", first});
+    Type("feed the cat");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return ItemsTitled(demo.Api, demo.Token, "feed the cat") == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Add an item").empty(); })) << "Return closes it";
 
+    // It runs now: the next --quick-add opens the window there and ends.
     ChildProcess command({TOVIK_E2E_CLIENT_PATH, "--quick-add"}, demo.Environment());
     EXPECT_EQ(command.WaitForExit(20s), 0);
     const std::string quickAdd = AwaitDialog(app, "Add an item");
