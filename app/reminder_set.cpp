@@ -16,7 +16,8 @@ TReminderActions ActionsOf(TfrmMain& list) {
 }  // namespace
 
 TReminderSet::TReminderSet(TfrmMain& list, QDBusConnection bus)
-    : Notifier(std::move(bus), &ShowTrayMessage),
+    : List(list),
+      Notifier(std::move(bus), &ShowTrayMessage),
       Reminders(Notifier, ActionsOf(list)),
       Options([this](bool on) { Reminders.SetEnabled(on); }, [&list](const QString& error) { list.Say(error, true); }),
       Refresh(list, [&list] { list.RefreshInBackground(); }) {
@@ -30,6 +31,7 @@ TReminderSet::TReminderSet(TfrmMain& list, QDBusConnection bus)
 }
 
 TReminderSet::~TReminderSet() {
+    List.SetListWatcher({});
     SetDockExtras({});
 }
 

@@ -21,6 +21,7 @@ struct TReminderSet {
     TReminderSet(const TReminderSet&) = delete;
     TReminderSet& operator=(const TReminderSet&) = delete;
 
+    TfrmMain& List;
     TNotifier Notifier;
     TReminders Reminders;
     TProgramOptions Options;
