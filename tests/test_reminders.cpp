@@ -143,6 +143,7 @@ TEST_F(RemindersTest, AnItemFallingDueGivesOneNoticeWithItsTitleAsPlainText) {
         Load({{21, "<b>& pay rent", 2}, {23, "added elsewhere", 0}});
         ASSERT_EQ(AwaitNotices(2).size(), 2u);
         EXPECT_EQ(Server->Calls()[1].Body, "added elsewhere");
+        Reminders.reset();  // before the window it listens to
         Window_.reset();
     }
 }
