@@ -118,6 +118,8 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
                                        std::move(showChat));
                       },
                       &DockAvailable});
+    // The last list known paints at once; the service's answer replaces it.
+    list.ShowCachedList();
     TReminderSet reminders(list, QDBusConnection::sessionBus());
     list.LoadList();
     // In the tray only where there is one to come back from; the icon is
@@ -133,6 +135,8 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
     const int status = QApplication::exec();
     desk.Detach();
     RemoveDockMenu();  // its actions reach the list window
+    // The list window goes with this scope and abandons its calls; the
+    // application object waits only for those to unwind.
     return status;
 }
 
@@ -146,6 +150,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     if (const std::optional<int> status = HandOver(argc, argv, line)) return *status;
 
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
     QApplication::setWindowIcon(ApplicationIcon());
     KeepRunningWithoutWindows();

@@ -29,7 +29,7 @@ protected:
         ListWindow::SetUp();
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, ManyItems(30)));
         Window().show();
-        ASSERT_TRUE(Window().LoadList());
+        Load();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
         Scroll()->setValue(300);
         // Meanwhile an item was added elsewhere.
@@ -47,6 +47,7 @@ TEST_F(BackgroundRefreshTest, WhatIsTypedTheFocusTheScrollAndTheMessageStay) {
     Window().Say("Sent a copy to sam@example.org. They cannot change it.", false);
 
     Window().RefreshInBackground();
+    Settle();
     EXPECT_EQ(Window().Items().size(), 31u) << "the refresh happened";
     EXPECT_EQ(input->text(), "half typ");
     EXPECT_EQ(Window().focusWidget(), input);
@@ -57,6 +58,7 @@ TEST_F(BackgroundRefreshTest, WhatIsTypedTheFocusTheScrollAndTheMessageStay) {
 TEST_F(BackgroundRefreshTest, AFocusedCardKeepsTheFocusAndTheListItsPlace) {
     Window().Cards()[4]->setFocus();
     Window().RefreshInBackground();
+    Settle();
     auto* card = dynamic_cast<TItemCard*>(Window().focusWidget());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->Item().Id, 5);

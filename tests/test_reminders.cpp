@@ -72,9 +72,11 @@ protected:
         Server = std::make_unique<NotificationServer>(Bus.Connect(QStringLiteral("service")), capabilities);
         Reminders = std::make_unique<TReminderSet>(Window(), Bus.Connect(QStringLiteral("program")));
     }
-    void Load(const std::vector<Item>& items) {
+    // The service's list is now `items`; the window loads it.
+    void Serve(const std::vector<Item>& items) {
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, List(items)));
-        ASSERT_TRUE(Window().LoadList());
+        ListWindow::Load();
+        ASSERT_EQ(Window().Items().size(), items.size());
     }
     // The notices so far, once there are at least `count`.
     const std::vector<NotificationServer::Call>& AwaitNotices(size_t count) {
@@ -128,8 +130,8 @@ TEST_F(RemindersTest, AnItemFallingDueGivesOneNoticeWithItsTitleAsPlainText) {
     for (const auto& server : servers) {
         SCOPED_TRACE(server.capabilities.join(',').toStdString());
         Start(server.capabilities);
-        Load({});  // the start, with nothing overdue
-        Load({{21, "<b>& pay rent", 2}, {22, "later", 3600}});
+        Serve({});  // the start, with nothing overdue
+        Serve({{21, "<b>& pay rent", 2}, {22, "later", 3600}});
         const auto& calls = AwaitNotices(1);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].Summary, "Due now");
@@ -138,9 +140,9 @@ TEST_F(RemindersTest, AnItemFallingDueGivesOneNoticeWithItsTitleAsPlainText) {
         EXPECT_EQ(calls[0].AppName, "TovikTodo");
 
         // Reloads announce nothing twice; the next item due is the next notice.
-        ASSERT_TRUE(Window().LoadList());
-        ASSERT_TRUE(Window().LoadList());
-        Load({{21, "<b>& pay rent", 2}, {23, "added elsewhere", 0}});
+        ListWindow::Load();
+        ListWindow::Load();
+        Serve({{21, "<b>& pay rent", 2}, {23, "added elsewhere", 0}});
         ASSERT_EQ(AwaitNotices(2).size(), 2u);
         EXPECT_EQ(Server->Calls()[1].Body, "added elsewhere");
         Reminders.reset();  // before the window it listens to
@@ -150,8 +152,8 @@ TEST_F(RemindersTest, AnItemFallingDueGivesOneNoticeWithItsTitleAsPlainText) {
 
 TEST_F(RemindersTest, TheNoticesButtonsFinishSnoozeAndShowTheItem) {
     Start();
-    Load({{33, "first", -7200}});
-    Load({{31, "water the plants", 1}, {32, "call Sam", 1}, {33, "first", -7200}});
+    Serve({{33, "first", -7200}});
+    Serve({{31, "water the plants", 1}, {32, "call Sam", 1}, {33, "first", -7200}});
     const auto& calls = AwaitNotices(3);  // one summary at start, then the two
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].Summary, "1 item is overdue");
@@ -189,17 +191,17 @@ TEST_F(RemindersTest, TheNoticesButtonsFinishSnoozeAndShowTheItem) {
     // An action it does not offer does nothing.
     Server->Invoke(again[3].Id, "delete");
     const size_t before = Service.RequestCount();
-    ASSERT_TRUE(Window().LoadList());
+    ListWindow::Load();
     EXPECT_EQ(Service.RequestCount(), before + 2) << "only the reload's own requests";
 }
 
 TEST_F(RemindersTest, ItemsOverdueAtStartShareOneSummary) {
     Start();
-    Load({{41, "renew the car insurance", -60},
+    Serve({{41, "renew the car insurance", -60},
           {42, "send the report", -3600},
           {43, "book flights", -86400},
           {44, "not yet", 3600}});
-    Load({{41, "renew the car insurance", -60},
+    Serve({{41, "renew the car insurance", -60},
           {42, "send the report", -3600},
           {43, "book flights", -86400},
           {44, "not yet", 3600},
@@ -224,15 +226,15 @@ TEST_F(RemindersTest, RemindersTurnedOffGiveNoneAndTheChoiceIsKept) {
     reminders->setChecked(false);
     EXPECT_FALSE(RemindersOn());
 
-    Load({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}});
+    Serve({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}});
     Start();  // as at the next start: the choice was kept
     EXPECT_FALSE(Choice("RemindersOption")->isChecked());
-    Load({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}});
+    Serve({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}});
 
     // Turned on again: only what falls due from now on.
     Choice("RemindersOption")->setChecked(true);
     EXPECT_TRUE(RemindersOn());
-    Load({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}, {55, "new", 0}});
+    Serve({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}, {55, "new", 0}});
     const auto& calls = AwaitNotices(1);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Body, "new");
@@ -277,7 +279,7 @@ TEST(AutostartEntry, QuotesTheProgramsPathForTheExecLine) {
 TEST_F(RemindersTest, TheChoicesFollowTheDockEntriesAndSitInTheHeaderMenu) {
     Window().SetAwayMenu({&InstallDockMenu, [] { return true; }});
     Start();
-    Load({});
+    Serve({});
     QStringList entries;
     for (QAction* a : DockMenu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(entries, (QStringList{"Show list", "Add an item\u2026", "Crossed off", "-",

@@ -45,15 +45,15 @@ const QString kAdd = QStringLiteral("Add an item\u2026");
 TEST_F(DockMenuTest, EntriesFollowTheChatButton) {
     EXPECT_EQ(DockMenu(), nullptr) << "no menu before the first good load";
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Entries(), (QStringList{"Show list", kAdd, "Crossed off", "-", "Quit TovikTodo"}));
 
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":true})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Entries(), (QStringList{"Show list", kAdd, "Crossed off", "Chat", "-", "Quit TovikTodo"}));
 
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, ""));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Entries().size(), 6) << "a failed load keeps the last menu";
 
     InstallDockMenu({}, {}, {}, {});
@@ -76,7 +76,7 @@ TEST_F(DockMenuTest, InstallingAgainKeepsOneIconAndTheLatestActions) {
 }
 
 TEST_F(DockMenuTest, AddAnItemRestoresTheWindowAndFocusesTheComposer) {
-    Window().LoadList();
+    Load();
     Window().show();
     Window().setWindowState(Qt::WindowMinimized);
     Window().close();
@@ -89,7 +89,7 @@ TEST_F(DockMenuTest, AddAnItemRestoresTheWindowAndFocusesTheComposer) {
 }
 
 TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
-    Window().LoadList();
+    Load();
     Window().close();
     Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
     const size_t loads = Count("GET", "/api/v1/tasks");
@@ -100,6 +100,7 @@ TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
         w->close();
     });
     Choose("Crossed off");
+    Settle();
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(listShownFirst);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);
@@ -107,7 +108,7 @@ TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
 
 TEST_F(DockMenuTest, ADialogClosedWhileTheListIsHiddenDoesNotEndTheRun) {
     KeepRunningWithoutWindows();
-    Window().LoadList();
+    Load();
     Window().close();
     QTimer::singleShot(0, [] {
         QDialog dialog;
@@ -123,7 +124,7 @@ TEST_F(DockMenuTest, ADialogClosedWhileTheListIsHiddenDoesNotEndTheRun) {
 
 TEST_F(DockMenuTest, WhileAPromptIsOpenTheEntriesBringItForward) {
     Window().show();
-    Window().LoadList();
+    Load();
     TItemCard* card = Window().Cards()[0];
     const size_t loads = Count("GET", "/api/v1/tasks");
     ModalDriver driver;
