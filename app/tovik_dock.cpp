@@ -25,6 +25,7 @@ struct DockState {
     std::array<TDockAction, SlotCount> Actions;
     QPointer<QMenu> Menu;
     QPointer<QSystemTrayIcon> Tray;
+    QList<QPointer<QAction>> Extras;
 };
 
 DockState& State() {
@@ -63,6 +64,9 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
         if (!state.Actions[slot]) continue;
         menu->addAction(QString::fromUtf16(titles[slot]), [slot] { Run(static_cast<Slot>(slot)); });
     }
+    if (!state.Extras.isEmpty()) menu->addSeparator();
+    for (QAction* extra : state.Extras)
+        if (extra) menu->addAction(extra);
 #ifdef Q_OS_MACOS
     menu->setAsDockMenu();
 #else
@@ -73,6 +77,11 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
     // The old menu may be running the very action that led here.
     if (state.Menu) state.Menu->deleteLater();
     state.Menu = menu;
+}
+
+void SetDockExtras(const QList<QAction*>& extras) {
+    State().Extras.clear();
+    for (QAction* extra : extras) State().Extras << extra;
 }
 
 void RemoveDockMenu() {

@@ -4,6 +4,9 @@
 
 #include "away_menu.h"
 
+#include <QList>
+
+class QAction;
 class QIcon;
 class QMenu;
 class QSystemTrayIcon;
@@ -15,6 +18,10 @@ namespace tovik {
 // Off macOS the menu sits on one tray icon, whose left click shows the list,
 // and ends with "Quit TovikTodo".
 void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat);
+
+// Entries of the program's own (checkable choices) that follow the four
+// actions in every menu installed from now on; the caller keeps them alive.
+void SetDockExtras(const QList<QAction*>& extras);
 
 // Removes the menu and the tray icon and forgets the actions; call it
 // before the windows the actions reach go.

@@ -13,8 +13,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <algorithm>
 
@@ -24,6 +22,7 @@
 #include "card_list.h"
 #include "chat_form.h"
 #include "done_form.h"
+#include "due_choice.h"
 #include "elided_label.h"
 #include "item_card.h"
 #include "progress_form.h"
@@ -42,7 +41,6 @@ namespace {
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
-const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 constexpr int kBusyBarHeight = 3;
 // Pauses between tries while the service cannot be reached; the last repeats.
@@ -146,7 +144,7 @@ void TfrmMain::BuildUI() {
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
-    DueButton = MakeButton(ComposerPanel, "DueButton", kDueCaption);
+    DueButton = MakeButton(ComposerPanel, "DueButton", DueCaption());
     connect(DueButton, &QPushButton::clicked, this, &TfrmMain::PickDue);
     AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
     AddButton->setDefault(true);
@@ -379,6 +377,7 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
         },
         [this](const std::exception& error) {
             LoadAsked_ = false;
+            QuietLoad_ = false;
             AfterLoad_.clear();
             LoadFailed(error);
             if (!LoadAsked_) LoadEnded();
@@ -389,6 +388,11 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
 // Show, then remember: what is on screen is always the list the actions
 // use, and a profile that could not be written says so on its own.
 void TfrmMain::ShowList(const TCachedList& list) {
+    const bool quiet = std::exchange(QuietLoad_, false);
+    QScrollBar* scroll = ListScroll->verticalScrollBar();
+    const int position = scroll->value();
+    const QString status = StatusLabel->isHidden() ? QString() : FullStatus_;
+    const QColor statusColour = StatusLabel->palette().color(QPalette::WindowText);
     User_ = list.User;
     OpenCount_ = list.OpenCount;
     Items_ = list.Items;
@@ -405,6 +409,15 @@ void TfrmMain::ShowList(const TCachedList& list) {
     if (!notice.empty()) Say(FromUtf8(notice), true);
     RememberUser();
     Store_.Lists().Write(Store_.Active().Email, list);
+    if (quiet) {
+        scroll->setValue(position);
+        // A message the person has not read yet stays; a failure's is over.
+        if (!status.isEmpty() && statusColour != DangerColour && FullStatus_.isEmpty()) {
+            FullStatus_ = status;
+            ShowStatus(*StatusLabel, status, statusColour);
+        }
+    }
+    if (ListWatcher_) ListWatcher_(Items_);
 }
 
 void TfrmMain::RememberUser() {
@@ -536,33 +549,18 @@ void TfrmMain::ScrollToItem(int32_t id) {
 void TfrmMain::ClearPendingDue() {
     HasPendingDue_ = false;
     PendingDue_.clear();
-    DueButton->setText(kDueCaption);
-    DueButton->setToolTip(QString());
-    DueButton->setAccessibleName(QString());
+    ShowDueOnButton(*DueButton, QString());
 }
 
 void TfrmMain::PickDue() {
-    QString answer = QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const bool confirmed =
-        InputQuery(this, QStringLiteral("Due date"),
-                   QStringLiteral("When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."),
-                   answer);
+    QString answer;
+    const bool confirmed = AskDue(this, answer);
     // The caret goes back to the item being typed, not to the Due button.
     Input->setFocus(Qt::OtherFocusReason);
     if (!confirmed) return;
-    answer = TrimControls(answer);
-    if (answer.isEmpty()) {
-        ClearPendingDue();
-        return;
-    }
-    HasPendingDue_ = true;
+    HasPendingDue_ = !answer.isEmpty();
     PendingDue_ = answer;
-    QStyleOptionButton face;
-    face.initFrom(DueButton);
-    const int room = DueButton->style()->subElementRect(QStyle::SE_PushButtonContents, &face, DueButton).width();
-    DueButton->setText(ButtonCaption(answer, DueButton->font(), room));
-    DueButton->setToolTip(PlainToolTip(answer));
-    DueButton->setAccessibleName(QStringLiteral("Due ") + answer);
+    ShowDueOnButton(*DueButton, answer);
 }
 
 void TfrmMain::OpenAccounts() {
@@ -604,6 +602,39 @@ void TfrmMain::AwayShowList() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void TfrmMain::RefreshInBackground() {
+    if (Busy() || QApplication::activeModalWidget()) return;
+    QuietLoad_ = true;
+    LoadList();
+}
+
+void TfrmMain::ShowItem(int32_t id) {
+    AwayShowList();
+    for (int row = 0; row < ListContent->RowCount(); ++row)
+        if (ListContent->ItemAt(row).Id == id) FocusCard(row, true);
+}
+
+void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
+    if (!Store_.HasActive()) return done(nullptr, QStringLiteral("Sign in to TovikTodo first."));
+    Calls_->Run(
+        [token = Token(), title = ToUtf8(title), when = ToUtf8(due)](const TTovikApi& api) {
+            return api.AddTask(token, title, when);
+        },
+        [this, done](const TTodoItem& added) {
+            LoadList([this, id = added.Id] { ScrollToItem(id); });
+            done(&added, QString());
+        },
+        [this, done](const std::exception& error) {
+            HandleApiError(error);
+            done(nullptr, QString::fromUtf8(error.what()));
+        });
+}
+
+void TfrmMain::AddHeaderActions(const QList<QAction*>& actions) {
+    HeaderPanel->setContextMenuPolicy(Qt::ActionsContextMenu);
+    HeaderPanel->addActions(actions);
 }
 
 void TfrmMain::AwayAddItem() {

@@ -15,6 +15,7 @@
 #include "away_menu.h"
 #include "tovik_models.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -82,6 +83,21 @@ public:
     void AwayShowDone();
     void AwayShowChat();
 
+    // Hands the items of every good load to `watcher` (the reminders).
+    void SetListWatcher(std::function<void(const TTodoItems&)> watcher) { ListWatcher_ = std::move(watcher); }
+    // Reloads without disturbing the person at the window: the focus, the
+    // scroll position, what is typed and the status line's message stay;
+    // skipped while a call is out or a prompt is open.
+    void RefreshInBackground();
+    // Shows the window with the card of item `id` focused.
+    void ShowItem(int32_t id);
+    // Adds an item from outside the composer, which keeps what it holds; the
+    // list reloads. `done` gets the added item, or null and the failure's message.
+    using TAddDone = std::function<void(const TTodoItem* added, const QString& error)>;
+    void AddItem(const QString& title, const QString& due, const TAddDone& done);
+    // Entries of the header's context menu (reached from the header's buttons by the Menu key).
+    void AddHeaderActions(const QList<QAction*>& actions);
+
     const TTodoItems& Items() const { return Items_; }
     const TApiUser& User() const { return User_; }
     int32_t OpenCount() const { return OpenCount_; }
@@ -145,6 +161,8 @@ private:
     int CurrentCard_ = 0;  // the card the keyboard reaches from the composer
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
+    std::function<void(const TTodoItems&)> ListWatcher_;
+    bool QuietLoad_ = false;  // the load under way is a background refresh
     QString PendingDue_;
     bool HasPendingDue_ = false;
     bool HasLoaded_ = false;  // a load has succeeded: an empty list is really empty
