@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -35,16 +36,21 @@ TCardList::TCardList(QScrollArea& scroll, std::shared_ptr<const TCardActions> ac
 TCardList::~TCardList() = default;
 
 void TCardList::SetItems(const TTodoItems& items, int width) {
-    Retire(Cards_);
-    Retire(Spare_);
-    RowOfCard_.clear();
-    Items_ = &items;
-    Shown_ = -1;
-    ++Generation_;
-    Tops_.assign(1, kFirstTop);
-    Tops_.reserve(items.size() + 1);
-    for (const TTodoItem& item : items) Tops_.push_back(Tops_.back() + TItemCard::HeightFor(item) + kCardGap);
-    TabStop_ = std::clamp(TabStop_, 0, std::max(0, RowCount() - 1));
+    {
+        // No bind between the old rows and the new ones.
+        const QScopedValueRollback replacing(Binding_, true);
+        Retire(Cards_);
+        Retire(Spare_);
+        RowOfCard_.clear();
+        Items_ = &items;
+        Shown_ = -1;
+        ++Generation_;
+        Tops_.assign(1, kFirstTop);
+        Tops_.reserve(items.size() + 1);
+        for (const TTodoItem& item : items) Tops_.push_back(Tops_.back() + TItemCard::HeightFor(item) + kCardGap);
+        TabStop_ = std::clamp(TabStop_, 0, std::max(0, RowCount() - 1));
+    }
+    BindAgain_ = false;
     setUpdatesEnabled(false);
     Relayout(width);
     setUpdatesEnabled(true);
@@ -75,6 +81,23 @@ int TCardList::RowAtY(int y) const {
 }
 
 void TCardList::BindRows() {
+    // Hiding a card that has the focus moves the focus, and the scroll area
+    // may scroll after it: a bind asked for meanwhile runs once this one is
+    // done, never inside it.
+    if (Binding_) {
+        BindAgain_ = true;
+        return;
+    }
+    const QScopedValueRollback binding(Binding_, true);
+    constexpr int kMostRounds = 4;
+    for (int round = 0; round < kMostRounds; ++round) {
+        BindAgain_ = false;
+        BindRowsOnce();
+        if (!BindAgain_) break;
+    }
+}
+
+void TCardList::BindRowsOnce() {
     std::vector<int> rows;
     if (RowCount() > 0) {
         const int top = Scroll_.verticalScrollBar()->value();
@@ -164,9 +187,9 @@ void TCardList::Retire(std::vector<TItemCard*>& cards) {
     // A card may be running the handler that led here, or waiting in a
     // prompt or menu it opened while a reload arrived; it goes once no
     // handler can be running on it.
-    for (TItemCard* card : cards) card->hide();
-    Retired_.insert(Retired_.end(), cards.begin(), cards.end());
-    cards.clear();
+    const std::vector<TItemCard*> leaving = std::exchange(cards, {});
+    Retired_.insert(Retired_.end(), leaving.begin(), leaving.end());
+    for (TItemCard* card : leaving) card->hide();
     if (!Retired_.empty()) QTimer::singleShot(0, this, &TCardList::ReleaseRetired);
 }
 

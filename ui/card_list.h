@@ -56,6 +56,7 @@ public:
 private:
     // Gives a card to every row in view (and the margin) and takes it from the others.
     void BindRows();
+    void BindRowsOnce();
     int RowAtY(int y) const;
     TItemCard* CardOf(int row) const;
     TItemCard* TakeCard(int row);
@@ -74,6 +75,8 @@ private:
     int TabStop_ = 0;
     int Shown_ = -1;  // the row last scrolled to
     int Generation_ = 0;
+    bool Binding_ = false;    // rows are being bound or replaced
+    bool BindAgain_ = false;  // a bind was asked for meanwhile
 };
 
 }  // namespace tovik
