@@ -37,9 +37,6 @@ public:
     TNotifier(QDBusConnection bus, TFallback fallback);
     void Notify(TNotice notice);
 
-    // The server's capabilities, as last asked; empty before the first answer.
-    const QStringList& Capabilities() const { return Capabilities_; }
-
 private slots:
     void OnActionInvoked(uint id, const QString& key);
     void OnNotificationClosed(uint id, uint reason);

@@ -35,7 +35,6 @@ public:
     // Off: nothing is announced, and what falls due meanwhile is not
     // announced later either.
     void SetEnabled(bool on);
-    bool Enabled() const { return Enabled_; }
 
     // The open items of each good load of the list; the first one is the
     // state at start.

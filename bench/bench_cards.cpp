@@ -1,6 +1,5 @@
 // How long painting item cards takes, on the offscreen platform.
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -9,6 +8,7 @@
 
 #include "item_card.h"
 #include "main_form.h"
+#include "temp_home.h"
 #include "tovik_api.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
@@ -50,8 +50,7 @@ BENCHMARK(PaintCard);
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A home of its own: the store must not touch the user's accounts.
-    std::string home = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
-    ::setenv("HOME", ::mkdtemp(home.data()), 1);
+    const tovik::test::TempHome home;
     QApplication app(argc, argv);
     tovik::RegisterFontSubstitutions();
     benchmark::Initialize(&argc, argv);

@@ -25,8 +25,11 @@
 #include <QScrollArea>
 
 #include "child_process.h"
+#include "dev_server.h"
 #include "fake_service.h"
 #include "main_form.h"
+#include "temp_folder.h"
+#include "temp_home.h"
 #include "tovik_api.h"
 #include "tovik_list_reader.h"
 #include "tovik_store.h"
@@ -82,14 +85,10 @@ double Microseconds(F&& work) {
 // ---- the stand-in service with accounts of 10, 100 and 1,000 items
 
 struct Service {
-    test::ChildProcess Process;
-    std::string Base;
-    int Port;
-    explicit Service(int port)
-        : Process({TOVIK_DEVSERVER_PATH, "--port", std::to_string(port), "--db", ":memory:"}), Port(port) {
-        Process.WaitForLine("listening on ");
-        Base = "http://127.0.0.1:" + std::to_string(port);
-    }
+    test::DevServer Server;
+    std::string Base = Server.BaseUrl();
+    int Port = Server.Port();
+    explicit Service(int port) : Server(port) {}
     // A token for an account holding `items` open items.
     std::string AccountWith(int items, TApiUser& user) {
         TTovikApi api(Base);
@@ -100,8 +99,7 @@ struct Service {
         } else {
             const std::string email = "bench" + std::to_string(items) + "@example.com";
             api.RequestCode(email);
-            const auto line = Process.WaitForLine("code for " + email + ": ");
-            token = api.VerifyCode(email, line->substr(line->size() - 6), user);
+            token = api.VerifyCode(email, Server.CodeFor(email), user);
         }
         for (int i = 0; i < items; ++i) api.AddTask(token, "Item number " + std::to_string(i) + " with some words", "");
         return token;
@@ -130,9 +128,9 @@ Launch RunToFirstPaint(const std::string& program, const std::string& home) {
     return launch;
 }
 
-std::string HomeFor(const std::string& token, const TApiUser& user) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
-    const std::string home = ::mkdtemp(pattern.data());
+// Signs `user` in inside `folder`, the home of a launch.
+std::string HomeFor(const test::TempFolder& folder, const std::string& token, const TApiUser& user) {
+    const std::string& home = folder.Path();
     std::filesystem::create_directories(home + "/.config/TovikTodo");
     std::ofstream(home + "/.config/TovikTodo/accounts.dat")
         << R"({"accounts":[{"user_id":)" << user.Id << R"(,"email":")" << user.Email << R"(","token":")" << token
@@ -190,14 +188,13 @@ std::string TasksAnswer(int items) {
 struct ListWindowAt {
     int Items;
     test::FakeService Fake;
+    test::TempHome Home;
     std::unique_ptr<TAccountStore> Store;
     std::unique_ptr<TTovikApi> Api;
     std::unique_ptr<TfrmMain> Window;
 
     ListWindowAt(int items, const TApiUser& user) : Items(items) {
         Fake.Route("GET", "/api/v1/tasks", test::ScriptedReply::Json(200, TasksAnswer(items)));
-        std::string homePattern = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
-        ::setenv("HOME", ::mkdtemp(homePattern.data()), 1);
         TProtector::Key key{};
         Store = std::make_unique<TAccountStore>(std::make_shared<TFixedKeyProtector>(key));
         Store->Add("tok", user);
@@ -270,9 +267,11 @@ int main(int argc, char** argv) {
     std::printf("|%s|\n", std::string(146, '-').c_str());
 
     // P1 and P2: interleaved launches.
-    const std::string home10 = HomeFor(token10, user10), home100 = HomeFor(token100, user100),
-                      home1000 = HomeFor(token1000, user1000);
-    const std::string home100Kept = HomeFor(token100, user100);
+    const test::TempFolder folder10("tovik-bench"), folder100("tovik-bench"), folder1000("tovik-bench"),
+        folder100Kept("tovik-bench");
+    const std::string home10 = HomeFor(folder10, token10, user10), home100 = HomeFor(folder100, token100, user100),
+                      home1000 = HomeFor(folder1000, token1000, user1000);
+    const std::string home100Kept = HomeFor(folder100Kept, token100, user100);
     if (!KeepList(home100Kept)) std::fprintf(stderr, "the 100-item list was not kept; P1c measures no cache\n");
     Sample bareTime, appTime, keptTime, bareRss, app10Rss, app1000Rss;
     for (int i = 0; i < rounds; ++i) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "temp_home.h"
 #include "tovik_store.h"
 
 namespace {
@@ -20,16 +21,10 @@ std::shared_ptr<tovik::TProtector> Protector() {
     return protector;
 }
 
-// A home folder of its own for the whole run.
+// A home folder of its own for the whole run, removed at its end.
 const std::string& Home() {
-    static const std::string home = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-fuzz-XXXXXX").string();
-        std::string made = ::mkdtemp(pattern.data());
-        ::setenv("HOME", made.c_str(), 1);
-        std::filesystem::create_directories(made + "/.config/TovikTodo");
-        return made;
-    }();
-    return home;
+    static const tovik::test::TempHome home;
+    return home.Path();
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ public:
     const std::string& BaseUrl() const { return BaseUrl_; }
     // How long and how much one call may take; the defaults suit the window.
     void SetLimits(const THttpLimits& limits) { Limits_ = limits; }
-    const THttpLimits& Limits() const { return Limits_; }
     // A client like this one whose calls end as soon as `flag` is raised.
     TTovikApi Abandonable(TAbandonFlag flag) const {
         TTovikApi copy = *this;

@@ -41,26 +41,14 @@ const std::string kMessages =
     R"({"author":"Sam <S&R>","body":"<b>milk</b>?"},{"author":"Dana","body":"yes & eggs","mine":true})";
 const std::string kOpenRoom = Room(R"("open":true,"can_post":true,"is_host":false)", kMessages);
 
-class ChatWindow : public ::testing::Test, public WindowFixture {
+class ChatWindow : public FormTest<TfrmChat> {
 protected:
     void SetUp() override { Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, kOpenRoom)); }
-    TfrmChat& Window() {
-        if (!Window_) {
-            Window_ = std::make_unique<TfrmChat>(nullptr, Api, "tok");
-            WaitIdle(*Window_);
-        }
-        return *Window_;
-    }
-    template <class T>
-    T* Get(const char* name) {
-        return Child<T>(Window(), name);
-    }
     QString Memo() { return Get<QPlainTextEdit>("MessageMemo")->toPlainText(); }
     void Tick() {
         emit Window().RefreshTimer()->timeout({});
         WaitIdle(Window());
     }
-    std::unique_ptr<TfrmChat> Window_;
 };
 
 }  // namespace

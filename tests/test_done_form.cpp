@@ -29,32 +29,19 @@ std::string DoneAnswer(int total, const std::string& tasks) {
 const std::string kTwoDone = DoneAnswer(
     2, R"({"id":5,"ref":12,"title":"Call the bank"},{"id":6,"ref":13,"title":"<i>Pay</i> & go","notes":"paid"})");
 
-class DoneWindow : public ::testing::Test, public WindowFixture {
+class DoneWindow : public FormTest<TfrmDone> {
 protected:
     void SetUp() override { Service.Route("GET", kDoneTarget, ScriptedReply::Json(200, kTwoDone)); }
-    TfrmDone& Window() {
-        if (!Window_) {
-            Window_ = std::make_unique<TfrmDone>(nullptr, Api, "tok");
-            WaitIdle(*Window_);
-        }
-        return *Window_;
-    }
-    QListWidget* List() { return Child<QListWidget>(Window(), "ItemList"); }
+    QListWidget* List() { return Get<QListWidget>("ItemList"); }
     QStringList Rows() {
         QStringList rows;
         for (int i = 0; i < List()->count(); ++i) rows << List()->item(i)->text();
         return rows;
     }
     void Click(const char* button) {
-        Child<QPushButton>(Window(), button)->click();
-        WaitIdle(Window());
+        Get<QPushButton>(button)->click();
+        Settle();
     }
-    size_t Count(const std::string& method, const std::string& target) {
-        size_t n = 0;
-        for (const auto& r : Service.Requests()) n += r.Method == method && r.Target == target;
-        return n;
-    }
-    std::unique_ptr<TfrmDone> Window_;
 };
 
 }  // namespace

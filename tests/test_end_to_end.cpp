@@ -635,11 +635,7 @@ TEST(EndToEnd, ReloadKeysAndOneWindowPerClick) {
                          {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb", "XDG_CURRENT_DESKTOP=" + desktop});
         const std::string list = AwaitWindow(app);
         ASSERT_FALSE(list.empty());
-        const auto loads = [&] {
-            size_t n = 0;
-            for (const auto& r : service.Requests()) n += r.Method == "GET" && r.Target == "/api/v1/tasks";
-            return n;
-        };
+        const auto loads = [&] { return service.Count("GET", "/api/v1/tasks"); };
         ASSERT_TRUE(WaitUntil([&] { return loads() == 1; }));
         Xdo({"windowfocus", "--sync", list});
         size_t expected = loads();
@@ -661,9 +657,7 @@ TEST(EndToEnd, ReloadKeysAndOneWindowPerClick) {
         Xdo({"windowfocus", "--sync", list});
         Keys({"ctrl+q"});
         EXPECT_EQ(app.WaitForExit(20s), 0);
-        size_t opened = 0;
-        for (const auto& r : service.Requests()) opened += r.Target == "/api/v1/tasks/done?limit=100";
-        EXPECT_EQ(opened, 1u) << "one click, one window";
+        EXPECT_EQ(service.Count("GET", "/api/v1/tasks/done?limit=100"), 1u) << "one click, one window";
     }
 }
 

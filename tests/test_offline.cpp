@@ -59,12 +59,11 @@ std::string FileText(const std::string& path) {
 
 class SilentService : public ListWindow {
 protected:
-    size_t Requests(const std::string& method, const std::string& target) { return Count(method, target); }
     // While `window` waits on a call the service never answers, a timer
     // keeps firing and the window repaints; closing it ends the transfer
     // at once instead of after the minute-long silence limit.
     void ExpectResponsiveThenClosed(QWidget& window, const std::string& method, const std::string& target) {
-        ASSERT_TRUE(WaitFor([&] { return Requests(method, target) >= 1; })) << "the call went out";
+        ASSERT_TRUE(WaitFor([&] { return Count(method, target) >= 1; })) << "the call went out";
         ASSERT_FALSE(Child<QWidget>(window, "BusyBar")->isHidden()) << "the window shows it is busy";
         int ticks = 0;
         QTimer timer;
@@ -75,7 +74,7 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return ticks >= 5 && paints.Paints >= 1; })) << "ticks " << ticks;
         window.close();
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
-        EXPECT_EQ(Requests(method, target), 1u) << "sent once, never again";
+        EXPECT_EQ(Count(method, target), 1u) << "sent once, never again";
     }
 };
 

@@ -82,7 +82,6 @@ private:
     void Enqueue(TWork work);
     void StartNext();
     void Finished(const std::shared_ptr<TDelivery>& delivery);
-    void SetRunning(bool running);
 
     const TTovikApi& Api_;
     std::deque<TWork> Waiting_;

@@ -48,7 +48,6 @@ public:
     // The row the keyboard reaches from outside the list: it keeps its card
     // while scrolled away, and it is the only card that takes the focus.
     TItemCard* SetTabStop(int row);
-    int TabStop() const { return TabStop_; }
 
     // Each change of rows gets a new number (for what keeps per-row state).
     int Generation() const { return Generation_; }

@@ -33,7 +33,6 @@ public:
     TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);
     ~TfrmChat() override;
 
-    const TChatRoom& RoomState() const { return RoomState_; }
     QTimer* RefreshTimer() const { return RefreshTimer_; }
 
     // Asks for the room; a tick while a call is still out is skipped.

@@ -233,6 +233,13 @@ size_t FakeService::RequestCount() const {
     return Requests_.size();
 }
 
+size_t FakeService::Count(const std::string& method, const std::string& target) const {
+    std::lock_guard lock(Mutex_);
+    return std::count_if(Requests_.begin(), Requests_.end(), [&](const RecordedRequest& request) {
+        return request.Method == method && request.Target == target;
+    });
+}
+
 void FakeService::ClearRequests() {
     std::lock_guard lock(Mutex_);
     Requests_.clear();

@@ -67,6 +67,8 @@ public:
     std::vector<RecordedRequest> Requests() const;
     RecordedRequest Last() const;
     size_t RequestCount() const;
+    // How many requests came with this method and target (path with query).
+    size_t Count(const std::string& method, const std::string& target) const;
     void ClearRequests();
 
     // A loopback port on which nothing listens.

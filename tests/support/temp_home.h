@@ -1,4 +1,5 @@
-// Points HOME at a fresh temporary folder for the lifetime of the object.
+// Points HOME at a fresh temporary folder for the lifetime of the object,
+// and puts the old HOME back and the folder away at its end.
 #pragma once
 
 #include <cstdlib>
@@ -7,34 +8,32 @@
 #include <sstream>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace tovik::test {
 
 class TempHome {
 public:
     TempHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovik-home-XXXXXX").string();
-        Path_ = ::mkdtemp(pattern.data());
         const char* old = std::getenv("HOME");
         HadHome_ = old != nullptr;
         if (old) OldHome_ = old;
-        ::setenv("HOME", Path_.c_str(), 1);
+        ::setenv("HOME", Path().c_str(), 1);
     }
     ~TempHome() {
         if (HadHome_)
             ::setenv("HOME", OldHome_.c_str(), 1);
         else
             ::unsetenv("HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(Path_, ignored);
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
 
-    const std::string& Path() const { return Path_; }
-    std::string AccountsFile() const { return Path_ + "/.config/TovikTodo/accounts.dat"; }
+    const std::string& Path() const { return Folder_.Path(); }
+    std::string AccountsFile() const { return Path() + "/.config/TovikTodo/accounts.dat"; }
 
     void WriteAccounts(const std::string& bytes) const {
-        std::filesystem::create_directories(Path_ + "/.config/TovikTodo");
+        std::filesystem::create_directories(Path() + "/.config/TovikTodo");
         std::ofstream(AccountsFile(), std::ios::binary) << bytes;
     }
     std::string ReadAccounts() const {
@@ -45,7 +44,7 @@ public:
     }
 
 private:
-    std::string Path_;
+    TempFolder Folder_{"tovik-home"};
     std::string OldHome_;
     bool HadHome_ = false;
 };

@@ -32,11 +32,6 @@ protected:
         Window().LoadList();
         Settle();
     }
-    size_t Count(const std::string& method, const std::string& target) {
-        size_t n = 0;
-        for (const auto& r : Service.Requests()) n += r.Method == method && r.Target == target;
-        return n;
-    }
     void PressReturn() {
         QTest::keyClick(Get<QLineEdit>("Input"), Qt::Key_Return);
         Settle();

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -39,6 +40,9 @@ struct WindowFixture {
     FakeService Service;
     TTovikApi Api{Service.BaseUrl()};
     std::unique_ptr<TAccountStore> Store = std::make_unique<TAccountStore>(FixedKeyProtector());
+
+    // How many requests the service had with this method and target.
+    size_t Count(const std::string& method, const std::string& target) const { return Service.Count(method, target); }
 
     template <class T>
     static T* Child(const QWidget& window, const char* name) {
@@ -86,12 +90,20 @@ struct WindowFixture {
 };
 
 // A test of one window class, built on first use with the fixture's store
-// and client, and the readers of its status line.
+// and client, and the readers of its status line. A dialog of one signed-in
+// account gets the client and a token instead, and has loaded once when the
+// test first sees it.
 template <class Form>
 class FormTest : public ::testing::Test, public WindowFixture {
 protected:
     Form& Window() {
-        if (!Window_) Window_ = std::make_unique<Form>(nullptr, *Store, Api);
+        if (Window_) return *Window_;
+        if constexpr (std::is_constructible_v<Form, QWidget*, TAccountStore&, TTovikApi&>) {
+            Window_ = std::make_unique<Form>(nullptr, *Store, Api);
+        } else {
+            Window_ = std::make_unique<Form>(nullptr, Api, "tok");
+            WaitIdle(*Window_);
+        }
         return *Window_;
     }
     template <class T>
