@@ -140,6 +140,7 @@ TEST_F(SilentService, AChatTickWhileTheLastRefreshIsOutIsSkipped) {
 TEST_F(ListWindow, TheLastListIsKeptSealedAndShownFirstWhileTheServiceIsDown) {
     Window().show();
     Load();
+    Store->Lists().Flush("d@x.org");  // written beside the window, not before it shows
     const std::string path = TListCache::PathFor("d@x.org");
     const std::string sealed = FileText(path);
     ASSERT_FALSE(sealed.empty()) << "kept after a good load";
@@ -190,6 +191,7 @@ TEST_F(ListWindow, TheLastListIsKeptSealedAndShownFirstWhileTheServiceIsDown) {
 
 TEST_F(ListWindow, AKeptListGoesWithItsAccountAndATamperedOneIsIgnored) {
     Load();
+    Store->Lists().Flush("d@x.org");
     const std::string path = TListCache::PathFor("d@x.org");
     ASSERT_FALSE(FileText(path).empty());
     {
@@ -216,6 +218,7 @@ TEST_F(ListWindow, AKeptListGoesWithItsAccountAndATamperedOneIsIgnored) {
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Store->Add("tok", MakeUser(1, "d@x.org"));
         Load();
+        Store->Lists().Flush("d@x.org");
         ASSERT_FALSE(FileText(path).empty());
         Store->Forget(Store->ActiveIndex());
         EXPECT_TRUE(FileText(path).empty());
