@@ -207,7 +207,9 @@ struct ListWindowAt {
         ReloadUntilPainted();
     }
     void WaitIdle() {
-        while (Window->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps until an event comes (the call's end is one): a loop with a
+        // time limit would spin, and take a core from the worker it waits for.
+        while (Window->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     void ReloadUntilPainted() {
         Window->LoadList();
