@@ -204,7 +204,9 @@ struct ListWindowAt {
         ReloadUntilPainted();
     }
     void WaitIdle() {
-        while (Window->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps until an event comes (the call's end is one): a loop with a
+        // time limit would spin, and take a core from the worker it waits for.
+        while (Window->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     void ReloadUntilPainted() {
         Window->LoadList();
@@ -212,6 +214,9 @@ struct ListWindowAt {
         Window->repaint();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The kept copy is written on a thread of its own after the list shows;
+    // rounds wait for it between them, so that none runs beside the next.
+    void KeptListWritten() { Store->Lists().Flush(Store->Active().Email); }
     void RenderUntilPainted() {
         Window->RenderList();
         Window->repaint();
@@ -229,27 +234,61 @@ long PeakKbOfThisProcess() {
 
 // Runs this program again to show `items` items once and report its peak.
 double PeakKbShowing(int items) {
-    test::ChildProcess child({"/proc/self/exe", "--peak-showing", std::to_string(items)}, {"QT_QPA_PLATFORM=offscreen"});
+    test::ChildProcess child({"/proc/self/exe", "--peak-showing", std::to_string(items)},
+                             {"QT_QPA_PLATFORM=offscreen"});
     const auto line = child.WaitForLine("peak ");
     child.WaitForExit(std::chrono::seconds(30));
     return line ? std::stod(line->substr(line->find("peak ") + 5)) : 0;
 }
 
+// One figure alone, in a process of its own, for a profiler or a peak:
+//   --peak-showing ITEMS      prints the peak RSS of a window showing ITEMS
+//   --reload ITEMS ROUNDS     P4's reload, ROUNDS times
+//   --load ROUNDS             P3's load of 100 items, ROUNDS times
+// Returns -1 for any other arguments.
+int RunAlone(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (!((mode == "--peak-showing" && argc == 3) || (mode == "--reload" && argc == 4) ||
+          (mode == "--load" && argc == 3)))
+        return -1;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    RegisterFontSubstitutions();
+    TApiUser user;
+    user.Id = 1;
+    user.Email = "bench@example.com";
+    Sample took;
+    if (mode == "--load") {
+        Service service(TOVIK_BENCH_PORT);
+        const std::string token = service.AccountWith(100, user);
+        TTovikApi api(service.Base);
+        for (int i = 0; i < std::atoi(argv[2]); ++i)
+            took.Add(Microseconds([&] {
+                int32_t count = 0;
+                api.Tasks(token, user, count);
+                api.Chat(token, 0);
+            }));
+    } else {
+        ListWindowAt window(std::atoi(argv[2]), user);
+        window.KeptListWritten();
+        if (mode == "--peak-showing") {
+            std::printf("peak %ld\n", PeakKbOfThisProcess());
+            std::fflush(stdout);
+            return 0;
+        }
+        for (int i = 0; i < std::atoi(argv[3]); ++i) {
+            took.Add(Microseconds([&] { window.ReloadUntilPainted(); }));
+            window.KeptListWritten();
+        }
+    }
+    std::printf("median %.1f us, min %.1f us\n", took.Median(), took.Min());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--peak-showing") {
-        int qtArgc = 1;
-        QApplication app(qtArgc, argv);
-        RegisterFontSubstitutions();
-        TApiUser user;
-        user.Id = 1;
-        user.Email = "bench@example.com";
-        ListWindowAt window(std::atoi(argv[2]), user);
-        std::printf("peak %ld\n", PeakKbOfThisProcess());
-        std::fflush(stdout);
-        return 0;
-    }
+    if (const int alone = RunAlone(argc, argv); alone >= 0) return alone;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     std::vector<char*> qtArgs = {argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
     int qtArgc = static_cast<int>(qtArgs.size());
@@ -301,8 +340,7 @@ int main(int argc, char** argv) {
     curl_slist* headers = nullptr;
     const std::vector<std::string> lines = {"Accept: application/json", "Content-Type: application/json",
                                             "User-Agent: TovikTodo/1.0", "Authorization: Bearer " + token100};
-    for (const std::string& h : lines)
-        headers = curl_slist_append(headers, h.c_str());
+    for (const std::string& h : lines) headers = curl_slist_append(headers, h.c_str());
     curl_easy_setopt(raw, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(raw, CURLOPT_WRITEFUNCTION, &Discard);
     Sample ourLoad, rawLoad;
@@ -355,6 +393,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i)
         for (auto& window : windows) {
             reload[window->Items].Add(Microseconds([&] { window->ReloadUntilPainted(); }));
+            window->KeptListWritten();
             render[window->Items].Add(Microseconds([&] { window->RenderUntilPainted(); }));
         }
     Row("P4 reload until painted, 1000 vs 10 items (us)", reload[1000], reload[10], "<= 1.5x, < 16667 us",
@@ -367,8 +406,7 @@ int main(int argc, char** argv) {
     // P2b: peak memory of a process whose window shows 10,000 items, against
     // one showing 10, per item.
     Sample perItem, zero;
-    for (int i = 0; i < rounds; ++i)
-        perItem.Add((PeakKbShowing(10000) - PeakKbShowing(10)) / 9990);
+    for (int i = 0; i < rounds; ++i) perItem.Add((PeakKbShowing(10000) - PeakKbShowing(10)) / 9990);
     zero.Add(1);
     Row("P2b extra peak RSS per item, 10000 vs 10 (KB)", perItem, zero, "<= 1 KB", AtMost(1.0));
 
@@ -379,10 +417,11 @@ int main(int argc, char** argv) {
         curl_slist* auth = curl_slist_append(nullptr, ("Authorization: Bearer " + token1000).c_str());
         curl_easy_setopt(fetch, CURLOPT_URL, (service.Base + "/api/v1/tasks").c_str());
         curl_easy_setopt(fetch, CURLOPT_HTTPHEADER, auth);
-        curl_easy_setopt(fetch, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
+        curl_easy_setopt(
+            fetch, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+                static_cast<std::string*>(out)->append(data, size * count);
+                return size * count;
+            });
         curl_easy_setopt(fetch, CURLOPT_WRITEDATA, &answer);
         curl_easy_perform(fetch);
         curl_slist_free_all(auth);

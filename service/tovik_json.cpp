@@ -94,4 +94,8 @@ std::string WriteJson(const nlohmann::ordered_json& value) {
     return out;
 }
 
+void AppendJsonString(const std::string& text, std::string& out) {
+    WriteString(text, out);
+}
+
 }  // namespace tovik

@@ -11,5 +11,7 @@
 namespace tovik {
 
 std::string WriteJson(const nlohmann::ordered_json& value);
+// `text` as a JSON string, quotes included, added to the end of `out`.
+void AppendJsonString(const std::string& text, std::string& out);
 
 }  // namespace tovik

@@ -9,71 +9,98 @@
 
 #include "private_file.h"
 #include "tovik_json.h"
+#include "write_queue.h"
 
 namespace tovik {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 namespace {
 
 constexpr const char* kSealedMagic = "TVK1";
 constexpr size_t kMaxCacheBytes = size_t{32} << 20;
 
-ordered_json ItemToJson(const TTodoItem& item) {
-    ordered_json o = ordered_json::object();
-    o["id"] = item.Id;
-    o["ref"] = item.Ref;
-    o["title"] = item.Title;
-    o["notes"] = item.Notes;
-    o["status"] = item.Status;
-    o["urgent"] = item.Urgent;
-    o["ignored"] = item.Ignored;
-    o["overdue"] = item.Overdue;
-    o["snoozed"] = item.Snoozed;
-    o["due_at"] = item.DueAt;
-    o["due_label"] = item.DueLabel;
-    o["completed_at"] = item.CompletedAt;
-    o["in_calendar"] = item.InCalendar;
-    o["calendar_stale"] = item.CalendarStale;
-    o["progress_count"] = item.ProgressCount;
-    o["progress_note"] = item.ProgressNote;
-    o["progress_label"] = item.ProgressLabel;
-    o["progress_blocks"] = item.ProgressBlocks;
-    o["progress_blocks_total"] = item.ProgressBlocksTotal;
-    o["code"] = item.Code;
-    o["long_term"] = item.LongTerm;
-    return o;
+// Writes an object's members as compact JSON, leaving out those that hold
+// what a new record holds: the readers give those back.
+class MemberWriter {
+public:
+    explicit MemberWriter(std::string& out) : Out_(out) { Out_ += '{'; }
+    ~MemberWriter() { Out_ += '}'; }
+    MemberWriter(const MemberWriter&) = delete;
+    MemberWriter& operator=(const MemberWriter&) = delete;
+
+    template <class T>
+    void Add(const char* name, const T& value, const T& fresh) {
+        if (value != fresh) Always(name, value);
+    }
+    template <class T>
+    void Always(const char* name, const T& value) {
+        Name(name);
+        Put(value);
+    }
+    // The writer of a member that holds an object.
+    std::string& Object(const char* name) {
+        Name(name);
+        return Out_;
+    }
+
+private:
+    void Name(const char* name) {
+        if (!First_) Out_ += ',';
+        First_ = false;
+        Out_ += '"';
+        Out_ += name;
+        Out_ += "\":";
+    }
+    void Put(const std::string& value) { AppendJsonString(value, Out_); }
+    void Put(bool value) { Out_ += value ? "true" : "false"; }
+    void Put(int64_t value) { Out_ += std::to_string(value); }
+    void Put(int32_t value) { Put(static_cast<int64_t>(value)); }
+
+    std::string& Out_;
+    bool First_ = true;
+};
+
+void WriteItem(const TTodoItem& item, std::string& out) {
+    const TTodoItem d;
+    MemberWriter o(out);
+    o.Add("id", item.Id, d.Id);
+    o.Add("ref", item.Ref, d.Ref);
+    o.Add("title", item.Title, d.Title);
+    o.Add("notes", item.Notes, d.Notes);
+    o.Add("status", item.Status, d.Status);
+    o.Add("urgent", item.Urgent, d.Urgent);
+    o.Add("ignored", item.Ignored, d.Ignored);
+    o.Add("overdue", item.Overdue, d.Overdue);
+    o.Add("snoozed", item.Snoozed, d.Snoozed);
+    o.Add("due_at", item.DueAt, d.DueAt);
+    o.Add("due_label", item.DueLabel, d.DueLabel);
+    o.Add("completed_at", item.CompletedAt, d.CompletedAt);
+    o.Add("in_calendar", item.InCalendar, d.InCalendar);
+    o.Add("calendar_stale", item.CalendarStale, d.CalendarStale);
+    o.Add("progress_count", item.ProgressCount, d.ProgressCount);
+    o.Add("progress_note", item.ProgressNote, d.ProgressNote);
+    o.Add("progress_label", item.ProgressLabel, d.ProgressLabel);
+    o.Add("progress_blocks", item.ProgressBlocks, d.ProgressBlocks);
+    o.Add("progress_blocks_total", item.ProgressBlocksTotal, d.ProgressBlocksTotal);
+    o.Add("code", item.Code, d.Code);
+    o.Add("long_term", item.LongTerm, d.LongTerm);
 }
 
-ordered_json UserToJson(const TApiUser& user) {
-    ordered_json o = ordered_json::object();
-    o["id"] = user.Id;
-    o["email"] = user.Email;
-    o["name"] = user.Name;
-    o["list_name"] = user.ListName;
-    o["plan"] = user.Plan;
-    o["timezone"] = user.Timezone;
-    o["email_verified"] = user.EmailVerified;
-    o["has_password"] = user.HasPassword;
-    o["app_confirmations"] = user.AppConfirmations;
-    o["schedule"] = user.Schedule;
-    return o;
-}
-
-// The list in the service's own shape, so that it reads back through the
-// same readers as an answer.
-std::string DocumentText(const TCachedList& list) {
-    ordered_json tasks = ordered_json::array();
-    for (const TTodoItem& item : list.Items) tasks.push_back(ItemToJson(item));
-    ordered_json document = ordered_json::object();
-    document["user"] = UserToJson(list.User);
-    document["open_count"] = list.OpenCount;
-    document["has_chat"] = list.HasChat;
-    document["saved_at"] = static_cast<int64_t>(list.SavedAt);
-    document["tasks"] = std::move(tasks);
-    return WriteJson(document);
+void WriteUser(const TApiUser& user, std::string& out) {
+    const TApiUser d;
+    MemberWriter o(out);
+    o.Add("id", user.Id, d.Id);
+    o.Add("email", user.Email, d.Email);
+    o.Add("name", user.Name, d.Name);
+    o.Add("list_name", user.ListName, d.ListName);
+    o.Add("plan", user.Plan, d.Plan);
+    o.Add("timezone", user.Timezone, d.Timezone);
+    o.Add("email_verified", user.EmailVerified, d.EmailVerified);
+    o.Add("has_password", user.HasPassword, d.HasPassword);
+    o.Add("app_confirmations", user.AppConfirmations, d.AppConfirmations);
+    o.Add("schedule", user.Schedule, d.Schedule);
 }
 
 bool ReadDocument(const std::string& text, TCachedList& list) {
@@ -104,6 +131,13 @@ std::string ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
+TListCache::TListCache(std::shared_ptr<TProtector> protector)
+    : Protector_(std::move(protector)), Writes_(std::make_unique<TWriteQueue>()) {}
+
+TListCache::~TListCache() = default;
+TListCache::TListCache(TListCache&&) noexcept = default;
+TListCache& TListCache::operator=(TListCache&&) noexcept = default;
+
 std::string TListCache::Folder() {
     const char* home = std::getenv("HOME");
     std::string folder = home ? home : "";
@@ -123,6 +157,7 @@ std::string TListCache::PathFor(const std::string& email) {
 bool TListCache::Read(const std::string& email, TCachedList& list) const {
     std::error_code error;
     const std::string path = PathFor(email);
+    Writes_->Wait(path);
     if (!fs::is_regular_file(path, error)) return false;
     const std::string bytes = ReadSmallFile(path);
     // Only sealed bytes: a plain document would be one anybody wrote.
@@ -136,21 +171,49 @@ bool TListCache::Read(const std::string& email, TCachedList& list) const {
     }
 }
 
-bool TListCache::Write(const std::string& email, const TCachedList& list) const {
-    std::string bytes;
-    if (!Protector_->Encrypt(DocumentText(list), bytes)) return false;
-    try {
-        MakeFolder(Folder());
-        WriteAtomically(PathFor(email), bytes, "Could not keep the list in");
-    } catch (const std::exception&) {
-        return false;
+// The list in the service's own shape, so that it reads back through the
+// same readers as an answer.
+std::string TListCache::TextOf(const TCachedList& list) {
+    std::string text;
+    {
+        MemberWriter document(text);
+        WriteUser(list.User, document.Object("user"));
+        document.Always("open_count", list.OpenCount);
+        document.Always("has_chat", list.HasChat);
+        document.Always("saved_at", static_cast<int64_t>(list.SavedAt));
+        std::string& tasks = document.Object("tasks");
+        tasks += '[';
+        for (size_t i = 0; i < list.Items.size(); ++i) {
+            if (i) tasks += ',';
+            WriteItem(list.Items[i], tasks);
+        }
+        tasks += ']';
     }
-    return true;
+    return text;
+}
+
+void TListCache::Keep(const std::string& email, std::string text) {
+    auto sealer = Protector_->Sealer();
+    if (!sealer) return;
+    const std::string path = PathFor(email);
+    Writes_->Post(path, [path, sealer = std::move(sealer), text = std::make_shared<std::string>(std::move(text))] {
+        std::string bytes = sealer->Seal(*text);
+        text->clear();
+        text->shrink_to_fit();
+        MakeFolder(fs::path(path).parent_path());
+        WriteAtomically(path, bytes, "Could not keep the list in");
+    });
+}
+
+void TListCache::Flush(const std::string& email) const {
+    Writes_->Wait(PathFor(email));
 }
 
 void TListCache::Remove(const std::string& email) {
+    const std::string path = PathFor(email);
+    Writes_->Drop(path);
     std::error_code ignored;
-    fs::remove(PathFor(email), ignored);
+    fs::remove(path, ignored);
 }
 
 }  // namespace tovik

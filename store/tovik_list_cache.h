@@ -23,23 +23,41 @@ struct TCachedList {
     std::time_t SavedAt = 0;  // when the service gave this list
 };
 
+class TWriteQueue;
+
 class TListCache {
 public:
-    explicit TListCache(std::shared_ptr<TProtector> protector) : Protector_(std::move(protector)) {}
+    explicit TListCache(std::shared_ptr<TProtector> protector);
+    // Finishes the writes still waiting.
+    ~TListCache();
+    TListCache(TListCache&&) noexcept;
+    TListCache& operator=(TListCache&&) noexcept;
 
     // $HOME/.cache/TovikTodo.
     static std::string Folder();
     static std::string PathFor(const std::string& email);
 
     // False when there is none, or when it does not open or read as a list:
-    // such a file is ignored and the next Write replaces it.
+    // such a file is ignored and the next Keep replaces it. A write of the
+    // account's list still under way ends first.
     bool Read(const std::string& email, TCachedList& list) const;
-    // False when it could not be sealed or written; the old file stays.
-    bool Write(const std::string& email, const TCachedList& list) const;
-    static void Remove(const std::string& email);
+    // What Keep writes for `list`; it needs nothing of the cache, so that
+    // it can be made on whichever thread holds the list.
+    static std::string TextOf(const TCachedList& list);
+    // Seals and writes TextOf a list on the cache's own thread, so that the
+    // caller does not wait for the disk; the key is got here, on the
+    // caller's thread. A list of the same account still waiting to be
+    // written is replaced. One that cannot be sealed or written leaves the
+    // old file as it was.
+    void Keep(const std::string& email, std::string text);
+    // Returns once the account's list asked to be kept is written, or failed.
+    void Flush(const std::string& email) const;
+    // Drops a write still waiting and removes the file.
+    void Remove(const std::string& email);
 
 private:
     std::shared_ptr<TProtector> Protector_;
+    std::unique_ptr<TWriteQueue> Writes_;
 };
 
 }  // namespace tovik

@@ -27,21 +27,34 @@ bool LooksLikeDocument(const std::string& bytes) {
 
 }  // namespace
 
-bool TProtector::Encrypt(const std::string& text, std::string& bytes) {
-    bytes.clear();
-    if (sodium_init() < 0) return false;
-    Key key{};
-    KeyGuard guard{key};
-    if (!GetKey(key)) return false;
+TSealer::~TSealer() {
+    sodium_memzero(Key_.data(), Key_.size());
+}
 
+std::string TSealer::Seal(const std::string& text) const {
     std::string sealed(kMagicSize + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + text.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     std::copy(kMagic, kMagic + kMagicSize, sealed.begin());
     unsigned char* nonce = out + kMagicSize;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(text.data()),
-                          text.size(), nonce, key.data());
-    bytes = std::move(sealed);
+                          text.size(), nonce, Key_.data());
+    return sealed;
+}
+
+std::shared_ptr<const TSealer> TProtector::Sealer() {
+    if (sodium_init() < 0) return nullptr;
+    Key key{};
+    KeyGuard guard{key};
+    if (!GetKey(key)) return nullptr;
+    return std::make_shared<const TSealer>(key);
+}
+
+bool TProtector::Encrypt(const std::string& text, std::string& bytes) {
+    bytes.clear();
+    const auto sealer = Sealer();
+    if (!sealer) return false;
+    bytes = sealer->Seal(text);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace tovik {
@@ -15,15 +16,33 @@ enum class TUnsealResult {
     Unreadable,  // neither a sealed document that opens under the key nor a plain one
 };
 
+// A copy of the key that seals text on any thread; zeroed when it goes.
+class TSealer {
+public:
+    using Key = std::array<unsigned char, 32>;
+    explicit TSealer(const Key& key) : Key_(key) {}
+    ~TSealer();
+    TSealer(const TSealer&) = delete;
+    TSealer& operator=(const TSealer&) = delete;
+
+    std::string Seal(const std::string& text) const;
+
+private:
+    Key Key_;
+};
+
 class TProtector {
 public:
     static constexpr size_t KeySize = 32;
-    using Key = std::array<unsigned char, KeySize>;
+    using Key = TSealer::Key;
 
     virtual ~TProtector() = default;
 
     // False when no key can be had; `bytes` is then left empty.
     bool Encrypt(const std::string& text, std::string& bytes);
+    // The key, got as Encrypt gets it (on the calling thread), for sealing
+    // elsewhere; null when no key can be had.
+    std::shared_ptr<const TSealer> Sealer();
     // Accepts sealed bytes and, for files written before sealing, the plain
     // document text (first non-blank byte "{"). False for anything else,
     // including sealed bytes that fail to open.

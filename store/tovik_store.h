@@ -79,6 +79,7 @@ public:
     // The last good list of each account, sealed with the same key; an
     // account's list goes when the account is forgotten.
     const TListCache& Lists() const { return Lists_; }
+    TListCache& Lists() { return Lists_; }
 
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
     bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }

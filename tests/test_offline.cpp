@@ -139,6 +139,7 @@ TEST_F(SilentService, AChatTickWhileTheLastRefreshIsOutIsSkipped) {
 TEST_F(ListWindow, TheLastListIsKeptSealedAndShownFirstWhileTheServiceIsDown) {
     Window().show();
     Load();
+    Store->Lists().Flush("d@x.org");  // written beside the window, not before it shows
     const std::string path = TListCache::PathFor("d@x.org");
     const std::string sealed = FileText(path);
     ASSERT_FALSE(sealed.empty()) << "kept after a good load";
@@ -189,6 +190,7 @@ TEST_F(ListWindow, TheLastListIsKeptSealedAndShownFirstWhileTheServiceIsDown) {
 
 TEST_F(ListWindow, AKeptListGoesWithItsAccountAndATamperedOneIsIgnored) {
     Load();
+    Store->Lists().Flush("d@x.org");
     const std::string path = TListCache::PathFor("d@x.org");
     ASSERT_FALSE(FileText(path).empty());
     {
@@ -215,6 +217,7 @@ TEST_F(ListWindow, AKeptListGoesWithItsAccountAndATamperedOneIsIgnored) {
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Store->Add("tok", MakeUser(1, "d@x.org"));
         Load();
+        Store->Lists().Flush("d@x.org");
         ASSERT_FALSE(FileText(path).empty());
         Store->Forget(Store->ActiveIndex());
         EXPECT_TRUE(FileText(path).empty());

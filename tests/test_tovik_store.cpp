@@ -418,3 +418,59 @@ TEST(AccountStore, ADeeplyNestedMemberFailsWithoutCrashing) {
                        "}],\"active\":0}");
     EXPECT_THROW(TAccountStore store(FixedKey()), EJsonConversion);
 }
+
+// The kept list is written beside the caller: what reads back is every
+// member as it was (defaults too, which the text leaves out), the latest of
+// several lists, and nothing of an account forgotten while its write waited.
+TEST(KeptList, ReadsBackAsKeptTheLatestWinsAndAForgottenAccountLeavesNoFile) {
+    TempHome home;
+    TAccountStore store(FixedKey());
+    TCachedList list;
+    list.User = User(4, "k@x", "Kim \"K\"", "Lists\\Home");
+    list.OpenCount = 2;
+    list.HasChat = true;
+    list.SavedAt = 1767225600;
+    TTodoItem full;
+    full.Id = 41;
+    full.Ref = 3;
+    full.Title = "Tab\there, quote \" and \xc3\xa9";
+    full.Notes = "line\nbreak";
+    full.Status = "done";
+    full.Urgent = full.Ignored = full.Overdue = full.Snoozed = true;
+    full.DueAt = "2026-01-02T09:00:00Z";
+    full.DueLabel = "Fri 9:00";
+    full.CompletedAt = "2026-01-01T10:00:00Z";
+    full.InCalendar = full.CalendarStale = full.LongTerm = true;
+    full.ProgressCount = -5;
+    full.ProgressNote = "half";
+    full.ProgressLabel = "2 of 4";
+    full.ProgressBlocks = 2;
+    full.ProgressBlocksTotal = 4;
+    full.Code = "X1";
+    list.Items = {full, TTodoItem{}};
+
+    store.Lists().Keep("k@x", TListCache::TextOf(list));
+    TCachedList read;
+    ASSERT_TRUE(store.Lists().Read("k@x", read));
+    EXPECT_EQ(read.User.Name, list.User.Name);
+    EXPECT_EQ(read.User.ListName, list.User.ListName);
+    EXPECT_EQ(read.OpenCount, 2);
+    EXPECT_TRUE(read.HasChat);
+    EXPECT_EQ(read.SavedAt, list.SavedAt);
+    EXPECT_EQ(read.Items, list.Items);
+
+    for (int open = 0; open < 20; ++open) {
+        list.OpenCount = open;
+        store.Lists().Keep("k@x", TListCache::TextOf(list));
+    }
+    ASSERT_TRUE(store.Lists().Read("k@x", read));
+    EXPECT_EQ(read.OpenCount, 19) << "the last list asked for is the one kept";
+
+    const std::string path = TListCache::PathFor("k@x");
+    for (int round = 0; round < 20; ++round) {
+        store.Lists().Keep("k@x", TListCache::TextOf(list));
+        store.Lists().Remove("k@x");
+        store.Lists().Flush("k@x");
+        ASSERT_FALSE(std::filesystem::exists(path)) << "a write that waited came back after its account went";
+    }
+}

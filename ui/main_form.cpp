@@ -38,6 +38,12 @@ namespace tovik {
 
 namespace {
 
+// A loaded list, with the text its kept copy is written from.
+struct TLoadedList {
+    TCachedList List;
+    std::string KeptText;
+};
+
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
@@ -359,7 +365,8 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
     RetryTimer_->stop();
     Calls_->Run(
         [token = Token()](const TTovikApi& api) {
-            TCachedList list;
+            TLoadedList loaded;
+            TCachedList& list = loaded.List;
             list.Items = api.Tasks(token, list.User, list.OpenCount);
             try {
                 list.HasChat = api.Chat(token, 0).Exists;
@@ -367,10 +374,11 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
                 list.HasChat = false;  // only the Chat button goes
             }
             list.SavedAt = std::time(nullptr);
-            return list;
+            loaded.KeptText = TListCache::TextOf(list);  // here, not on the window's thread
+            return loaded;
         },
-        [this](const TCachedList& list) {
-            ShowList(list);
+        [this](TLoadedList&& loaded) {
+            ShowList(std::move(loaded.List), std::move(loaded.KeptText));
             LoadAsked_ = false;  // a load asked for while this one was shown was dropped
             for (auto& then : std::exchange(AfterLoad_, {})) then();
             LoadEnded();
@@ -387,7 +395,7 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
 
 // Show, then remember: what is on screen is always the list the actions
 // use, and a profile that could not be written says so on its own.
-void TfrmMain::ShowList(const TCachedList& list) {
+void TfrmMain::ShowList(TCachedList&& list, std::string keptText) {
     const bool quiet = std::exchange(QuietLoad_, false);
     QScrollBar* scroll = ListScroll->verticalScrollBar();
     const int position = scroll->value();
@@ -395,7 +403,7 @@ void TfrmMain::ShowList(const TCachedList& list) {
     const QColor statusColour = StatusLabel->palette().color(QPalette::WindowText);
     User_ = list.User;
     OpenCount_ = list.OpenCount;
-    Items_ = list.Items;
+    Items_ = std::move(list.Items);
     HasLoaded_ = true;
     Finishing_.clear();
     OfflineSince_ = QDateTime();
@@ -408,7 +416,7 @@ void TfrmMain::ShowList(const TCachedList& list) {
     const std::string notice = Store_.TakeNotice();  // told once, after the first good load
     if (!notice.empty()) Say(FromUtf8(notice), true);
     RememberUser();
-    Store_.Lists().Write(Store_.Active().Email, list);
+    Store_.Lists().Keep(Store_.Active().Email, std::move(keptText));
     if (quiet) {
         scroll->setValue(position);
         // A message the person has not read yet stays; a failure's is over.

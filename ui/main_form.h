@@ -123,7 +123,8 @@ private:
     void FocusCard(int index, bool takeFocus);
     bool MoveBetweenCards(int key);
     void HandleApiError(const std::exception& error);
-    void ShowList(const TCachedList& list);
+    // `keptText` is what the list's kept copy is written from.
+    void ShowList(TCachedList&& list, std::string keptText);
     void LoadFailed(const std::exception& error);
     void LoadEnded();
     void GoOffline();
