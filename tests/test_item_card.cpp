@@ -16,8 +16,8 @@
 
 #include "card_list.h"
 #include "item_card.h"
-#include "main_form.h"
 #include "list_window_fixture.h"
+#include "main_form.h"
 #include "pixels.h"
 #include "tovik_theme.h"
 #include "ui_fixture.h"

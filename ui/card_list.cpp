@@ -3,8 +3,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -199,7 +199,8 @@ void TCardList::FocusRow(int row, bool takeFocus) {
     }
     const int stop = std::clamp(row, 0, RowCount() - 1);
     TItemCard* card = SetTabStop(stop);
-    if (!card) return;  // rows are being bound; the bind to come pins the tab stop's card
+    // While rows are being bound there may be no card yet; the bind to come pins it.
+    if (!card) return;
     if (TabBefore_) setTabOrder(TabBefore_, card);  // Tab from before the list enters it here
     if (TabAfter_) setTabOrder(card, TabAfter_);
     if (!takeFocus) return;
@@ -221,15 +222,15 @@ bool TCardList::MoveFocus(int key) {
     const int at = FocusedRow();
     if (at < 0) return false;
     const int page = RowsPerPage();
-    switch (key) {
-        case Qt::Key_Up: FocusRow(at - 1, true); return true;
-        case Qt::Key_Down: FocusRow(at + 1, true); return true;
-        case Qt::Key_Home: FocusRow(0, true); return true;
-        case Qt::Key_End: FocusRow(RowCount() - 1, true); return true;
-        case Qt::Key_PageUp: FocusRow(at - page, true); return true;
-        case Qt::Key_PageDown: FocusRow(at + page, true); return true;
-        default: return false;
+    const std::pair<int, int> targets[] = {{Qt::Key_Up, at - 1},        {Qt::Key_Down, at + 1},
+                                           {Qt::Key_Home, 0},           {Qt::Key_End, RowCount() - 1},
+                                           {Qt::Key_PageUp, at - page}, {Qt::Key_PageDown, at + page}};
+    for (const auto& [moveKey, row] : targets) {
+        if (moveKey != key) continue;
+        FocusRow(row, true);
+        return true;
     }
+    return false;
 }
 
 void TCardList::Retire(std::vector<TItemCard*>& cards) {
