@@ -23,8 +23,10 @@ bool Guarded(const std::function<void()>& action, const TFailureHandler& failed)
 }
 
 void TStatusLine::Say(const QString& text, bool error) {
+    // Said again while it shows (a chat refresh every few seconds): not announced again.
+    const bool fresh = text != StatusText();
     ShowStatusNote(text, error ? DangerColour : SuccessColour);
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || !fresh) return;
     QAccessibleEvent announce(Line_, QAccessible::Alert);
     QAccessible::updateAccessibility(&announce);
 }

@@ -1,6 +1,4 @@
-// A window's one status or error line, and the one way a failure reaches
-// it: a failure's own message, since the service client and the store put
-// their failures in the user's words already.
+// A window's one status or error line, and the one way a failure reaches it.
 #pragma once
 
 #include <exception>
@@ -13,7 +11,8 @@ class QLabel;
 
 namespace tovik {
 
-// The words a failure shows in a status line.
+// The words a failure shows in a status line. The service client's
+// failures carry their wording already (the request core gives it).
 QString FailureText(const std::exception& failure);
 
 using TFailureHandler = std::function<void(const std::exception&)>;
@@ -26,7 +25,7 @@ bool Guarded(const std::function<void()>& action, const TFailureHandler& failed)
 class TStatusLine {
 public:
     // `text` in red for an error, else in green; the empty text hides the
-    // line. A text said is also announced to screen readers.
+    // line. A new text is also announced to screen readers.
     void Say(const QString& text, bool error);
     void SayFailure(const std::exception& failure);
     // Runs `action`; a failure shows in the line. True when it ran through.
