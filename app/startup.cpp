@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "accessibility.h"
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
@@ -157,6 +158,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     // The secret store's round trips run while the fonts load.
     PrefetchAccountsKey();
     RegisterFontSubstitutions();
+    InstallAccessibility();
     QFontMetrics(WindowFont()).height();  // loads the font database now
     try {
         return Run(baseUrl, line);

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     NextAnswer.StatusCode = (data[0] << 8 | data[1]) % 600;
     NextAnswer.Body.assign(reinterpret_cast<const char*>(data) + 2, size - 2);
-    NextAnswer.Error = NextAnswer.StatusCode == 0 ? "Tovik did not answer." : "";
+    NextAnswer.Failure =
+        NextAnswer.StatusCode == 0 ? tovik::TTransportFailure::NoAnswer : tovik::TTransportFailure::None;
 
     const tovik::TTovikApi api("https://tovik.invalid");
     tovik::TApiUser user;

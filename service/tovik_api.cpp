@@ -14,6 +14,27 @@ namespace {
 
 constexpr const char* kUnexpected = "The server sent something unexpected.";
 
+// What the user reads for each way a transfer can fail.
+std::string TransportMessage(const THttpResult& answer) {
+    switch (answer.Failure) {
+        case TTransportFailure::BadAddress:
+            return "That address could not be understood.";
+        case TTransportFailure::CannotStart:
+            return "Could not start the request.";
+        case TTransportFailure::Unreachable:
+            return "Could not reach Tovik. Check your connection.";
+        case TTransportFailure::NoAnswer:
+            return "Tovik did not answer.";
+        case TTransportFailure::BrokenOff:
+            return "Could not reach Tovik (error " + std::to_string(answer.FailureCode) + ").";
+        case TTransportFailure::Abandoned:
+            return "The call was abandoned.";
+        case TTransportFailure::None:
+            break;
+    }
+    return {};
+}
+
 // Reading an answer must stay within bounded memory whatever its shape:
 // "[{},{},...]" costs about forty times its size once parsed. Every value
 // but the first follows a comma or an opening bracket, so their count
@@ -54,8 +75,10 @@ std::string TTovikApi::DeviceName() {
 THttpResult TTovikApi::Call(const std::string& method, const std::string& path, const std::string& token,
                             const std::string& body) const {
     THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body, Limits_);
-    if (answer.Abandoned) throw ETovikApi("abandoned", answer.Error, 0, answer.Reach);
-    if (!answer.Error.empty()) throw ETovikApi("network", answer.Error, 0, answer.Reach);
+    if (answer.Failed()) {
+        const char* code = answer.Failure == TTransportFailure::Abandoned ? "abandoned" : "network";
+        throw ETovikApi(code, TransportMessage(answer), 0, answer.Reach);
+    }
     if (answer.StatusCode < 200 || answer.StatusCode > 299) ThrowStatus(answer.StatusCode, answer.Body);
     if (answer.Body.empty()) answer.Body = "{}";
     return answer;

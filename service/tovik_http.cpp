@@ -11,16 +11,19 @@ namespace tovik {
 
 namespace {
 
-constexpr const char* kBadAddress = "That address could not be understood.";
-constexpr const char* kCannotStart = "Could not start the request.";
-constexpr const char* kUnreachable = "Could not reach Tovik. Check your connection.";
-constexpr const char* kNoAnswer = "Tovik did not answer.";
-constexpr const char* kAbandoned = "The call was abandoned.";
+using TFailure = TTransportFailure;
 
+// A transfer slower than this for the whole low-speed window has stalled.
 constexpr long kLowSpeedBytesPerSecond = 1;
+// A pooled connection older than this is not reused: servers and NAT boxes
+// drop idle connections, and a request on a dead one fails as no answer.
 constexpr long kMaxConnectionAgeSeconds = 30;
+// Enough for a service moved once or twice; a loop ends here.
 constexpr int kMaxRedirects = 5;
-constexpr long kReadChunkBytes = 8192;
+// libcurl's receive buffer: the answer arrives in pieces of at most this
+// size, as the service's answers of a few KiB always have; a larger buffer
+// only costs memory per thread.
+constexpr long kReceiveBufferBytes = 8192;
 
 struct CurlUrlDeleter {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -179,12 +182,13 @@ bool IsConnectFailure(CURLcode code) {
     }
 }
 
-std::string NumberedFailure(int code) {
-    return "Could not reach Tovik (error " + std::to_string(code) + ").";
+void Fail(THttpResult& result, TFailure failure, int32_t code = 0) {
+    result.Failure = failure;
+    result.FailureCode = code;
 }
 
-// Fills in the message the user sees for a failed transfer and how far it got.
-void DescribeFailure(CURL* curl, CURLcode code, THttpResult& result) {
+// Fills in why a transfer failed and how far it got.
+void SortFailure(CURL* curl, CURLcode code, THttpResult& result) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // A reused connection has no connect time of its own; a request that
@@ -195,28 +199,18 @@ void DescribeFailure(CURL* curl, CURLcode code, THttpResult& result) {
     curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
     const bool connected = status > 0 || connectTime > 0 || requestBytes > 0;
     result.Reach = connected && !IsConnectFailure(code) ? TReach::AnswerLost : TReach::NeverConnected;
-    result.Abandoned = code == CURLE_ABORTED_BY_CALLBACK;
-    if (result.Abandoned) {
-        result.Error = kAbandoned;
-        return;
-    }
-    if (status > 0) {
-        result.Error = NumberedFailure(code);
-        return;
-    }
-    if (code == CURLE_FAILED_INIT || code == CURLE_OUT_OF_MEMORY) {
-        result.Error = kCannotStart;
-        return;
-    }
+    if (code == CURLE_ABORTED_BY_CALLBACK) return Fail(result, TFailure::Abandoned);
+    if (status > 0) return Fail(result, TFailure::BrokenOff, code);
+    if (code == CURLE_FAILED_INIT || code == CURLE_OUT_OF_MEMORY) return Fail(result, TFailure::CannotStart);
     if (IsConnectFailure(code) || (code == CURLE_OPERATION_TIMEDOUT && !connected)) {
         result.Reach = TReach::NeverConnected;
-        result.Error = kUnreachable;
-        return;
+        return Fail(result, TFailure::Unreachable);
     }
     long headerSize = 0;
     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerSize);
     const bool noHead = code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0;
-    result.Error = noHead ? kNoAnswer : NumberedFailure(code);
+    if (noHead) return Fail(result, TFailure::NoAnswer);
+    Fail(result, TFailure::BrokenOff, code);
 }
 
 curl_slist* BuildHeaders(const std::string& token) {
@@ -261,7 +255,7 @@ public:
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.LowSpeedWindow.count()));
         curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadChunkBytes);
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &Download_);
         if (limits.Abandon) {
@@ -318,25 +312,24 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
     const auto deadline = std::chrono::steady_clock::now() + limits.Total;
     THttpResult result;
     if (limits.Abandon && limits.Abandon->load()) {
-        result.Error = kAbandoned;
-        result.Abandoned = true;
+        Fail(result, TFailure::Abandoned);
         return result;
     }
     const std::string scheme = SchemeOf(address);
     if (scheme.empty()) {
-        result.Error = kBadAddress;
+        Fail(result, TFailure::BadAddress);
         return result;
     }
     // A control character would end the header line and start another.
     if (HasControlCharacter(token)) {
-        result.Error = kCannotStart;
+        Fail(result, TFailure::CannotStart);
         return result;
     }
 
     CURL* curl = SharedHandle() ? ThreadHandle() : nullptr;
     std::unique_ptr<curl_slist, CurlListDeleter> headers(BuildHeaders(token));
     if (!curl || !headers) {
-        result.Error = kCannotStart;
+        Fail(result, TFailure::CannotStart);
         return result;
     }
 
@@ -349,7 +342,7 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const CURLcode code = exchange.Perform(verb, target, body, timeLeft);
         if (code != CURLE_OK) {
-            DescribeFailure(curl, code, result);
+            SortFailure(curl, code, result);
             return result;
         }
         const long status = exchange.Status();
@@ -359,11 +352,11 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
         if (next.empty() || OriginOf(next) != origin) {
             result.StatusCode = static_cast<int32_t>(status);
             result.Reach = status == 0 ? TReach::AnswerLost : TReach::Answered;
-            if (status == 0) result.Error = kNoAnswer;
+            if (status == 0) Fail(result, TFailure::NoAnswer);
             return result;
         }
         if (redirects == kMaxRedirects) {
-            result.Error = NumberedFailure(CURLE_TOO_MANY_REDIRECTS);
+            Fail(result, TFailure::BrokenOff, CURLE_TOO_MANY_REDIRECTS);
             return result;
         }
         // As browsers do: 303, and 301/302 after a POST, continue as a GET.

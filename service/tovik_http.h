@@ -1,5 +1,6 @@
 // One HTTP exchange with the service. Transport failures never throw: they
-// come back in THttpResult::Error as a message for the user.
+// come back in THttpResult as a failure kind and its code; the request core
+// (tovik_api) words them for the user.
 #pragma once
 
 #include <atomic>
@@ -18,12 +19,25 @@ namespace tovik {
 // answer was lost may have been carried out.
 using TReach = ETovikApi::TReach;
 
+// Why no answer came back.
+enum class TTransportFailure {
+    None,         // an answer arrived, of any status
+    BadAddress,   // not a well-formed http or https address
+    CannotStart,  // no transfer could be set up (or a token that cannot be sent)
+    Unreachable,  // no connection to the service
+    NoAnswer,     // connected, but no status line came back
+    BrokenOff,    // the transfer failed after it began; FailureCode says how
+    Abandoned,    // ended because its abandon flag was raised
+};
+
 struct THttpResult {
     int32_t StatusCode = 0;  // 0 when no answer arrived
     std::string Body;        // as received; may be partial after a failure
-    std::string Error;       // empty when an answer arrived
+    TTransportFailure Failure = TTransportFailure::None;
+    int32_t FailureCode = 0;  // the transfer's own error number, for BrokenOff
     TReach Reach = TReach::NeverConnected;
-    bool Abandoned = false;  // ended because its abandon flag was raised
+
+    bool Failed() const { return Failure != TTransportFailure::None; }
 };
 
 // Raised from any thread to end a call at once; the transfer notices within

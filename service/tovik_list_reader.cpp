@@ -32,6 +32,8 @@ public:
     }
 
 private:
+    // Positions past this are looked up by name each time: a record has
+    // about twenty members, and a hostile one must not grow the table.
     static constexpr size_t kRemembered = 64;
     const std::array<std::string_view, N>& Names_;
     std::vector<int> Seen_;

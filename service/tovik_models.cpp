@@ -15,7 +15,7 @@ namespace {
 // described by their size alone: serializing one could recurse as deep as
 // it nests.
 std::string Describe(const json& value) {
-    constexpr size_t kMaxShown = 40;
+    constexpr size_t kMaxShown = 40;  // enough to recognise the text in a one-line message
     switch (value.type()) {
         case json::value_t::array:
             return "an array of " + std::to_string(value.size()) + " elements";
@@ -100,6 +100,8 @@ std::string StrValue(const json* value, std::string_view name, const std::string
         case json::value_t::string:
             return value->get_ref<const std::string&>();
         case json::value_t::boolean:
+            // Capitalised, not JSON's true/false: the words a flag read as
+            // text has always shown, so texts kept from earlier runs match.
             return value->get<bool>() ? "True" : "False";
         case json::value_t::number_integer:
         case json::value_t::number_unsigned:

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QImage>
@@ -13,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "card_list.h"
 #include "item_card.h"
-#include "main_form.h"
 #include "list_window_fixture.h"
+#include "main_form.h"
 #include "pixels.h"
 #include "tovik_theme.h"
 #include "ui_fixture.h"
@@ -242,4 +244,40 @@ TEST_F(ListWindow, MenuEntriesReachTheirActions) {
         if (!entry->isSeparator()) entry->trigger();
     EXPECT_EQ(*calls, (QStringList{"complete 7", "snooze 7 1d", "effort A title", "edit 7", "calendar 7", "copy 7",
                                    "delete 7"}));
+}
+
+// The card list on its own, outside any window: it moves the keyboard
+// between its cards and keeps the keyboard's row when its rows are replaced.
+TEST(CardList, MovesTheKeyboardAndKeepsItsRowAcrossANewSetOfRows) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* before = new QLineEdit(&window);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(0, 30, 400, 240);
+    auto* after = new QLineEdit(&window);
+    auto* list = new TCardList(*scroll, std::make_shared<TCardActions>());
+    list->SetTabNeighbours(before, after);
+    const TTodoItems first = {Item([](TTodoItem& i) { i.Id = 1; }), Item([](TTodoItem& i) { i.Id = 2; }),
+                              Item([](TTodoItem& i) { i.Id = 3; })};
+    list->SetItems(first, 380);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(list->FocusedRow(), 0) << "Tab enters the list at its tab stop";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(list->FocusedRow(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(list->FocusedRow(), 2);
+
+    const TTodoItems second = {Item([](TTodoItem& i) { i.Id = 4; }), Item([](TTodoItem& i) { i.Id = 5; }),
+                               Item([](TTodoItem& i) { i.Id = 6; })};
+    list->SetItems(second, 380);
+    EXPECT_EQ(list->FocusedRow(), 2) << "the keyboard stays on its row";
+    EXPECT_EQ(list->RowOfItem(5), 1);
+    EXPECT_EQ(list->RowOfItem(1), -1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "Tab leaves the list for the control after it";
 }

@@ -172,6 +172,7 @@ private:
     TBlock* Block() const { return static_cast<TBlock*>(widget()); }
 };
 
+// Each painted control is recognised by its type, whatever its object name.
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (auto* card = dynamic_cast<TItemCard*>(object)) return new CardAccessible(card);
     if (auto* block = dynamic_cast<TBlock*>(object)) return new BlockAccessible(block);
@@ -182,11 +183,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
 }  // namespace
 
 void InstallAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&Factory);
-        return true;
-    }();
-    (void)installed;
+    QAccessible::installFactory(&Factory);
 }
 
 }  // namespace tovik

@@ -5,7 +5,7 @@
 
 namespace tovik {
 
-// Registers the accessible interfaces; safe to call more than once.
+// Registers the accessible interfaces, once, when the program starts.
 void InstallAccessibility();
 
 }  // namespace tovik

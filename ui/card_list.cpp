@@ -2,8 +2,9 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QScrollArea>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -20,7 +21,6 @@ constexpr int kCardGap = 10;
 constexpr int kCardLeft = 16;
 constexpr int kCardRightRoom = 36;  // the card's right edge stays clear of the scroll bar
 constexpr int kBindMargin = 200;    // pixels above and below the view whose rows keep a card
-constexpr int kShortestCard = 58;
 
 const TTodoItems kNoItems;
 
@@ -36,6 +36,7 @@ TCardList::TCardList(QScrollArea& scroll, std::shared_ptr<const TCardActions> ac
 TCardList::~TCardList() = default;
 
 void TCardList::SetItems(const TTodoItems& items, int width) {
+    const int focused = FocusedRow();
     {
         // No bind between the old rows and the new ones.
         const QScopedValueRollback replacing(Binding_, true);
@@ -56,6 +57,12 @@ void TCardList::SetItems(const TTodoItems& items, int width) {
     setUpdatesEnabled(true);
     QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reordered);
+    FocusRow(focused >= 0 ? focused : TabStop_, focused >= 0);
+}
+
+void TCardList::SetTabNeighbours(QWidget* before, QWidget* after) {
+    TabBefore_ = before;
+    TabAfter_ = after;
 }
 
 void TCardList::Relayout(int width) {
@@ -71,7 +78,7 @@ QRect TCardList::RowRect(int row) const {
 }
 
 int TCardList::RowsPerPage() const {
-    return std::max(1, Scroll_.viewport()->height() / (kShortestCard + kCardGap));
+    return std::max(1, Scroll_.viewport()->height() / (TItemCard::kBaseHeight + kCardGap));
 }
 
 int TCardList::RowAtY(int y) const {
@@ -89,6 +96,8 @@ void TCardList::BindRows() {
         return;
     }
     const QScopedValueRollback binding(Binding_, true);
+    // A round that moves the focus may ask for one more; beyond a few, the
+    // binds would chase each other, and the next scroll binds again anyway.
     constexpr int kMostRounds = 4;
     for (int round = 0; round < kMostRounds; ++round) {
         BindAgain_ = false;
@@ -181,6 +190,47 @@ TItemCard* TCardList::SetTabStop(int row) {
     TabStop_ = row;
     BindRows();
     return CardOf(row);
+}
+
+void TCardList::FocusRow(int row, bool takeFocus) {
+    if (RowCount() == 0) {
+        TabStop_ = 0;
+        return;
+    }
+    const int stop = std::clamp(row, 0, RowCount() - 1);
+    TItemCard* card = SetTabStop(stop);
+    // While rows are being bound there may be no card yet; the bind to come pins it.
+    if (!card) return;
+    if (TabBefore_) setTabOrder(TabBefore_, card);  // Tab from before the list enters it here
+    if (TabAfter_) setTabOrder(card, TabAfter_);
+    if (!takeFocus) return;
+    card->setFocus(Qt::TabFocusReason);
+    ShowRow(stop);
+}
+
+int TCardList::RowOfItem(int32_t id) const {
+    for (int row = 0; row < RowCount(); ++row)
+        if (ItemAt(row).Id == id) return row;
+    return -1;
+}
+
+void TCardList::keyPressEvent(QKeyEvent* event) {
+    if (!MoveFocus(event->key())) QWidget::keyPressEvent(event);
+}
+
+bool TCardList::MoveFocus(int key) {
+    const int at = FocusedRow();
+    if (at < 0) return false;
+    const int page = RowsPerPage();
+    const std::pair<int, int> targets[] = {{Qt::Key_Up, at - 1},        {Qt::Key_Down, at + 1},
+                                           {Qt::Key_Home, 0},           {Qt::Key_End, RowCount() - 1},
+                                           {Qt::Key_PageUp, at - page}, {Qt::Key_PageDown, at + page}};
+    for (const auto& [moveKey, row] : targets) {
+        if (moveKey != key) continue;
+        FocusRow(row, true);
+        return true;
+    }
+    return false;
 }
 
 void TCardList::Retire(std::vector<TItemCard*>& cards) {

@@ -1,7 +1,8 @@
 // The list's content: one row per item it is handed, stacked 10 px apart.
 // Only the rows in view, a margin around them and the keyboard's row have a
 // card; scrolling hands the cards of rows that left the view to rows that
-// came into it.
+// came into it. The arrow keys, Home, End and the page keys move between
+// the cards, and the keyboard's row stays across a change of rows.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "tovik_models.h"
 
+class QKeyEvent;
 class QScrollArea;
 
 namespace tovik {
@@ -27,8 +29,11 @@ public:
 
     // The rows to show, in order. The list keeps a reference: `items` must
     // stay unchanged until the next call. The cards of the earlier rows go
-    // once no handler can be running on them.
+    // once no handler can be running on them; a card that had the focus
+    // hands it to the card of the same row.
     void SetItems(const TTodoItems& items, int width);
+    // The controls Tab passes through just before and just after the list.
+    void SetTabNeighbours(QWidget* before, QWidget* after);
     // A new width; the cards there are are moved and widened.
     void Relayout(int width);
 
@@ -47,12 +52,21 @@ public:
     TItemCard* ShowRow(int row, int margin = 8);
     // The row the keyboard reaches from outside the list: it keeps its card
     // while scrolled away, and it is the only card that takes the focus.
-    TItemCard* SetTabStop(int row);
+    // Makes `row` (kept within the rows) the tab stop; with `takeFocus` the
+    // keyboard moves to its card, scrolled into view.
+    void FocusRow(int row, bool takeFocus);
+    // The row showing the item `id`, or -1.
+    int RowOfItem(int32_t id) const;
 
     // Each change of rows gets a new number (for what keeps per-row state).
     int Generation() const { return Generation_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool MoveFocus(int key);
+    TItemCard* SetTabStop(int row);
     // Gives a card to every row in view (and the margin) and takes it from the others.
     void BindRows();
     void BindRowsOnce();
@@ -70,6 +84,8 @@ private:
     std::vector<TItemCard*> Cards_;
     std::vector<TItemCard*> Spare_;    // hidden, ready for a row that comes into view
     std::vector<TItemCard*> Retired_;  // hidden, deleted once no handler can run on them
+    QWidget* TabBefore_ = nullptr;
+    QWidget* TabAfter_ = nullptr;
     int Width_ = 0;
     int TabStop_ = 0;
     int Shown_ = -1;  // the row last scrolled to

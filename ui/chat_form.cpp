@@ -96,8 +96,7 @@ void TfrmChat::BuildUI() {
     ErrorLabel = MakePlainLabel(this, "ErrorLabel");
     ErrorLabel->setGeometry(16, 480, 422, 16);
     UseLabelFont(*ErrorLabel, 8, false);
-    SetTextColour(*ErrorLabel, DangerColour);
-    ErrorLabel->hide();
+    SetStatusLabel(*ErrorLabel);
 
     MessageEdit = MakeChild<QLineEdit>(this, "MessageEdit");
     MessageEdit->setGeometry(16, 500, 330, 26);
@@ -127,10 +126,6 @@ void TfrmChat::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void TfrmChat::ShowError(const QString& text) {
-    ShowStatus(*ErrorLabel, text, DangerColour);
-}
-
 void TfrmChat::LoadRoom() {
     if (Calls_->Busy()) return;  // the last refresh (or a send) is still out
     Calls_->Run([token = Token_](const TTovikApi& api) { return api.Chat(token, 0); },
@@ -143,7 +138,7 @@ void TfrmChat::LoadRoom() {
 
 // With messages on screen a failed refresh changes nothing; the next tick tries again.
 void TfrmChat::ShowLoadFailure(const std::exception& error) {
-    if (RoomState_.Messages.empty()) ShowError(QString::fromUtf8(error.what()));
+    if (RoomState_.Messages.empty()) SayFailure(error);
 }
 
 void TfrmChat::Render() {
@@ -153,10 +148,7 @@ void TfrmChat::Render() {
     AllowPosting(RoomState_.CanPost);
     ToggleButton->setVisible(RoomState_.IsHost);
     ToggleButton->setText(RoomState_.Open ? QStringLiteral("Turn chat off") : QStringLiteral("Turn chat on"));
-    if (RoomState_.CanPost)
-        ErrorLabel->hide();
-    else
-        ShowError(kChatOff);
+    Say(RoomState_.CanPost ? QString() : kChatOff, true);
 }
 
 void TfrmChat::RenderPeople() {
@@ -203,13 +195,13 @@ void TfrmChat::SendClick() {
                 },
                 [this](const std::exception& error) {
                     SendButton->setEnabled(RoomState_.CanPost);
-                    ShowError(QString::fromUtf8(error.what()));
+                    SayFailure(error);
                 });
 }
 
 void TfrmChat::ToggleClick() {
     Calls_->Run([token = Token_, open = !RoomState_.Open](const TTovikApi& api) { api.SetChatEnabled(token, open); },
-                [this] { LoadRoom(); }, [this](const std::exception& error) { ShowError(QString::fromUtf8(error.what())); });
+                [this] { LoadRoom(); }, ShowFailure());
 }
 
 }  // namespace tovik

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "status_line.h"
 #include "tovik_models.h"
 
 class QLabel;
@@ -22,7 +23,7 @@ class TCallRunner;
 class TMessageLog;
 class TTovikApi;
 
-class TfrmChat : public QDialog {
+class TfrmChat : public QDialog, public TStatusLine {
 public:
     // Opens the window modally and returns once it has closed. `draft` is the
     // unsent text: in the line when the window opens, and what is left there
@@ -50,7 +51,6 @@ private:
     void RenderPeople();
     void RenderMessages();
     void AllowPosting(bool allowed);
-    void ShowError(const QString& text);
     void ShowLoadFailure(const std::exception& error);
 
     std::string Token_;

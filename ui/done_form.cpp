@@ -18,6 +18,7 @@ namespace tovik {
 
 namespace {
 
+// The most recent finished items the window lists; older ones stay on the service.
 constexpr int32_t kLoadLimit = 100;
 
 QString RowText(const TTodoItem& item) {
@@ -79,8 +80,7 @@ void TfrmDone::BuildUI() {
     ErrorLabel = MakePlainLabel(this, "ErrorLabel");
     ErrorLabel->setGeometry(16, 474, 486, 16);
     UseLabelFont(*ErrorLabel, 8, false);
-    SetTextColour(*ErrorLabel, DangerColour);
-    ErrorLabel->hide();
+    SetStatusLabel(*ErrorLabel);
 
     ItemList->setFocus();
 }
@@ -102,18 +102,14 @@ void TfrmDone::LoadItems() {
             Items_ = std::move(finished.Items);
             Total_ = finished.Total;
             Render();
-            ErrorLabel->hide();
+            Say(QString(), true);
         },
-        [this](const std::exception& error) { ShowError(error); });
+        ShowFailure());
 }
 
 void TfrmDone::ChangeItem(std::function<void(const TTovikApi&, const std::string& token)> change) {
     Calls_->Run([change = std::move(change), token = Token_](const TTovikApi& api) { change(api, token); },
-                [this] { LoadItems(); }, [this](const std::exception& error) { ShowError(error); });
-}
-
-void TfrmDone::ShowError(const std::exception& error) {
-    ShowStatus(*ErrorLabel, QString::fromUtf8(error.what()), DangerColour);
+                [this] { LoadItems(); }, ShowFailure());
 }
 
 void TfrmDone::Render() {

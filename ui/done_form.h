@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "status_line.h"
 #include "tovik_models.h"
 
 class QLabel;
@@ -18,7 +19,7 @@ namespace tovik {
 class TCallRunner;
 class TTovikApi;
 
-class TfrmDone : public QDialog {
+class TfrmDone : public QDialog, public TStatusLine {
 public:
     // Opens the window modally and returns once it has closed.
     static void Show(QWidget* owner, const TTovikApi& api, const std::string& token);
@@ -43,7 +44,6 @@ protected:
 private:
     void BuildUI();
     void Render();
-    void ShowError(const std::exception& error);
     // Changes one item on the service, then reloads the window's list.
     void ChangeItem(std::function<void(const TTovikApi&, const std::string& token)> change);
 

@@ -23,6 +23,16 @@ bool AskDue(QWidget* owner, QString& answer) {
     return confirmed;
 }
 
+bool PickDue(QWidget* owner, QWidget& input, QPushButton& button, QString& due) {
+    QString answer;
+    const bool confirmed = AskDue(owner, answer);
+    input.setFocus(Qt::OtherFocusReason);
+    if (!confirmed) return false;
+    due = answer;
+    ShowDueOnButton(button, answer);
+    return true;
+}
+
 void ShowDueOnButton(QPushButton& button, const QString& due) {
     if (due.isEmpty()) {
         button.setText(DueCaption());

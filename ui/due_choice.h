@@ -16,6 +16,11 @@ QString DueCaption();
 // confirmed, with the trimmed answer (empty: no due time) in `answer`.
 bool AskDue(QWidget* owner, QString& answer);
 
+// The composer's "Due…": asks, gives the caret back to `input` (not to the
+// button), and when confirmed puts the answer in `due` and on the button.
+// True when confirmed.
+bool PickDue(QWidget* owner, QWidget& input, QPushButton& button, QString& due);
+
 // Shows `due` on the button, cut to fit with the whole text in its tooltip,
 // or the plain caption when `due` is empty.
 void ShowDueOnButton(QPushButton& button, const QString& due);

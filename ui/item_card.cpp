@@ -18,7 +18,9 @@ namespace tovik {
 
 namespace {
 
-constexpr int kTextLeft = 46;
+constexpr int kTextLeft = 46;  // right of the circle (8 to 39) and a gap
+// Effort blocks drawn at most; more show as "+n" after them, so a long
+// effort never runs into the label beside it.
 constexpr int kMaxBlocks = 10;
 
 int TextWidth(const QPainter& canvas, const QString& text) {
@@ -45,10 +47,13 @@ TItemCard::TItemCard(QWidget* parent, const TTodoItem& item, std::shared_ptr<con
 }
 
 int TItemCard::HeightFor(const TTodoItem& item) {
-    int height = 58;
-    if (!item.DueLabel.empty() || item.Urgent || item.InCalendar) height = 74;
-    if (!item.Notes.empty()) height += 18;
-    if (item.HasProgress()) height += 20;
+    constexpr int kTagRowHeight = 16;  // the due label, "Urgent" or the calendar mark
+    constexpr int kNoteRowHeight = 18;
+    constexpr int kProgressRowHeight = 20;
+    int height = kBaseHeight;
+    if (!item.DueLabel.empty() || item.Urgent || item.InCalendar) height += kTagRowHeight;
+    if (!item.Notes.empty()) height += kNoteRowHeight;
+    if (item.HasProgress()) height += kProgressRowHeight;
     return height;
 }
 

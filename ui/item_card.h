@@ -35,6 +35,8 @@ public:
     // card of one list.
     TItemCard(QWidget* parent, const TTodoItem& item, std::shared_ptr<const TCardActions> actions);
 
+    // The height of a card with its title alone; every other card is taller.
+    static constexpr int kBaseHeight = 58;
     // The card height for an item: 58, 74, 76, 78, 92, 94, 96 or 112.
     static int HeightFor(const TTodoItem& item);
 

@@ -1,10 +1,8 @@
 #include "main_form.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,7 +14,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "accessibility.h"
 #include "busy_state.h"
 #include "call_runner.h"
 #include "card_list.h"
@@ -85,7 +82,6 @@ bool RaiseOpenModal() {
 
 TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
     : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()) {
-    InstallAccessibility();
     BuildUI();
     Calls_ = new TCallRunner(this, Api_);
     BusyBar = AttachBusyBar(*Calls_, *this, BusyBarPlace());
@@ -127,7 +123,6 @@ void TfrmMain::BuildUI() {
     ListScroll->verticalScrollBar()->setTracking(true);
     SetBackground(*ListScroll->viewport(), PaperColour);
     ListContent = new TCardList(*ListScroll, CardActions_);
-    ListContent->installEventFilter(this);  // arrow keys move between the cards
     SetBackground(*ListContent, PaperColour);
     EmptyLabel = MakePlainLabel(ListContent, "EmptyLabel");
     EmptyLabel->setText(QStringLiteral("Nothing open. Nothing will be emailed until you add something."));
@@ -139,7 +134,7 @@ void TfrmMain::BuildUI() {
     StatusLabel = MakePlainLabel(this, "StatusLabel");
     UseLabelFont(*StatusLabel, 8, false);
     SetTextColour(*StatusLabel, MutedColour);
-    StatusLabel->hide();
+    SetStatusLabel(*StatusLabel);
 
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
@@ -155,6 +150,7 @@ void TfrmMain::BuildUI() {
     AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
     AddButton->setDefault(true);
     connect(AddButton, &QPushButton::clicked, this, &TfrmMain::AddFromComposer);
+    ListContent->SetTabNeighbours(Input, DueButton);  // Tab from the composer enters the list
 
     Input->setFocus();  // typing goes to the composer once the window is active
 
@@ -189,7 +185,7 @@ void TfrmMain::Relayout() {
     if (BusyBar) BusyBar->setGeometry(BusyBarPlace());
     EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
-    ShowElided(*StatusLabel, FullStatus_, StatusLabel->width());
+    RefitStatusLine();
 }
 
 // The list's name, in the buttons' row, stops before them; the line below
@@ -234,46 +230,13 @@ void TfrmMain::FormResize() {
 }
 
 void TfrmMain::RenderList() {
-    const int focused = ListContent->FocusedRow();
     // Before a good load an empty list says nothing: the status line tells why.
     EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
     ListContent->SetItems(Items_, ListClientWidth());
-    // After a reload the keyboard stays where it was in the list.
-    FocusCard(focused >= 0 ? focused : CurrentCard_, focused >= 0);
 }
 
 const std::vector<TItemCard*>& TfrmMain::Cards() const {
     return ListContent->Cards();
-}
-
-void TfrmMain::FocusCard(int index, bool takeFocus) {
-    if (ListContent->RowCount() == 0) {
-        CurrentCard_ = 0;
-        return;
-    }
-    CurrentCard_ = std::clamp(index, 0, ListContent->RowCount() - 1);
-    TItemCard* card = ListContent->SetTabStop(CurrentCard_);
-    setTabOrder(Input, card);  // Tab from the composer enters the list here
-    setTabOrder(card, DueButton);
-    if (!takeFocus) return;
-    card->setFocus(Qt::TabFocusReason);
-    ListContent->ShowRow(CurrentCard_);
-}
-
-bool TfrmMain::MoveBetweenCards(int key) {
-    const int at = ListContent->FocusedRow();
-    if (at < 0) return false;
-    const int page = ListContent->RowsPerPage();
-    const int last = ListContent->RowCount() - 1;
-    switch (key) {
-        case Qt::Key_Up: FocusCard(at - 1, true); return true;
-        case Qt::Key_Down: FocusCard(at + 1, true); return true;
-        case Qt::Key_Home: FocusCard(0, true); return true;
-        case Qt::Key_End: FocusCard(last, true); return true;
-        case Qt::Key_PageUp: FocusCard(at - page, true); return true;
-        case Qt::Key_PageDown: FocusCard(at + page, true); return true;
-        default: return false;
-    }
 }
 
 int TfrmMain::ListClientWidth() const {
@@ -281,15 +244,6 @@ int TfrmMain::ListClientWidth() const {
     // the window is shown, and the first load happens before that.
     const QScrollBar* bar = ListScroll->verticalScrollBar();
     return ListScroll->width() - (bar->isVisible() ? bar->width() : 0);
-}
-
-void TfrmMain::Say(const QString& text, bool error) {
-    FullStatus_ = text;
-    ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
-    if (!text.isEmpty()) {
-        QAccessibleEvent announce(StatusLabel, QAccessible::Alert);
-        QAccessible::updateAccessibility(&announce);
-    }
 }
 
 std::string TfrmMain::Token() const {
@@ -309,17 +263,16 @@ void TfrmMain::HandleApiError(const std::exception& error) {
             LoadEnded();
         return;
     }
-    Say(QString::fromUtf8(error.what()), true);
+    SayFailure(error);
 }
 
 // Nothing of a rejected account stays: its list, header and token go at once.
 void TfrmMain::ForgetActiveAccount() {
-    try {
-        Store_.Forget(Store_.ActiveIndex());
-    } catch (const std::exception&) {
-        // Forgotten for this run; the file keeps the rejected token, which
-        // the next start-up's first load rejects again.
-    }
+    tovik::Guarded([this] { Store_.Forget(Store_.ActiveIndex()); },
+                   [](const std::exception&) {
+                       // Forgotten for this run; the file keeps the rejected token, which
+                       // the next start-up's first load rejects again.
+                   });
     SignedOut_ = true;
     ClearShownList();
 }
@@ -399,8 +352,8 @@ void TfrmMain::ShowList(TCachedList&& list, std::string keptText) {
     const bool quiet = std::exchange(QuietLoad_, false);
     QScrollBar* scroll = ListScroll->verticalScrollBar();
     const int position = scroll->value();
-    const QString status = StatusLabel->isHidden() ? QString() : FullStatus_;
-    const QColor statusColour = StatusLabel->palette().color(QPalette::WindowText);
+    const QString status = StatusText();
+    const QColor statusColour = StatusColour();
     User_ = list.User;
     OpenCount_ = list.OpenCount;
     Items_ = std::move(list.Items);
@@ -419,23 +372,21 @@ void TfrmMain::ShowList(TCachedList&& list, std::string keptText) {
     Store_.Lists().Keep(Store_.Active().Email, std::move(keptText));
     if (quiet) {
         scroll->setValue(position);
-        // A message the person has not read yet stays; a failure's is over.
-        if (!status.isEmpty() && statusColour != DangerColour && FullStatus_.isEmpty()) {
-            FullStatus_ = status;
-            ShowStatus(*StatusLabel, status, statusColour);
-        }
+        // A message the person has not read yet stays; a failure's, or a
+        // note that the list is being checked, is over.
+        if (!status.isEmpty() && statusColour == SuccessColour && StatusText().isEmpty())
+            ShowStatusNote(status, statusColour);
     }
     if (ListWatcher_) ListWatcher_(Items_);
 }
 
 void TfrmMain::RememberUser() {
-    try {
-        Store_.Update(Store_.ActiveIndex(), User_);
-    } catch (const std::exception& e) {
-        Say(QStringLiteral("The list is up to date, but the account could not be remembered: ") +
-                QString::fromUtf8(e.what()),
-            true);
-    }
+    tovik::Guarded([this] { Store_.Update(Store_.ActiveIndex(), User_); },
+                   [this](const std::exception& failure) {
+                       Say(QStringLiteral("The list is up to date, but the account could not be remembered: ") +
+                               FailureText(failure),
+                           true);
+                   });
 }
 
 // After each load, good or not: the Accounts button and what a signed-out
@@ -466,8 +417,7 @@ bool TfrmMain::ShowCachedList() {
     RenderList();
     BuildAwayMenu();
     const QDateTime saved = QDateTime::fromSecsSinceEpoch(list.SavedAt);
-    ShowStatus(*StatusLabel, QStringLiteral("Updated ") + ClockTime(saved) + QStringLiteral(" - checking\u2026"),
-               MutedColour);
+    ShowStatusNote(QStringLiteral("Updated ") + ClockTime(saved) + QStringLiteral(" - checking\u2026"), MutedColour);
     return true;
 }
 
@@ -485,7 +435,7 @@ void TfrmMain::LoadFailed(const std::exception& error) {
                 QStringLiteral(". Showing the list as it was."),
             true);
     else
-        Say(QString::fromUtf8(error.what()), true);
+        SayFailure(error);
     GoOffline();
 }
 
@@ -506,15 +456,9 @@ void TfrmMain::ShowUser() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListContent && event->type() == QEvent::KeyPress &&
-        MoveBetweenCards(static_cast<QKeyEvent*>(event)->key()))
+    if (watched == Input && IsEnterPress(*event)) {
+        AddFromComposer();
         return true;
-    if (watched == Input && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            AddFromComposer();
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -550,8 +494,8 @@ void TfrmMain::AddFromComposer() {
 }
 
 void TfrmMain::ScrollToItem(int32_t id) {
-    for (int row = 0; row < ListContent->RowCount(); ++row)
-        if (ListContent->ItemAt(row).Id == id) ListContent->ShowRow(row);
+    const int row = ListContent->RowOfItem(id);
+    if (row >= 0) ListContent->ShowRow(row);
 }
 
 void TfrmMain::ClearPendingDue() {
@@ -561,14 +505,7 @@ void TfrmMain::ClearPendingDue() {
 }
 
 void TfrmMain::PickDue() {
-    QString answer;
-    const bool confirmed = AskDue(this, answer);
-    // The caret goes back to the item being typed, not to the Due button.
-    Input->setFocus(Qt::OtherFocusReason);
-    if (!confirmed) return;
-    HasPendingDue_ = !answer.isEmpty();
-    PendingDue_ = answer;
-    ShowDueOnButton(*DueButton, answer);
+    if (tovik::PickDue(this, *Input, *DueButton, PendingDue_)) HasPendingDue_ = !PendingDue_.isEmpty();
 }
 
 void TfrmMain::OpenAccounts() {
@@ -620,8 +557,8 @@ void TfrmMain::RefreshInBackground() {
 
 void TfrmMain::ShowItem(int32_t id) {
     AwayShowList();
-    for (int row = 0; row < ListContent->RowCount(); ++row)
-        if (ListContent->ItemAt(row).Id == id) FocusCard(row, true);
+    const int row = ListContent->RowOfItem(id);
+    if (row >= 0) ListContent->FocusRow(row, true);
 }
 
 void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
@@ -636,7 +573,7 @@ void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone&
         },
         [this, done](const std::exception& error) {
             HandleApiError(error);
-            done(nullptr, QString::fromUtf8(error.what()));
+            done(nullptr, FailureText(error));
         });
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "away_menu.h"
+#include "status_line.h"
 #include "tovik_models.h"
 
 class QAction;
@@ -33,7 +34,7 @@ class TItemCard;
 struct TCardActions;
 struct TCachedList;
 
-class TfrmMain : public QWidget {
+class TfrmMain : public QWidget, public TStatusLine {
 public:
     // Builds the window without showing it; makes no service call.
     TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api);
@@ -51,7 +52,6 @@ public:
     // The service could not be reached; the window retries by itself.
     bool Offline() const { return OfflineSince_.isValid(); }
     QTimer* RetryTimer() const { return RetryTimer_; }
-    void Say(const QString& text, bool error);
     // Makes one card per item of the last load, in the service's order.
     void RenderList();
     std::string Token() const;
@@ -118,10 +118,6 @@ private:
     void Relayout();
     void FormResize();
     int ListClientWidth() const;
-    // Moves the keyboard to the card at `index` (clamped), making it the
-    // list's tab stop and scrolling it into view.
-    void FocusCard(int index, bool takeFocus);
-    bool MoveBetweenCards(int key);
     void HandleApiError(const std::exception& error);
     // `keptText` is what the list's kept copy is written from.
     void ShowList(TCachedList&& list, std::string keptText);
@@ -154,12 +150,11 @@ private:
     TCallRunner* Calls_ = nullptr;
     bool LoadAsked_ = false;  // a load is out or waiting its turn
     std::vector<std::function<void()>> AfterLoad_;
-    bool AddOut_ = false;
-    std::set<int32_t> Finishing_;  // items whose completion is out, until the next list     // the composer's item is being added
+    bool AddOut_ = false;          // the composer's item is being added
+    std::set<int32_t> Finishing_;  // items whose completion is out, until the next list
     QDateTime OfflineSince_;  // invalid while the service answers
     int RetryStep_ = 0;
     QTimer* RetryTimer_ = nullptr;
-    int CurrentCard_ = 0;  // the card the keyboard reaches from the composer
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     std::function<void(const TTodoItems&)> ListWatcher_;
@@ -170,7 +165,6 @@ private:
     bool SignedOut_ = false;  // a token was rejected since the last load ended
     bool AwayBuilt_ = false;
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
-    QString FullStatus_;
     QString FullTitle_;
     QString FullSubtitle_;
 

@@ -25,7 +25,7 @@ long TMessageLog::Overlap(const std::vector<QString>& wanted) const {
 }
 
 void TMessageLog::Show(const std::vector<QString>& entries) {
-    const size_t first = entries.size() > MaxShown ? entries.size() - MaxShown : 0;
+    const size_t first = entries.size() > kMaxShown ? entries.size() - kMaxShown : 0;
     const std::vector<QString> wanted(entries.begin() + static_cast<long>(first), entries.end());
     const long kept = Overlap(wanted);
     if (kept == static_cast<long>(Shown_.size()) && kept == static_cast<long>(wanted.size())) return;  // nothing new

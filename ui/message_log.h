@@ -15,13 +15,13 @@ namespace tovik {
 class TMessageLog {
 public:
     // At most this many messages are on screen; older ones leave the top.
-    static constexpr size_t MaxShown = 1000;
+    static constexpr size_t kMaxShown = 1000;
 
     // The box breaks a word longer than a line anywhere.
     explicit TMessageLog(QPlainTextEdit& box);
 
     // Shows `entries` (one text per message, oldest first; only the last
-    // MaxShown count). Entries already on screen stay; when the list does
+    // kMaxShown count). Entries already on screen stay; when the list does
     // not continue what is shown, the box is filled anew. A reader who has
     // scrolled up stays where they are; otherwise the newest is in view.
     void Show(const std::vector<QString>& entries);

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "accessibility.h"
 #include "text_utils.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
@@ -22,7 +21,7 @@ namespace {
 const QString kQuestion = QStringLiteral("How much effort was that?");
 const QString kChosenPrefix = QStringLiteral("How much did you get done just now?  \u00B7  ");
 constexpr int kBlockCount = 5;
-constexpr int kNoteLimit = 500;
+constexpr int kNoteLimit = 500;  // characters: a note is a line of what was done, not a report
 
 }  // namespace
 
@@ -110,7 +109,6 @@ QString TfrmProgress::HintFor(int n) {
 }
 
 TfrmProgress::TfrmProgress(QWidget* owner, const QString& title) : QDialog(owner) {
-    InstallAccessibility();
     BuildUI(title);
 }
 

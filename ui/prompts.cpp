@@ -16,6 +16,8 @@ namespace tovik {
 
 namespace {
 
+// A prompt's text: at most this wide and this many lines, so that the
+// dialog's edit line and buttons stay in view below a long title.
 constexpr int kPromptTextWidth = 460;
 constexpr int kPromptLines = 6;
 

@@ -50,7 +50,7 @@ void TfrmQuickAdd::BuildUI() {
     StatusLabel = MakePlainLabel(this, "StatusLabel");
     UseLabelFont(*StatusLabel, 8, false);
     StatusLabel->setGeometry(16, 54, kWidth - 32, 16);
-    StatusLabel->hide();
+    SetStatusLabel(*StatusLabel);
     Input->setFocus();
 }
 
@@ -68,19 +68,14 @@ void TfrmQuickAdd::Present() {
 }
 
 void TfrmQuickAdd::PickDue() {
-    QString answer;
-    const bool confirmed = AskDue(this, answer);
-    Input->setFocus(Qt::OtherFocusReason);
-    if (!confirmed) return;
-    PendingDue_ = answer;
-    ShowDueOnButton(*DueButton, answer);
+    tovik::PickDue(this, *Input, *DueButton, PendingDue_);
 }
 
 void TfrmQuickAdd::AddAndClose() {
     const QString title = TrimControls(Input->text());
     if (title.isEmpty() || Adding_) return;
     SetBusy(true);
-    Say(QString());
+    Say(QString(), true);
     QPointer<TfrmQuickAdd> self(this);
     Adder_(title, PendingDue_, [self](const QString& error) {
         if (!self) return;
@@ -90,7 +85,7 @@ void TfrmQuickAdd::AddAndClose() {
             return;
         }
         // What was typed stays, with the service's message under it.
-        self->Say(error);
+        self->Say(error, true);
         self->Input->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -100,10 +95,6 @@ void TfrmQuickAdd::SetBusy(bool busy) {
     for (QWidget* control :
          {static_cast<QWidget*>(Input), static_cast<QWidget*>(DueButton), static_cast<QWidget*>(AddButton)})
         control->setEnabled(!busy);
-}
-
-void TfrmQuickAdd::Say(const QString& error) {
-    ShowStatus(*StatusLabel, error, DangerColour);
 }
 
 }  // namespace tovik

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "status_line.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +21,7 @@ namespace tovik {
 using TItemAdder =
     std::function<void(const QString& title, const QString& due, std::function<void(const QString& error)> done)>;
 
-class TfrmQuickAdd : public QDialog {
+class TfrmQuickAdd : public QDialog, public TStatusLine {
 public:
     explicit TfrmQuickAdd(TItemAdder adder);
 
@@ -32,7 +34,6 @@ public:
 private:
     void BuildUI();
     void SetBusy(bool busy);
-    void Say(const QString& error);
 
     TItemAdder Adder_;
     QString PendingDue_;

@@ -95,7 +95,7 @@ void TfrmSignIn::BuildUI() {
     StatusLabel = MakePlainLabel(this, "StatusLabel", QString());
     StatusLabel->setWordWrap(true);
     UseLabelFont(*StatusLabel, 8, false);
-    StatusLabel->hide();
+    SetStatusLabel(*StatusLabel);
     ListCaption = MakeCaption(this, "ListCaption", QStringLiteral("ON THIS PC"));
     AccountList = MakeChild<QListWidget>(this, "AccountList");
     AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -155,8 +155,8 @@ void TfrmSignIn::RefreshAccounts() {
     Relayout();
 }
 
-void TfrmSignIn::Say(const QString& text, bool error) {
-    ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
+// The line wraps: the controls under it move to make room.
+void TfrmSignIn::StatusLineChanged() {
     Relayout();
 }
 
@@ -184,12 +184,9 @@ void TfrmSignIn::SwitchModeClick() {
 }
 
 bool TfrmSignIn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == AccountList && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            UseAccountClick();
-            return true;
-        }
+    if (watched == AccountList && IsEnterPress(*event)) {
+        UseAccountClick();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -271,13 +268,13 @@ void TfrmSignIn::SignedIn(const std::string& token, const TApiUser& user) {
 void TfrmSignIn::SignInFailed(const std::exception& error, const QString& address) {
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
     if (!api || !api->NeedsVerification()) {
-        Say(QString::fromUtf8(error.what()), true);
+        SayFailure(error);
         RefreshAccounts();
         return;
     }
     // A password that needs the address verified first: a code is on its way.
     PasswordMode_ = false;
-    const QString message = QString::fromUtf8(error.what());
+    const QString message = FailureText(error);
     auto codeStep = [this, message] {
         EnterCodeStep();
         Say(message, false);
@@ -292,24 +289,19 @@ void TfrmSignIn::SignInFailed(const std::exception& error, const QString& addres
 // list window shows.
 void TfrmSignIn::Remember(const std::string& token, const TApiUser& user) {
     std::string problem;
-    try {
-        Store_.Add(token, user);
-        problem = Store_.WriteProblem();
-    } catch (const std::exception& e) {
-        problem = e.what();
-    }
+    tovik::Guarded(
+        [&] {
+            Store_.Add(token, user);
+            problem = Store_.WriteProblem();
+        },
+        [&problem](const std::exception& failure) { problem = failure.what(); });
     if (!problem.empty()) Store_.PostNotice("Signed in, but this account could not be remembered: " + problem);
 }
 
 void TfrmSignIn::UseAccountClick() {
     const int row = AccountList->currentRow();
     if (row < 0 || AccountList->selectedItems().isEmpty()) return;
-    try {
-        Store_.SwitchTo(row);
-    } catch (const std::exception& e) {
-        Say(QString::fromUtf8(e.what()), true);
-        return;
-    }
+    if (!Guarded([&] { Store_.SwitchTo(row); })) return;
     AccountChosen_ = true;
     accept();
 }
@@ -320,14 +312,9 @@ void TfrmSignIn::RemoveAccountClick() {
     const std::string token = Store_.Account(row).Token;
     // Signed out on this machine at once, whatever the service says; the
     // service is told after, while the window is open.
-    try {
-        Store_.Forget(row);
-    } catch (const std::exception& e) {
-        RefreshAccounts();
-        Say(QString::fromUtf8(e.what()), true);
-        return;
-    }
+    const bool forgotten = Guarded([&] { Store_.Forget(row); });
     RefreshAccounts();
+    if (!forgotten) return;
     Say(QStringLiteral("Signed out on this PC."), false);
     Calls_->Run([token](const TTovikApi& api) { api.SignOut(token); }, [] {}, [](const std::exception&) {});
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "status_line.h"
 #include "tovik_models.h"
 
 namespace tovik {
@@ -22,7 +23,7 @@ class QPushButton;
 
 namespace tovik {
 
-class TfrmSignIn : public QDialog {
+class TfrmSignIn : public QDialog, public TStatusLine {
 public:
     // Runs the window modally; true when the store now has a usable active account.
     static bool SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api);
@@ -34,9 +35,8 @@ public:
     bool AccountChosen() const { return AccountChosen_; }
     bool Busy() const;
 
-    void Say(const QString& text, bool error);
-
 protected:
+    void StatusLineChanged() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -2,6 +2,7 @@
 // accessibility tools find it, and labels that show their text as typed.
 #pragma once
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -35,15 +36,11 @@ inline void SetUpWindow(QWidget& window, const char* name, const QString& captio
     window.setFont(WindowFont());
 }
 
-// A window's one status or error line: the text in the colour, hidden when
-// empty. A one-line label cuts a longer text and shows it whole in its tooltip.
-inline void ShowStatus(QLabel& line, const QString& text, const QColor& colour) {
-    if (line.wordWrap())
-        line.setText(text);
-    else
-        ShowElided(line, text, line.width());
-    line.setHidden(text.isEmpty());
-    SetTextColour(line, colour);
+// Return or Enter pressed: what a control watched by a window takes as "do it".
+inline bool IsEnterPress(const QEvent& event) {
+    if (event.type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent&>(event).key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
