@@ -38,7 +38,7 @@ int Run(const std::string& baseUrl) {
     if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api)) return 0;
 
     TfrmMain list(nullptr, store, api);
-    list.SetAwayMenu({&InstallDockMenu, &DockAvailable});
+    list.SetAwayMenu({&InstallDockMenu, &DockAvailable, &ShowDockCounts});
     list.LoadList();
     PlaceOnScreen(list);
     list.show();

@@ -16,6 +16,11 @@ namespace tovik {
 // and ends with "Quit TovikTodo".
 void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat);
 
+// Shows the overdue count on the tray icon (drawn on it) or as the Dock
+// tile's badge where the toolkit offers one, and both counts in the
+// tray's tooltip. Kept for a tray icon made later.
+void ShowDockCounts(int open, int overdue);
+
 // Removes the menu and the tray icon and forgets the actions; call it
 // before the windows the actions reach go.
 void RemoveDockMenu();

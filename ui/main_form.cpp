@@ -18,6 +18,7 @@
 
 #include "accessibility.h"
 #include "busy_cursor.h"
+#include "card_filter.h"
 #include "chat_form.h"
 #include "done_form.h"
 #include "elided_label.h"
@@ -39,6 +40,7 @@ constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
 constexpr int kCardGap = 10;
+constexpr int kFilterHeight = 34;  // the filter's row, above the cards
 const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 const QString kAccountsCaption = QStringLiteral("Accounts");
@@ -120,6 +122,29 @@ void TfrmMain::BuildUI() {
     UseLabelFont(*StatusLabel, 8, false);
     SetTextColour(*StatusLabel, MutedColour);
     StatusLabel->hide();
+    UndoLink = MakeButton(this, "UndoLink", QStringLiteral("Undo"));
+    UndoLink->setAutoDefault(false);
+    UndoLink->setFlat(true);
+    UndoLink->setCursor(Qt::PointingHandCursor);
+    UseLabelFont(*UndoLink, 8, true);
+    QFont linkFont = UndoLink->font();
+    linkFont.setUnderline(true);
+    UndoLink->setFont(linkFont);
+    QPalette linkColours = UndoLink->palette();
+    linkColours.setColor(QPalette::ButtonText, AccentColour);
+    UndoLink->setPalette(linkColours);
+    UndoLink->hide();
+    connect(UndoLink, &QPushButton::clicked, this, &TfrmMain::UndoLast);
+
+    FilterBox = MakeChild<QLineEdit>(this, "FilterBox");
+    FilterBox->setPlaceholderText(QStringLiteral("Filter the list"));
+    FilterBox->setAccessibleName(QStringLiteral("Filter"));
+    FilterBox->setAccessibleDescription(QStringLiteral("Shows only the items whose title or note holds this text"));
+    FilterBox->setClearButtonEnabled(true);
+    UseLabelFont(*FilterBox, 9, false);
+    FilterBox->installEventFilter(this);  // Escape clears and hides it
+    FilterBox->hide();
+    connect(FilterBox, &QLineEdit::textChanged, this, &TfrmMain::ApplyFilter);
 
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
@@ -144,6 +169,8 @@ void TfrmMain::BuildUI() {
                 [this] { LoadList(); });
     AddShortcut(this, QKeySequence::New, {QKeySequence(Qt::CTRL | Qt::Key_L)},
                 [this] { Input->setFocus(Qt::ShortcutFocusReason); });
+    AddShortcut(this, QKeySequence::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { ShowFilter(); });
+    AddShortcut(this, QKeySequence::Undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { UndoLast(); });
     setMinimumSize(kMinimumSize);
 
     Relayout();
@@ -164,11 +191,12 @@ void TfrmMain::Relayout() {
     Input->setGeometry(12, 12, P - 190, 22);
     DueButton->setGeometry(P - 172, 8, 76, 28);
     AddButton->setGeometry(P - 88, 8, 76, 28);
-    StatusLabel->setGeometry(16, H - 78, W - 32, 16);
-    ListScroll->setGeometry(0, kHeaderHeight, W, H - kHeaderHeight - 84);
+    const int listTop = kHeaderHeight + (FilterBox->isHidden() ? 0 : kFilterHeight);
+    FilterBox->setGeometry(16, kHeaderHeight + 6, W - 32, 24);
+    ListScroll->setGeometry(0, listTop, W, H - listTop - 84);
     EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
-    ShowElided(*StatusLabel, FullStatus_, StatusLabel->width());
+    PlaceUndoLink();
 }
 
 // The list's name, in the buttons' row, stops before them; the line below
@@ -211,28 +239,83 @@ void TfrmMain::RenderList() {
     Cards_.reserve(Items_.size());
     ListContent->setUpdatesEnabled(false);
     for (const TTodoItem& item : Items_) Cards_.push_back(new TItemCard(ListContent, item, CardActions_));
-    LayoutCards();
-    for (TItemCard* card : Cards_) card->show();
+    ApplyFilter();
     ListContent->setUpdatesEnabled(true);
     // After a reload the keyboard stays where it was in the list.
     FocusCard(focused >= 0 ? focused : CurrentCard_, focused >= 0);
 }
 
+std::vector<TItemCard*> TfrmMain::ShownCards() const {
+    std::vector<TItemCard*> shown;
+    for (TItemCard* card : Cards_)
+        if (!card->isHidden()) shown.push_back(card);
+    return shown;
+}
+
+QString TfrmMain::FilterText() const {
+    return FilterBox->isHidden() ? QString() : FoldForFilter(FilterBox->text().trimmed());
+}
+
+void TfrmMain::ApplyFilter() {
+    const QString folded = FilterText();
+    TItemCard* focused = nullptr;
+    for (TItemCard* card : Cards_)
+        if (card->hasFocus()) focused = card;
+    for (TItemCard* card : Cards_) card->setVisible(PassesFilter(card->Item(), folded));
+    LayoutCards();
+    ShowOpenCount();
+    // The keyboard's card stays when it still shows; otherwise the first shown card takes its place.
+    const std::vector<TItemCard*> shown = ShownCards();
+    const auto at = std::find(shown.begin(), shown.end(), focused);
+    if (at != shown.end())
+        FocusCard(static_cast<int>(at - shown.begin()), false);
+    else
+        FocusCard(focused ? 0 : CurrentCard_, false);
+}
+
+void TfrmMain::ShowFilter() {
+    QWidget* from = focusWidget();
+    if (from != FilterBox) FilterReturn_ = from;
+    if (FilterBox->isHidden()) {
+        FilterBox->show();
+        Relayout();
+        LayoutCards();
+    }
+    FilterBox->setFocus(Qt::ShortcutFocusReason);
+    FilterBox->selectAll();
+}
+
+void TfrmMain::HideFilter() {
+    const bool hadFocus = FilterBox->hasFocus();
+    FilterBox->clear();
+    FilterBox->hide();
+    Relayout();
+    ApplyFilter();
+    if (!hadFocus) return;
+    if (FilterReturn_ && FilterReturn_->isVisible())
+        FilterReturn_->setFocus(Qt::OtherFocusReason);
+    else
+        Input->setFocus(Qt::OtherFocusReason);
+}
+
 int TfrmMain::FocusedCardIndex() const {
-    for (size_t i = 0; i < Cards_.size(); ++i)
-        if (Cards_[i]->hasFocus()) return static_cast<int>(i);
+    const std::vector<TItemCard*> shown = ShownCards();
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i]->hasFocus()) return static_cast<int>(i);
     return -1;
 }
 
+// `index` counts the shown cards only: the keyboard skips what the filter hides.
 void TfrmMain::FocusCard(int index, bool takeFocus) {
-    if (Cards_.empty()) {
+    // Only the keyboard gives a card the focus: a click on one leaves the caret where it was.
+    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::NoFocus);
+    const std::vector<TItemCard*> shown = ShownCards();
+    if (shown.empty()) {
         CurrentCard_ = 0;
         return;
     }
-    CurrentCard_ = std::clamp(index, 0, static_cast<int>(Cards_.size()) - 1);
-    // Only the keyboard gives a card the focus: a click on one leaves the caret where it was.
-    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::NoFocus);
-    TItemCard* card = Cards_[static_cast<size_t>(CurrentCard_)];
+    CurrentCard_ = std::clamp(index, 0, static_cast<int>(shown.size()) - 1);
+    TItemCard* card = shown[static_cast<size_t>(CurrentCard_)];
     card->setFocusPolicy(Qt::TabFocus);
     setTabOrder(Input, card);  // Tab from the composer enters the list here
     setTabOrder(card, DueButton);
@@ -245,7 +328,7 @@ bool TfrmMain::MoveBetweenCards(int key) {
     const int at = FocusedCardIndex();
     if (at < 0) return false;
     const int page = std::max(1, ListScroll->viewport()->height() / (58 + kCardGap));
-    const int last = static_cast<int>(Cards_.size()) - 1;
+    const int last = static_cast<int>(ShownCards().size()) - 1;
     switch (key) {
         case Qt::Key_Up: FocusCard(at - 1, true); return true;
         case Qt::Key_Down: FocusCard(at + 1, true); return true;
@@ -260,7 +343,7 @@ bool TfrmMain::MoveBetweenCards(int key) {
 void TfrmMain::LayoutCards() {
     const int S = ListClientWidth();
     int y = 8;
-    for (TItemCard* card : Cards_) {
+    for (TItemCard* card : ShownCards()) {
         const int height = TItemCard::HeightFor(card->Item());
         card->setGeometry(16, y, S - 36, height);
         y += height + kCardGap;
@@ -287,12 +370,62 @@ void TfrmMain::ClearCards() {
 }
 
 void TfrmMain::Say(const QString& text, bool error) {
+    Undo_.Withdraw();
+    WriteStatus(text, error ? DangerColour : SuccessColour);
+}
+
+void TfrmMain::WriteStatus(const QString& text, const QColor& colour) {
     FullStatus_ = text;
-    ShowStatus(*StatusLabel, text, error ? DangerColour : SuccessColour);
+    UndoLink->setVisible(Undo_.Live() && !text.isEmpty());
+    ShowStatus(*StatusLabel, text, colour);
+    PlaceUndoLink();
     if (!text.isEmpty()) {
         QAccessibleEvent announce(StatusLabel, QAccessible::Alert);
         QAccessible::updateAccessibility(&announce);
     }
+}
+
+// The link follows the message's last word; a long message is cut to leave it room.
+void TfrmMain::PlaceUndoLink() {
+    const int W = width();
+    const int H = height();
+    if (UndoLink->isHidden()) {
+        StatusLabel->setGeometry(16, H - 78, W - 32, 16);
+        ShowElided(*StatusLabel, FullStatus_, StatusLabel->width());
+        return;
+    }
+    const int linkWidth = UndoLink->fontMetrics().horizontalAdvance(UndoLink->text()) + 12;
+    const int room = std::max(0, W - 32 - linkWidth);
+    ShowElided(*StatusLabel, FullStatus_, room);
+    const int textWidth = std::min(room, StatusLabel->fontMetrics().horizontalAdvance(StatusLabel->text()) + 4);
+    StatusLabel->setGeometry(16, H - 78, textWidth, 16);
+    UndoLink->setGeometry(16 + textWidth, H - 80, linkWidth, 20);
+    UndoLink->setAccessibleDescription(FullStatus_);
+}
+
+void TfrmMain::OfferUndo(TUndoable action) {
+    const QString message = UndoMessage(action);
+    Undo_.Offer(std::move(action));
+    WriteStatus(message, SuccessColour);
+}
+
+void TfrmMain::EndUndoOffer() {
+    if (!Undo_.Live()) return;
+    Undo_.Withdraw();
+    UndoLink->hide();
+    PlaceUndoLink();
+}
+
+void TfrmMain::UndoLast() {
+    std::optional<TUndoable> action = Undo_.Take();
+    if (!action) return;
+    const bool linkHadFocus = UndoLink->hasFocus();
+    Say(QString(), false);
+    if (linkHadFocus) Input->setFocus(Qt::OtherFocusReason);
+    Guarded([&] {
+        SendUndo(Api_, Token(), *action);
+        LoadList();
+    });
 }
 
 std::string TfrmMain::Token() const {
@@ -331,7 +464,9 @@ void TfrmMain::ClearShownList() {
     ElideHeader();
     CountLabel->clear();
     ChatButton->hide();
+    EndUndoOffer();
     RenderList();
+    ShowCounts();
 }
 
 bool TfrmMain::LoadList() {
@@ -381,7 +516,9 @@ bool TfrmMain::FetchAndShow() {
     ProbeChat();
     RenderList();
     BuildAwayMenu();
-    Say(QString(), false);
+    ShowCounts();
+    // A fresh finish or snooze keeps its message through a reload that follows it.
+    if (!Undo_.Held()) Say(QString(), false);
     const std::string notice = Store_.TakeNotice();  // told once, after the first good load
     if (!notice.empty()) Say(FromUtf8(notice), true);
     RememberUser();
@@ -402,9 +539,19 @@ void TfrmMain::ShowUser() {
     FullTitle_ = FromUtf8(User_.DisplayTitle());
     FullSubtitle_ = User_.ListName.empty() ? FromUtf8(User_.Email) : FromUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + FromUtf8(User_.Email);
     ElideHeader();
-    const QString count = QString::number(OpenCount_);
-    CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO")
-                                      : count + QStringLiteral(" open"));
+    ShowOpenCount();
+}
+
+void TfrmMain::ShowOpenCount() {
+    if (!HasLoaded_) return;  // a signed-out window shows no count
+    const QString count = OpenCountText(static_cast<int>(ShownCards().size()), OpenCount_, !FilterText().isEmpty());
+    CountLabel->setText(User_.IsPro() ? count + QStringLiteral("   \u00B7   PRO") : count);
+}
+
+void TfrmMain::ShowCounts() {
+    if (!Away_.ShowCounts) return;
+    const auto overdue = std::count_if(Items_.begin(), Items_.end(), [](const TTodoItem& item) { return item.Overdue; });
+    Away_.ShowCounts(OpenCount_, static_cast<int>(overdue));
 }
 
 void TfrmMain::ProbeChat() {
@@ -416,9 +563,25 @@ void TfrmMain::ProbeChat() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListContent && event->type() == QEvent::KeyPress &&
-        MoveBetweenCards(static_cast<QKeyEvent*>(event)->key()))
+    if (watched == ListContent && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (MoveBetweenCards(key->key())) return true;
+        if (key->text() == QStringLiteral("/")) {
+            ShowFilter();
+            return true;
+        }
+    }
+    if (watched == FilterBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        HideFilter();
         return true;
+    }
+    // Ctrl+Z in the composer takes back its own typing first, then the last finish or snooze.
+    if (watched == Input && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && Undo_.Live() && !Input->isUndoAvailable()) {
+        event->ignore();
+        return true;
+    }
     if (watched == Input && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -432,6 +595,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::AddFromComposer() {
     const QString text = TrimControls(Input->text());
     if (text.isEmpty()) return;
+    BeginAction();
     if (!Store_.HasActive()) {
         OpenAccounts();  // signed out: the text waits in the composer
         return;
@@ -485,7 +649,9 @@ void TfrmMain::PickDue() {
 }
 
 void TfrmMain::OpenAccounts() {
-    if (TfrmSignIn::ManageAccounts(this, Store_, Api_)) LoadList();
+    if (!TfrmSignIn::ManageAccounts(this, Store_, Api_)) return;
+    EndUndoOffer();  // an item of the account that was active
+    LoadList();
 }
 
 void TfrmMain::OpenChat() {
@@ -493,6 +659,7 @@ void TfrmMain::OpenChat() {
 }
 
 void TfrmMain::OpenDone() {
+    BeginAction();
     TfrmDone::Show(this, Api_, Token());
     LoadList();  // an item may have been put back
 }
@@ -554,6 +721,7 @@ const TTodoItem* TfrmMain::FindItem(int32_t id) const {
 }
 
 void TfrmMain::Guarded(const std::function<void()>& call) {
+    BeginAction();
     try {
         call();
     } catch (const std::exception& e) {
@@ -562,16 +730,22 @@ void TfrmMain::Guarded(const std::function<void()>& call) {
 }
 
 void TfrmMain::CompleteItem(int32_t id) {
+    const TTodoItem* item = FindItem(id);
+    std::optional<TUndoable> undo;
+    if (item) undo = TUndoable::Finished(*item);
     Guarded([&] {
         Api_.CompleteTask(Token(), id);
-        LoadList();
+        if (LoadList() && undo) OfferUndo(std::move(*undo));
     });
 }
 
 void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
+    const TTodoItem* item = FindItem(id);
+    std::optional<TUndoable> undo;
+    if (item) undo = TUndoable::Snoozed(*item);
     Guarded([&] {
         Api_.SnoozeTask(Token(), id, duration);
-        LoadList();
+        if (LoadList() && undo) OfferUndo(std::move(*undo));
     });
 }
 

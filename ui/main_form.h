@@ -7,11 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "away_menu.h"
 #include "tovik_models.h"
+#include "undo_offer.h"
 
 class QLabel;
 class QLineEdit;
@@ -48,6 +50,12 @@ public:
     void RecordProgress(TTodoItem item);
     void CopyItem(int32_t id);
     void CalendarItem(int32_t id);
+    // Takes back the last finish or snooze while its message shows.
+    void UndoLast();
+
+    // The filter above the cards: shown with its text selected, or cleared and hidden.
+    void ShowFilter();
+    void HideFilter();
 
     // The composer.
     void AddFromComposer();
@@ -69,6 +77,8 @@ public:
     const TApiUser& User() const { return User_; }
     int32_t OpenCount() const { return OpenCount_; }
     const std::vector<TItemCard*>& Cards() const { return Cards_; }
+    // The cards the filter lets through, in the list's order.
+    std::vector<TItemCard*> ShownCards() const;
     bool HasPendingDue() const { return HasPendingDue_; }
     const QString& PendingDue() const { return PendingDue_; }
 
@@ -101,6 +111,18 @@ private:
     void ShowUser();
     void ElideHeader();
     void ScrollToItem(int32_t id);
+    void ShowCounts();
+    void ShowOpenCount();
+    // Narrows the cards to the filter's text and counts them in the header.
+    void ApplyFilter();
+    QString FilterText() const;
+    // The status line with what an action did and its "Undo" link.
+    void OfferUndo(TUndoable action);
+    void WriteStatus(const QString& text, const QColor& colour);
+    void PlaceUndoLink();
+    // What every action does first: a message about an earlier one ends.
+    void BeginAction() { EndUndoOffer(); }
+    void EndUndoOffer();
     void ClearPendingDue();
     bool CanBringBack() const { return Away_.CanBringBack && Away_.CanBringBack(); }
     std::shared_ptr<const TCardActions> MakeCardActions();
@@ -125,6 +147,8 @@ private:
     bool AwayBuilt_ = false;
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
     QString FullStatus_;
+    TUndoOffer Undo_;
+    QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back
     QString FullTitle_;
     QString FullSubtitle_;
 
@@ -143,6 +167,8 @@ private:
     QPushButton* DueButton = nullptr;
     QPushButton* AddButton = nullptr;
     QLabel* StatusLabel = nullptr;
+    QPushButton* UndoLink = nullptr;
+    QLineEdit* FilterBox = nullptr;
 };
 
 }  // namespace tovik
