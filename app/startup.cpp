@@ -1,13 +1,16 @@
 #include "startup.h"
 
+#include <array>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "main_form.h"
 #include "sign_in_form.h"
@@ -31,6 +34,61 @@ std::unique_ptr<TAccountStore> OpenStore() {
     }
 }
 
+// Installs the tray menu once the list window has painted for the first
+// time, so the tray icon costs nothing on the way to that paint; later
+// installs go straight through. The latest actions handed in win. A window
+// that is not painted soon (on another workspace) does not keep the tray
+// away for longer than kLatestTrayMs.
+class TrayAfterFirstPaint : public QObject {
+public:
+    static constexpr int kLatestTrayMs = 2000;
+
+    explicit TrayAfterFirstPaint(QWidget& window) : Window_(window) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kLatestTrayMs, this, [this] { BecomeReady(); });
+    }
+
+    void Install(TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat) {
+        Pending_ = {std::move(showList), std::move(addItem), std::move(showDone), std::move(showChat)};
+        HasPending_ = true;
+        if (Ready_) InstallPending();
+    }
+
+protected:
+    // The first widget of the window painted: the window's first paint is
+    // under way, and reaches the screen before the next turn of the loop.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!Painting_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &Window_) {
+            Painting_ = true;
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { BecomeReady(); });
+        }
+        return false;
+    }
+
+private:
+    void BecomeReady() {
+        if (Ready_) return;
+        Ready_ = true;
+        qApp->removeEventFilter(this);
+        InstallPending();
+    }
+
+    void InstallPending() {
+        if (!HasPending_) return;
+        HasPending_ = false;
+        auto& [showList, addItem, showDone, showChat] = Pending_;
+        InstallDockMenu(std::move(showList), std::move(addItem), std::move(showDone), std::move(showChat));
+    }
+
+    QWidget& Window_;
+    std::array<TDockAction, 4> Pending_;
+    bool HasPending_ = false;
+    bool Painting_ = false;
+    bool Ready_ = false;
+};
+
 int Run(const std::string& baseUrl) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
@@ -38,7 +96,12 @@ int Run(const std::string& baseUrl) {
     if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api)) return 0;
 
     TfrmMain list(nullptr, store, api);
-    list.SetAwayMenu({&InstallDockMenu, &DockAvailable, &ShowDockCounts});
+    TrayAfterFirstPaint tray(list);
+    list.SetAwayMenu({[&tray](TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat) {
+                          tray.Install(std::move(showList), std::move(addItem), std::move(showDone),
+                                       std::move(showChat));
+                      },
+                      &DockAvailable, &ShowDockCounts});
     list.LoadList();
     PlaceOnScreen(list);
     list.show();

@@ -105,11 +105,12 @@ void RemoveDockMenu() {
 }
 
 QIcon ApplicationIcon() {
+    // The application's own icon once set, so the windows and the tray share
+    // one decoded picture.
+    QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) return icon;
     InitIconResources();
-    QIcon icon(QStringLiteral(":/tovik/tovik.svg"));
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/tovik/tovik-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return QIcon(QStringLiteral(":/tovik/tovik-64.png"));
 }
 
 bool DockAvailable() {

@@ -25,7 +25,8 @@ void ShowDockCounts(int open, int overdue);
 // before the windows the actions reach go.
 void RemoveDockMenu();
 
-// The program's icon, in every size it ships.
+// The program's icon: one size, decoded when it is first drawn and scaled
+// from there (the desktop's launchers use the installed sizes).
 QIcon ApplicationIcon();
 
 // True while the desktop has a Dock or a system tray.

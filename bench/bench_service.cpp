@@ -1,7 +1,9 @@
-// How long reading a list answer and writing a request body take.
+// How long reading a list answer (through the document and straight from
+// the parser's events) and writing a request body take.
 #include <benchmark/benchmark.h>
 
 #include "tovik_json.h"
+#include "tovik_list_reader.h"
 #include "tovik_models.h"
 
 namespace {
@@ -32,6 +34,19 @@ void ParseAndReadList(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ParseAndReadList)->Arg(10)->Arg(100)->Arg(1000);
+
+void ReadListFromEvents(benchmark::State& state) {
+    const std::string text = ListAnswer(static_cast<int>(state.range(0))).dump();
+    for (auto _ : state) {
+        tovik::TApiUser user;
+        int32_t count = 0;
+        tovik::TTodoItems items;
+        tovik::ReadListAnswer(text, "open_count", &user, count, items);
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(ReadListFromEvents)->Arg(10)->Arg(100)->Arg(1000);
 
 void WritePayload(benchmark::State& state) {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();

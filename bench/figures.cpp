@@ -25,6 +25,7 @@
 #include "fake_service.h"
 #include "main_form.h"
 #include "tovik_api.h"
+#include "tovik_list_reader.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
 
@@ -44,11 +45,28 @@ struct Sample {
     double Min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
 };
 
-void Row(const char* figure, const Sample& ours, const Sample& floor, const char* unit, const char* goal) {
-    std::printf("| %-44s | %10.1f | %10.1f | %10.1f | %10.1f | %5.2fx | %-18s |\n", figure, ours.Median(), ours.Min(),
-                floor.Median(), floor.Min(), ours.Median() / std::max(floor.Median(), 1e-9), goal);
-    std::printf("%s", "");
-    (void)unit;
+// Whether a figure meets its goal, from the medians of ours and its floor.
+using Goal = std::function<bool(double ours, double floor)>;
+
+Goal RatioAtMost(double limit) {
+    return [limit](double ours, double floor) { return ours <= limit * floor; };
+}
+
+Goal AtMost(double limit) {
+    return [limit](double ours, double) { return ours <= limit; };
+}
+
+void Row(const std::string& figure, const Sample& ours, const Sample& floor, const char* goal, const Goal& holds) {
+    const double ratio = ours.Median() / std::max(floor.Median(), 1e-9);
+    std::printf("| %-46s | %10.1f | %10.1f | %10.1f | %10.1f | %6.2fx | %-22s | %-5s |\n", figure.c_str(),
+                ours.Median(), ours.Min(), floor.Median(), floor.Min(), ratio, goal,
+                holds ? (holds(ours.Median(), floor.Median()) ? "yes" : "NO") : "-");
+}
+
+// A raw libcurl GET on the handle's connection.
+void RawGet(CURL* raw, const std::string& address) {
+    curl_easy_setopt(raw, CURLOPT_URL, address.c_str());
+    curl_easy_perform(raw);
 }
 
 template <class F>
@@ -158,9 +176,9 @@ int main(int argc, char** argv) {
     const std::string token100 = service.AccountWith(100, user100);
     const std::string token1000 = service.AccountWith(1000, user1000);
 
-    std::printf("| %-44s | %10s | %10s | %10s | %10s | %6s | %-18s |\n", "Figure", "ours med", "ours min", "floor med",
-                "floor min", "ratio", "goal");
-    std::printf("|%s|\n", std::string(133, '-').c_str());
+    std::printf("| %-46s | %10s | %10s | %10s | %10s | %7s | %-22s | %-5s |\n", "Figure", "ours med", "ours min",
+                "floor med", "floor min", "ratio", "goal", "holds");
+    std::printf("|%s|\n", std::string(146, '-').c_str());
 
     // P1 and P2: interleaved launches.
     const std::string home10 = HomeFor(token10, user10), home100 = HomeFor(token100, user100),
@@ -177,12 +195,12 @@ int main(int argc, char** argv) {
         app10Rss.Add(app10.PeakKb);
         app1000Rss.Add(app1000.PeakKb);
     }
-    Row("P1 exec to first paint, 100 items (ms)", appTime, bareTime, "ms", "<= 1.3x");
-    Row("P2a peak RSS, 10 items (KB)", app10Rss, bareRss, "KB", "<= 1.5x");
+    Row("P1 exec to first paint, 100 items, no cache (ms)", appTime, bareTime, "<= 1.3x", RatioAtMost(1.3));
+    Row("P2a peak RSS, 10 items (KB)", app10Rss, bareRss, "<= 1.3x", RatioAtMost(1.3));
     Sample perItem, zero;
     for (size_t i = 0; i < app10Rss.values.size(); ++i) perItem.Add((app1000Rss.values[i] - app10Rss.values[i]) / 990);
     zero.Add(1);
-    Row("P2b extra RSS per item, 1000 vs 10 (KB)", perItem, zero, "KB", "<= 2 KB");
+    Row("P2b extra RSS per item, 1000 vs 10 (KB)", perItem, zero, "<= 1 KB", AtMost(1.0));
 
     // P3: one list load, the client against raw libcurl on one connection.
     TTovikApi api(service.Base);
@@ -203,13 +221,23 @@ int main(int argc, char** argv) {
             api.Chat(token100, 0);
         }));
         rawLoad.Add(Microseconds([&] {
-            for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) {
-                curl_easy_setopt(raw, CURLOPT_URL, (service.Base + path).c_str());
-                curl_easy_perform(raw);
-            }
+            for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) RawGet(raw, service.Base + path);
         }));
     }
-    Row("P3 one list load, 100 items (us)", ourLoad, rawLoad, "us", "<= 1.2x");
+    Row("P3 one list load, 100 items (us)", ourLoad, rawLoad, "<= 1.1x", RatioAtMost(1.1));
+
+    // The stand-in service's own share of a load: its answer for 1,000 items,
+    // against the same call for 10, both over raw libcurl.
+    Sample serve1000, serve10;
+    for (const auto& [token, sample] : {std::pair{&token1000, &serve1000}, std::pair{&token10, &serve10}}) {
+        curl_slist* auth = curl_slist_append(nullptr, ("Authorization: Bearer " + *token).c_str());
+        curl_easy_setopt(raw, CURLOPT_HTTPHEADER, auth);
+        for (int i = 0; i < rounds * 2; ++i)
+            sample->Add(Microseconds([&] { RawGet(raw, service.Base + "/api/v1/tasks"); }));
+        curl_easy_setopt(raw, CURLOPT_HTTPHEADER, nullptr);
+        curl_slist_free_all(auth);
+    }
+    Row("P3b stand-in service, 1000-item list (us)", serve1000, serve10, "< 10000 us", AtMost(10000));
     curl_slist_free_all(headers);
     curl_easy_cleanup(raw);
 
@@ -223,7 +251,7 @@ int main(int argc, char** argv) {
     Sample connections, none;
     connections.Add(static_cast<double>(opened));
     none.Add(0);
-    Row("P5 new TCP connections in 50 more calls", connections, none, "", "0");
+    Row("P5 new TCP connections in 50 more calls", connections, none, "0 (one for all)", AtMost(0));
 
     // P4: rendering the list against as many bare child widgets.
     for (int items : {10, 100, 1000, 5000}) {
@@ -267,7 +295,8 @@ int main(int argc, char** argv) {
             }));
         }
         const std::string name = "P4 RenderList, " + std::to_string(items) + " cards (us)";
-        Row(name.c_str(), render, bare, "us", items == 1000 ? "<= 1.5x, < 16667 us" : "<= 1.5x");
+        Row(name, render, bare, items == 1000 ? "<= 1.5x, < 16667 us" : "<= 1.5x",
+            [items](double ours, double floor) { return ours <= 1.5 * floor && (items != 1000 || ours < 16667); });
     }
 
     // P6: reading a 1,000-item answer, against parsing alone.
@@ -286,15 +315,22 @@ int main(int argc, char** argv) {
         curl_slist_free_all(auth);
         curl_easy_cleanup(fetch);
     }
-    Sample reading, parsing;
+    Sample reading, viaDocument, parsing;
     for (int i = 0; i < rounds * 5; ++i) {
         reading.Add(Microseconds([&] {
+            TApiUser user;
+            int32_t count = 0;
+            TTodoItems tasks;
+            ReadListAnswer(answer, "open_count", &user, count, tasks);
+        }));
+        viaDocument.Add(Microseconds([&] {
             const auto document = nlohmann::json::parse(answer);
             UserFromJson(JObject(&document, "user"));
             ReadObjects(&document, "tasks", &ItemFromJson);
         }));
         parsing.Add(Microseconds([&] { const auto document = nlohmann::json::parse(answer); }));
     }
-    Row("P6 reading a 1000-item answer (us)", reading, parsing, "us", "<= 1.0x");
+    Row("P6 reading a 1000-item answer (us)", reading, parsing, "<= 1.0x", RatioAtMost(1.0));
+    Row("P6 the same through the parsed document (us)", viaDocument, parsing, "(for comparison)", nullptr);
     return 0;
 }

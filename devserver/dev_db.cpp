@@ -1,17 +1,34 @@
 #include "dev_db.h"
 
-#include <cstring>
-
 #include <sqlite3.h>
 
 namespace tovik::dev {
 
-Statement::Statement(sqlite3* db, const std::string& sql) : Db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &Stmt_, nullptr) != SQLITE_OK) throw DbError(sqlite3_errmsg(db));
+namespace {
+
+sqlite3_stmt* Compile(sqlite3* db, const std::string& sql, unsigned flags) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, flags, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw DbError(sqlite3_errmsg(db));
+    }
+    return stmt;
+}
+
+}  // namespace
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* compiled, bool* inUse) : Db_(db), Stmt_(compiled), InUse_(inUse) {
+    if (InUse_) *InUse_ = true;
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(Stmt_);
+    if (!InUse_) {
+        sqlite3_finalize(Stmt_);
+        return;
+    }
+    sqlite3_reset(Stmt_);
+    sqlite3_clear_bindings(Stmt_);
+    *InUse_ = false;
 }
 
 Statement& Statement::Bind(int index, int64_t value) {
@@ -55,12 +72,6 @@ std::string Statement::Text(int column) const {
     return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)) : std::string();
 }
 
-int Statement::Column(const char* name) const {
-    for (int column = 0; column < sqlite3_column_count(Stmt_); ++column)
-        if (std::strcmp(sqlite3_column_name(Stmt_, column), name) == 0) return column;
-    throw DbError(std::string("No column ") + name + " in the result.");
-}
-
 std::optional<int64_t> Statement::OptionalInt(int column) const {
     if (sqlite3_column_type(Stmt_, column) == SQLITE_NULL) return std::nullopt;
     return Int(column);
@@ -76,7 +87,22 @@ Database::Database(const std::string& path) {
 }
 
 Database::~Database() {
+    for (auto& [sql, compiled] : Cache_) sqlite3_finalize(compiled.Stmt);
     sqlite3_close(Db_);
+}
+
+Statement Database::Prepare(const std::string& sql) {
+    auto [found, added] = Cache_.try_emplace(sql);
+    if (added) {
+        try {
+            found->second.Stmt = Compile(Db_, sql, SQLITE_PREPARE_PERSISTENT);
+        } catch (const DbError&) {
+            Cache_.erase(found);
+            throw;
+        }
+    }
+    if (found->second.InUse) return Statement(Db_, Compile(Db_, sql, 0), nullptr);
+    return Statement(Db_, found->second.Stmt, &found->second.InUse);
 }
 
 void Database::Exec(const std::string& sql) {

@@ -1,11 +1,13 @@
 // A thin RAII layer over SQLite: one connection, prepared statements with
-// bound parameters only (no SQL is ever built from request data).
+// bound parameters only (no SQL is ever built from request data). Each
+// statement text is compiled once and kept for the connection's life.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,9 +19,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One use of a compiled statement. A statement from the connection's cache
+// is reset and its parameters cleared when the use ends; one compiled for
+// this use alone is finalized.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql);
+    Statement(sqlite3* db, sqlite3_stmt* compiled, bool* inUse);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -32,19 +37,15 @@ public:
     bool Step();  // true while a row is available
     void Run();   // steps to the end
 
+    // Columns by their place in the statement's result, from 0.
     int64_t Int(int column) const;
     std::string Text(int column) const;
     std::optional<int64_t> OptionalInt(int column) const;
-    // The same by the column's name in the statement's result.
-    int64_t Int(const char* name) const { return Int(Column(name)); }
-    std::string Text(const char* name) const { return Text(Column(name)); }
-    std::optional<int64_t> OptionalInt(const char* name) const { return OptionalInt(Column(name)); }
 
 private:
-    int Column(const char* name) const;
-
     sqlite3* Db_;
-    sqlite3_stmt* Stmt_ = nullptr;
+    sqlite3_stmt* Stmt_;
+    bool* InUse_;  // the cache's mark; null for a statement of its own
 };
 
 class Database {
@@ -55,11 +56,20 @@ public:
     Database& operator=(const Database&) = delete;
 
     void Exec(const std::string& sql);
-    Statement Prepare(const std::string& sql) { return Statement(Db_, sql); }
+    // The statement for `sql`, compiled on its first use. While a use of it
+    // is still open (a nested call with the same text), a second one gets a
+    // statement of its own.
+    Statement Prepare(const std::string& sql);
     int64_t LastInsertId() const;
 
 private:
+    struct Compiled {
+        sqlite3_stmt* Stmt = nullptr;
+        bool InUse = false;
+    };
+
     sqlite3* Db_ = nullptr;
+    std::unordered_map<std::string, Compiled> Cache_;
 };
 
 // Everything written while it lives lands together, or not at all: it rolls

@@ -30,7 +30,9 @@ constexpr size_t kWorkers = 64;  // slow clients each hold one; the rest serve e
 
 void WriteAnswer(const Answer& answer, httplib::Response& res) {
     res.status = answer.Status;
-    res.set_content(answer.Body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+    res.set_content(
+        answer.Text.empty() ? answer.Body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : answer.Text,
+        "application/json");
 }
 
 Request ToRequest(const httplib::Request& req) {

@@ -216,12 +216,12 @@ Answer DevService::PasswordSignIn(const json& body) {
     LimitAttempts(email, "password", kFailedGuessesPerWindow);
     auto user = Db_.Prepare("SELECT id, verified, password_hash FROM users WHERE email = ?");
     user.Bind(1, email);
-    if (!user.Step() || user.Int("verified") == 0)
+    if (!user.Step() || user.Int(1) == 0)
         throw Failure(422, "verification_required",
                       "This address has not been verified yet. We have emailed you a code.");
-    if (!CheckPassword(user.Text("password_hash"), password))
+    if (!CheckPassword(user.Text(2), password))
         RefuseGuess(email, "password", Failure(401, "invalid_credentials", "That email and password do not match."));
-    const int64_t userId = user.Int("id");
+    const int64_t userId = user.Int(0);
     return {200, {{"token", IssueToken(userId, body)}, {"user", UserJson(userId)}}};
 }
 
@@ -256,14 +256,14 @@ json DevService::UserJson(int64_t userId) {
     auto user = Db_.Prepare("SELECT id, email, name, list_name, plan, verified, password_hash FROM users WHERE id = ?");
     user.Bind(1, userId);
     if (!user.Step()) throw Failure(404, "not_found", "No such person.");
-    return {{"id", user.Int("id")},
-            {"email", user.Text("email")},
-            {"name", user.Text("name")},
-            {"list_name", user.Text("list_name")},
-            {"plan", user.Text("plan")},
+    return {{"id", user.Int(0)},
+            {"email", user.Text(1)},
+            {"name", user.Text(2)},
+            {"list_name", user.Text(3)},
+            {"plan", user.Text(4)},
             {"timezone", "UTC"},
-            {"email_verified", user.Int("verified") != 0},
-            {"has_password", !user.Text("password_hash").empty()},
+            {"email_verified", user.Int(5) != 0},
+            {"has_password", !user.Text(6).empty()},
             {"app_confirmations", true},
             {"schedule", "daily"}};
 }

@@ -20,8 +20,12 @@
 namespace tovik::dev {
 
 struct Answer {
+    Answer() = default;
+    Answer(int status, nlohmann::json body) : Status(status), Body(std::move(body)) {}
+
     int Status = 200;
     nlohmann::json Body = nlohmann::json::object();
+    std::string Text;  // the body already written as JSON text, sent in place of Body when not empty
 };
 
 struct Request {

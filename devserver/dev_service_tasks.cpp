@@ -23,6 +23,28 @@ const char* kTaskColumns =
     "snoozed_until, completed_at, progress_count, progress_note, progress_blocks, progress_blocks_total, "
     "progress_at";
 
+// The places of kTaskColumns in a result row.
+enum TaskColumn {
+    kId,
+    kRef,
+    kTitle,
+    kNotes,
+    kStatus,
+    kUrgent,
+    kLongTerm,
+    kCode,
+    kDueAt,
+    kInCalendar,
+    kCalendarStale,
+    kSnoozedUntil,
+    kCompletedAt,
+    kProgressCount,
+    kProgressNote,
+    kProgressBlocks,
+    kProgressBlocksTotal,
+    kProgressAt,
+};
+
 std::string ProgressLabel(std::time_t at, std::time_t now) {
     const auto days = static_cast<long>(std::floor(std::difftime(now, at) / 86400.0));
     if (days <= 0) return "updated today";
@@ -51,41 +73,100 @@ bool IsUrgentTitle(const std::string& title) {
     return !title.empty() && title.back() == '!';
 }
 
+std::string JsonText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// An object's members written as JSON text, in the order given (the JSON
+// library's own order, by name, so answers read the same either way).
+class ObjectWriter {
+public:
+    explicit ObjectWriter(std::string& out) : Out_(out) { Out_ += '{'; }
+    ~ObjectWriter() { Out_ += '}'; }
+
+    void Int(const char* name, int64_t value) { Name(name) += std::to_string(value); }
+    void Bool(const char* name, bool value) { Name(name) += value ? "true" : "false"; }
+    void Text(const char* name, const std::string& value) {
+        Name(name);
+        const bool plain = std::all_of(value.begin(), value.end(),
+                                       [](unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; });
+        if (plain) {
+            Out_ += '"';
+            Out_ += value;
+            Out_ += '"';
+        } else {
+            Out_ += JsonText(value);  // escapes, and replaces what is not UTF-8
+        }
+    }
+    void Raw(const char* name, const std::string& text) { Name(name) += text; }
+
+private:
+    std::string& Name(const char* name) {
+        if (Out_.back() != '{') Out_ += ',';
+        Out_ += '"';
+        Out_ += name;
+        Out_ += "\":";
+        return Out_;
+    }
+
+    std::string& Out_;
+};
+
+// An item as the client reads it, from a row of kTaskColumns, written
+// straight as text: a list of a thousand items is no document first.
+void AppendTask(std::string& out, const Statement& row, std::time_t now) {
+    const auto due = row.OptionalInt(kDueAt);
+    const auto snoozedUntil = row.OptionalInt(kSnoozedUntil);
+    const auto completedAt = row.OptionalInt(kCompletedAt);
+    const auto progressAt = row.OptionalInt(kProgressAt);
+    const std::string status = row.Text(kStatus);
+    const bool open = status == "open";
+    ObjectWriter item(out);
+    item.Bool("calendar_stale", row.Int(kCalendarStale) != 0);
+    item.Text("code", row.Text(kCode));
+    item.Text("completed_at", completedAt ? IsoLocal(*completedAt) : "");
+    item.Text("due_at", due ? IsoLocal(*due) : "");
+    item.Text("due_label", due ? DueLabel(*due, now) : "");
+    item.Int("id", row.Int(kId));
+    item.Bool("ignored", false);
+    item.Bool("in_calendar", row.Int(kInCalendar) != 0);
+    item.Bool("long_term", row.Int(kLongTerm) != 0);
+    item.Text("notes", row.Text(kNotes));
+    item.Bool("overdue", open && due && *due < now);
+    item.Int("progress_blocks", row.Int(kProgressBlocks));
+    item.Int("progress_blocks_total", row.Int(kProgressBlocksTotal));
+    item.Int("progress_count", row.Int(kProgressCount));
+    item.Text("progress_label", progressAt ? ProgressLabel(*progressAt, now) : "");
+    item.Text("progress_note", row.Text(kProgressNote));
+    item.Int("ref", row.Int(kRef));
+    item.Bool("snoozed", snoozedUntil && *snoozedUntil > now);
+    item.Text("status", status);
+    item.Text("title", row.Text(kTitle));
+    item.Bool("urgent", row.Int(kUrgent) != 0);
+}
+
+// Every item of a query over kTaskColumns, in its order, as a JSON array;
+// `count` receives how many.
+std::string TaskRowsText(Statement& rows, int64_t& count) {
+    const std::time_t now = std::time(nullptr);
+    std::string text = "[";
+    count = 0;
+    while (rows.Step()) {
+        if (count++ > 0) text += ',';
+        AppendTask(text, rows, now);
+    }
+    return text + "]";
+}
+
 }  // namespace
 
 json DevService::TaskJson(int64_t taskId) {
     auto row = Db_.Prepare(std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE id = ?");
     row.Bind(1, taskId);
     if (!row.Step()) throw Failure(404, "not_found", "That item is not on your list.");
-    const std::time_t now = std::time(nullptr);
-    const auto due = row.OptionalInt("due_at");
-    const auto snoozedUntil = row.OptionalInt("snoozed_until");
-    const auto completedAt = row.OptionalInt("completed_at");
-    const auto progressAt = row.OptionalInt("progress_at");
-    const bool open = row.Text("status") == "open";
-    return {
-        {"id", row.Int("id")},
-        {"ref", row.Int("ref")},
-        {"title", row.Text("title")},
-        {"notes", row.Text("notes")},
-        {"status", row.Text("status")},
-        {"urgent", row.Int("urgent") != 0},
-        {"ignored", false},
-        {"overdue", open && due && *due < now},
-        {"snoozed", snoozedUntil && *snoozedUntil > now},
-        {"due_at", due ? IsoLocal(*due) : ""},
-        {"due_label", due ? DueLabel(*due, now) : ""},
-        {"completed_at", completedAt ? IsoLocal(*completedAt) : ""},
-        {"in_calendar", row.Int("in_calendar") != 0},
-        {"calendar_stale", row.Int("calendar_stale") != 0},
-        {"progress_count", row.Int("progress_count")},
-        {"progress_note", row.Text("progress_note")},
-        {"progress_label", progressAt ? ProgressLabel(*progressAt, now) : ""},
-        {"progress_blocks", row.Int("progress_blocks")},
-        {"progress_blocks_total", row.Int("progress_blocks_total")},
-        {"code", row.Text("code")},
-        {"long_term", row.Int("long_term") != 0},
-    };
+    std::string text;
+    AppendTask(text, row, std::time(nullptr));
+    return json::parse(text);
 }
 
 int64_t DevService::InsertTask(int64_t userId, const std::string& title, std::optional<std::time_t> due) {
@@ -113,14 +194,20 @@ int64_t DevService::OwnedTask(const Caller& caller, int64_t id) {
 }
 
 Answer DevService::OpenTasks(const Caller& caller) {
-    auto rows = Db_.Prepare(
-        "SELECT id FROM tasks WHERE user_id = ? AND status = 'open' AND (snoozed_until IS NULL OR snoozed_until <= ?) "
-        "ORDER BY due_at IS NULL, due_at, id");
+    auto rows = Db_.Prepare(std::string("SELECT ") + kTaskColumns +
+                            " FROM tasks WHERE user_id = ? AND status = 'open' AND "
+                            "(snoozed_until IS NULL OR snoozed_until <= ?) ORDER BY due_at IS NULL, due_at, id");
     rows.Bind(1, caller.UserId).Bind(2, static_cast<int64_t>(std::time(nullptr)));
-    json tasks = json::array();
-    while (rows.Step()) tasks.push_back(TaskJson(rows.Int(0)));
-    const auto count = static_cast<int64_t>(tasks.size());
-    return {200, {{"user", UserJson(caller.UserId)}, {"open_count", count}, {"tasks", std::move(tasks)}}};
+    int64_t count = 0;
+    const std::string tasks = TaskRowsText(rows, count);
+    Answer answer;
+    {
+        ObjectWriter body(answer.Text);
+        body.Int("open_count", count);
+        body.Raw("tasks", tasks);
+        body.Raw("user", JsonText(UserJson(caller.UserId)));
+    }
+    return answer;
 }
 
 Answer DevService::DoneTasks(const Caller& caller, const Request& request) {
@@ -136,12 +223,20 @@ Answer DevService::DoneTasks(const Caller& caller, const Request& request) {
     auto total = Db_.Prepare("SELECT COUNT(*) FROM tasks WHERE user_id = ? AND status = 'done'");
     total.Bind(1, caller.UserId).Step();
     const int64_t totalCount = total.Int(0);
-    auto rows = Db_.Prepare(
-        "SELECT id FROM tasks WHERE user_id = ? AND status = 'done' ORDER BY completed_at DESC, id DESC LIMIT ?");
+    auto rows = Db_.Prepare(std::string("SELECT ") + kTaskColumns +
+                            " FROM tasks WHERE user_id = ? AND status = 'done' ORDER BY completed_at DESC, id DESC "
+                            "LIMIT ?");
     rows.Bind(1, caller.UserId).Bind(2, limit);
-    json tasks = json::array();
-    while (rows.Step()) tasks.push_back(TaskJson(rows.Int(0)));
-    return {200, {{"total", totalCount}, {"limit", limit}, {"tasks", std::move(tasks)}}};
+    int64_t count = 0;
+    const std::string tasks = TaskRowsText(rows, count);
+    Answer answer;
+    {
+        ObjectWriter body(answer.Text);
+        body.Int("limit", limit);
+        body.Raw("tasks", tasks);
+        body.Int("total", totalCount);
+    }
+    return answer;
 }
 
 Answer DevService::AddTask(const Caller& caller, const json& body) {

@@ -3,6 +3,7 @@
 // own HttpRequest in place of the transport, so no socket is involved.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "tovik_api.h"
@@ -22,6 +23,53 @@ THttpResult HttpRequest(const std::string&, const std::string&, const std::strin
 }
 
 }  // namespace tovik
+
+namespace {
+
+// What a list call gave: its records, or its failure.
+struct ListOutcome {
+    std::string Failure;
+    tovik::TApiUser User;
+    int32_t Count = 0;
+    tovik::TTodoItems Tasks;
+    bool operator==(const ListOutcome&) const = default;
+};
+
+template <class Call>
+ListOutcome OutcomeOf(Call&& call) {
+    ListOutcome outcome;
+    try {
+        call(outcome);
+    } catch (const tovik::ETovikApi& e) {
+        outcome.Failure = e.Code + " " + std::to_string(e.HttpStatus) + " " + e.what();
+    } catch (const tovik::EJsonConversion& e) {
+        outcome.Failure = e.what();
+    }
+    return outcome;
+}
+
+// The list calls read their answers from the parser's events; reading the
+// parsed document instead must give exactly the same.
+void CompareListReaders(const tovik::TTovikApi& api) {
+    using tovik::JInt;
+    using tovik::JObject;
+    const auto tasks = OutcomeOf([&](ListOutcome& o) { o.Tasks = api.Tasks("t", o.User, o.Count); });
+    const auto tasksFromDocument = OutcomeOf([&](ListOutcome& o) {
+        const auto document = api.Get("tasks", "t");
+        o.User = tovik::UserFromJson(JObject(&document, "user"));
+        o.Count = JInt(&document, "open_count", 0);
+        o.Tasks = tovik::ReadObjects(&document, "tasks", &tovik::ItemFromJson);
+    });
+    const auto done = OutcomeOf([&](ListOutcome& o) { o.Tasks = api.DoneTasks("t", o.Count, 100); });
+    const auto doneFromDocument = OutcomeOf([&](ListOutcome& o) {
+        const auto document = api.Get("tasks/done?limit=100", "t");
+        o.Count = JInt(&document, "total", 0);
+        o.Tasks = tovik::ReadObjects(&document, "tasks", &tovik::ItemFromJson);
+    });
+    if (!(tasks == tasksFromDocument) || !(done == doneFromDocument)) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -46,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const tovik::EJsonConversion&) {
         }
     }
+    CompareListReaders(api);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "tovik_http.h"
 #include "tovik_json.h"
+#include "tovik_list_reader.h"
 
 namespace tovik {
 
@@ -50,15 +51,30 @@ std::string TTovikApi::DeviceName() {
     return host && *host ? std::string(host) : std::string("Desktop");
 }
 
-json TTovikApi::Send(const std::string& method, const std::string& path, const std::string& token,
-                     const std::string& body) const {
+THttpResult TTovikApi::Call(const std::string& method, const std::string& path, const std::string& token,
+                            const std::string& body) const {
     THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body, Limits_);
     if (!answer.Error.empty()) throw ETovikApi("network", answer.Error, 0);
     if (answer.StatusCode < 200 || answer.StatusCode > 299) ThrowStatus(answer.StatusCode, answer.Body);
+    if (answer.Body.empty()) answer.Body = "{}";
+    return answer;
+}
 
-    json document = answer.Body.empty() ? json::object() : ParseAnswer(answer.Body);
+json TTovikApi::Send(const std::string& method, const std::string& path, const std::string& token,
+                     const std::string& body) const {
+    const THttpResult answer = Call(method, path, token, body);
+    json document = ParseAnswer(answer.Body);
     if (!document.is_object()) throw ETovikApi("decode", kUnexpected, answer.StatusCode);
     return document;
+}
+
+TTodoItems TTovikApi::GetList(const std::string& path, const std::string& token, const char* countMember,
+                              TApiUser* user, int32_t& count) const {
+    const THttpResult answer = Call("GET", path, token, "");
+    TTodoItems tasks;
+    if (!WithinValueBudget(answer.Body) || !ReadListAnswer(answer.Body, countMember, user, count, tasks))
+        throw ETovikApi("decode", kUnexpected, answer.StatusCode);
+    return tasks;
 }
 
 json TTovikApi::Get(const std::string& path, const std::string& token) const {

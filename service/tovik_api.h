@@ -59,6 +59,15 @@ public:
     void SetChatEnabled(const std::string& token, bool enabled) const;
 
 private:
+    // One exchange: the answer of a successful status, its body "{}" when
+    // empty; every other outcome throws ETovikApi.
+    THttpResult Call(const std::string& method, const std::string& path, const std::string& token,
+                     const std::string& body) const;
+    // The items of a list answer, read as they arrive from the parser; its
+    // user (unless null) and the count in `countMember` as well.
+    TTodoItems GetList(const std::string& path, const std::string& token, const char* countMember, TApiUser* user,
+                       int32_t& count) const;
+
     std::string BaseUrl_;
     THttpLimits Limits_;
 };

@@ -18,16 +18,11 @@ TTodoItem ItemOf(const json& answer) {
 }  // namespace
 
 TTodoItems TTovikApi::Tasks(const std::string& token, TApiUser& user, int32_t& openCount) const {
-    json answer = Get("tasks", token);
-    user = UserFromJson(JObject(&answer, "user"));
-    openCount = JInt(&answer, "open_count", 0);
-    return ReadObjects(&answer, "tasks", &ItemFromJson);
+    return GetList("tasks", token, "open_count", &user, openCount);
 }
 
 TTodoItems TTovikApi::DoneTasks(const std::string& token, int32_t& total, int32_t limit) const {
-    json answer = Get("tasks/done?limit=" + std::to_string(limit), token);
-    total = JInt(&answer, "total", 0);
-    return ReadObjects(&answer, "tasks", &ItemFromJson);
+    return GetList("tasks/done?limit=" + std::to_string(limit), token, "total", nullptr, total);
 }
 
 TTodoItem TTovikApi::AddTask(const std::string& token, const std::string& title, const std::string& due) const {

@@ -55,6 +55,18 @@ CURLSH* SharedHandle() {
     return shared.handle;
 }
 
+// The calling thread's easy handle, back at its defaults for each call:
+// what libcurl sets up around a transfer is set up once per thread, not
+// once per call. Connections stay in the shared handle's cache.
+CURL* ThreadHandle() {
+    thread_local std::unique_ptr<CURL, CurlEasyDeleter> handle;
+    if (handle)
+        curl_easy_reset(handle.get());
+    else
+        handle.reset(curl_easy_init());
+    return handle.get();
+}
+
 UrlHandle ParseUrl(const std::string& address) {
     UrlHandle url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return nullptr;
@@ -271,14 +283,14 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
         return result;
     }
 
-    std::unique_ptr<CURL, CurlEasyDeleter> curl(curl_easy_init());
+    CURL* curl = SharedHandle() ? ThreadHandle() : nullptr;
     std::unique_ptr<curl_slist, CurlListDeleter> headers(BuildHeaders(token));
-    if (!SharedHandle() || !curl || !headers) {
+    if (!curl || !headers) {
         result.Error = kCannotStart;
         return result;
     }
 
-    Exchange exchange(curl.get(), headers.get(), scheme, limits, result);
+    Exchange exchange(curl, headers.get(), scheme, limits, result);
     const std::string origin = OriginOf(address);
     std::string target = address;
     std::string verb = method;
@@ -287,7 +299,7 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const CURLcode code = exchange.Perform(verb, target, body, timeLeft);
         if (code != CURLE_OK) {
-            result.Error = FailureMessage(curl.get(), code);
+            result.Error = FailureMessage(curl, code);
             return result;
         }
         const long status = exchange.Status();

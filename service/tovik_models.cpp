@@ -32,13 +32,13 @@ std::string Describe(const json& value) {
     }
 }
 
-[[noreturn]] void FailConversion(const std::string& name, const json& value, const char* wanted) {
-    throw EJsonConversion("The member \"" + name + "\" holds " + Describe(value) + ", which cannot be read as " +
-                          wanted + ".");
+[[noreturn]] void FailConversion(std::string_view name, const json& value, const char* wanted) {
+    throw EJsonConversion("The member \"" + std::string(name) + "\" holds " + Describe(value) +
+                          ", which cannot be read as " + wanted + ".");
 }
 
 // The member, or null when it is missing, null, or there is no object.
-const json* Member(const json* obj, const std::string& name) {
+const json* Member(const json* obj, std::string_view name) {
     if (!obj || !obj->is_object()) return nullptr;
     auto it = obj->find(name);
     if (it == obj->end() || it->is_null()) return nullptr;
@@ -83,7 +83,18 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 }  // namespace
 
 std::string JStr(const json* obj, const std::string& name, const std::string& def) {
-    const json* value = Member(obj, name);
+    return StrValue(Member(obj, name), name, def);
+}
+
+int32_t JInt(const json* obj, const std::string& name, int32_t def) {
+    return IntValue(Member(obj, name), name, def);
+}
+
+bool JBool(const json* obj, const std::string& name, bool def) {
+    return BoolValue(Member(obj, name), name, def);
+}
+
+std::string StrValue(const json* value, std::string_view name, const std::string& def) {
     if (!value) return def;
     switch (value->type()) {
         case json::value_t::string:
@@ -99,8 +110,7 @@ std::string JStr(const json* obj, const std::string& name, const std::string& de
     }
 }
 
-int32_t JInt(const json* obj, const std::string& name, int32_t def) {
-    const json* value = Member(obj, name);
+int32_t IntValue(const json* value, std::string_view name, int32_t def) {
     if (!value) return def;
     int32_t result = 0;
     switch (value->type()) {
@@ -121,8 +131,7 @@ int32_t JInt(const json* obj, const std::string& name, int32_t def) {
     FailConversion(name, *value, "a whole number between -2147483648 and 2147483647");
 }
 
-bool JBool(const json* obj, const std::string& name, bool def) {
-    const json* value = Member(obj, name);
+bool BoolValue(const json* value, std::string_view name, bool def) {
     if (!value) return def;
     switch (value->type()) {
         case json::value_t::string: {
@@ -155,47 +164,94 @@ const json* JArray(const json* obj, const std::string& name) {
     return value && value->is_array() ? value : nullptr;
 }
 
-TTodoItem ItemFromJson(const json* obj) {
+namespace {
+
+// The values of `names` in `obj`, each null when missing or null.
+template <size_t N>
+std::array<const json*, N> ValuesOf(const json* obj, const std::array<std::string_view, N>& names) {
+    std::array<const json*, N> values{};
+    for (size_t i = 0; i < N; ++i) values[i] = Member(obj, names[i]);
+    return values;
+}
+
+// Reads the values of one record in the order of its member list.
+template <size_t N>
+class ValueReader {
+public:
+    ValueReader(const std::array<const json*, N>& values, const std::array<std::string_view, N>& names)
+        : Values_(values), Names_(names) {}
+    std::string Str(const std::string& def) {
+        const size_t i = Next_++;
+        return StrValue(Values_[i], Names_[i], def);
+    }
+    int32_t Int(int32_t def) {
+        const size_t i = Next_++;
+        return IntValue(Values_[i], Names_[i], def);
+    }
+    bool Bool(bool def) {
+        const size_t i = Next_++;
+        return BoolValue(Values_[i], Names_[i], def);
+    }
+
+private:
+    const std::array<const json*, N>& Values_;
+    const std::array<std::string_view, N>& Names_;
+    size_t Next_ = 0;
+};
+
+}  // namespace
+
+TTodoItem ItemFromValues(const TItemValues& values) {
     const TTodoItem d;
     TTodoItem item;
-    item.Id = JInt(obj, "id", d.Id);
-    item.Ref = JInt(obj, "ref", d.Ref);
-    item.Title = JStr(obj, "title", d.Title);
-    item.Notes = JStr(obj, "notes", d.Notes);
-    item.Status = JStr(obj, "status", d.Status);
-    item.Urgent = JBool(obj, "urgent", d.Urgent);
-    item.Ignored = JBool(obj, "ignored", d.Ignored);
-    item.Overdue = JBool(obj, "overdue", d.Overdue);
-    item.Snoozed = JBool(obj, "snoozed", d.Snoozed);
-    item.DueAt = JStr(obj, "due_at", d.DueAt);
-    item.DueLabel = JStr(obj, "due_label", d.DueLabel);
-    item.CompletedAt = JStr(obj, "completed_at", d.CompletedAt);
-    item.InCalendar = JBool(obj, "in_calendar", d.InCalendar);
-    item.CalendarStale = JBool(obj, "calendar_stale", d.CalendarStale);
-    item.ProgressCount = JInt(obj, "progress_count", d.ProgressCount);
-    item.ProgressNote = JStr(obj, "progress_note", d.ProgressNote);
-    item.ProgressLabel = JStr(obj, "progress_label", d.ProgressLabel);
-    item.ProgressBlocks = JInt(obj, "progress_blocks", d.ProgressBlocks);
-    item.ProgressBlocksTotal = JInt(obj, "progress_blocks_total", d.ProgressBlocksTotal);
-    item.Code = JStr(obj, "code", d.Code);
-    item.LongTerm = JBool(obj, "long_term", d.LongTerm);
+    ValueReader read(values, kItemMembers);
+    item.Id = read.Int(d.Id);
+    item.Ref = read.Int(d.Ref);
+    item.Title = read.Str(d.Title);
+    item.Notes = read.Str(d.Notes);
+    item.Status = read.Str(d.Status);
+    item.Urgent = read.Bool(d.Urgent);
+    item.Ignored = read.Bool(d.Ignored);
+    item.Overdue = read.Bool(d.Overdue);
+    item.Snoozed = read.Bool(d.Snoozed);
+    item.DueAt = read.Str(d.DueAt);
+    item.DueLabel = read.Str(d.DueLabel);
+    item.CompletedAt = read.Str(d.CompletedAt);
+    item.InCalendar = read.Bool(d.InCalendar);
+    item.CalendarStale = read.Bool(d.CalendarStale);
+    item.ProgressCount = read.Int(d.ProgressCount);
+    item.ProgressNote = read.Str(d.ProgressNote);
+    item.ProgressLabel = read.Str(d.ProgressLabel);
+    item.ProgressBlocks = read.Int(d.ProgressBlocks);
+    item.ProgressBlocksTotal = read.Int(d.ProgressBlocksTotal);
+    item.Code = read.Str(d.Code);
+    item.LongTerm = read.Bool(d.LongTerm);
     return item;
 }
 
-TApiUser UserFromJson(const json* obj) {
+TApiUser UserFromValues(const TUserValues& values) {
     const TApiUser d;
     TApiUser user;
-    user.Id = JInt(obj, "id", d.Id);
-    user.Email = JStr(obj, "email", d.Email);
-    user.Name = JStr(obj, "name", d.Name);
-    user.ListName = JStr(obj, "list_name", d.ListName);
-    user.Plan = JStr(obj, "plan", d.Plan);
-    user.Timezone = JStr(obj, "timezone", d.Timezone);
-    user.EmailVerified = JBool(obj, "email_verified", d.EmailVerified);
-    user.HasPassword = JBool(obj, "has_password", d.HasPassword);
-    user.AppConfirmations = JBool(obj, "app_confirmations", d.AppConfirmations);
-    user.Schedule = JStr(obj, "schedule", d.Schedule);
+    ValueReader read(values, kUserMembers);
+    user.Id = read.Int(d.Id);
+    user.Email = read.Str(d.Email);
+    user.Name = read.Str(d.Name);
+    user.ListName = read.Str(d.ListName);
+    user.Plan = read.Str(d.Plan);
+    user.Timezone = read.Str(d.Timezone);
+    user.EmailVerified = read.Bool(d.EmailVerified);
+    user.HasPassword = read.Bool(d.HasPassword);
+    user.AppConfirmations = read.Bool(d.AppConfirmations);
+    user.Schedule = read.Str(d.Schedule);
     return user;
+}
+
+TTodoItem ItemFromJson(const json* obj) {
+    return ItemFromValues(ValuesOf(obj, kItemMembers));
+}
+
+TApiUser UserFromJson(const json* obj) {
+    return UserFromValues(ValuesOf(obj, kUserMembers));
 }
 
 namespace {

@@ -2,9 +2,11 @@
 // readers they are filled with, and the exceptions of the service client.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +37,7 @@ struct TTodoItem {
     bool LongTerm = false;
 
     bool HasProgress() const { return ProgressCount > 0; }
+    bool operator==(const TTodoItem&) const = default;
 };
 
 using TTodoItems = std::vector<TTodoItem>;
@@ -57,6 +60,7 @@ struct TApiUser {
     std::string Schedule;
 
     bool IsPro() const { return Plan == "pro"; }
+    bool operator==(const TApiUser&) const = default;
     std::string DisplayTitle() const { return ListTitle(ListName, Name); }
 };
 
@@ -115,6 +119,12 @@ std::string JStr(const nlohmann::json* obj, const std::string& name, const std::
 int32_t JInt(const nlohmann::json* obj, const std::string& name, int32_t def);
 bool JBool(const nlohmann::json* obj, const std::string& name, bool def);
 
+// The same readers over a member's value already looked up: null for a
+// member missing or null; `name` is only for the failure's message.
+std::string StrValue(const nlohmann::json* value, std::string_view name, const std::string& def);
+int32_t IntValue(const nlohmann::json* value, std::string_view name, int32_t def);
+bool BoolValue(const nlohmann::json* value, std::string_view name, bool def);
+
 // The member `name` of `obj` when it exists and is an object, else null.
 const nlohmann::json* JObject(const nlohmann::json* obj, const std::string& name);
 // The member `name` of `obj` when it exists and is an array, else null.
@@ -122,6 +132,40 @@ const nlohmann::json* JArray(const nlohmann::json* obj, const std::string& name)
 
 TTodoItem ItemFromJson(const nlohmann::json* obj);
 TApiUser UserFromJson(const nlohmann::json* obj);
+
+// The members an item and a user are read from, in the order they are read:
+// with several unreadable members, the first of them is the one reported.
+inline constexpr std::array<std::string_view, 21> kItemMembers = {"id",
+                                                                  "ref",
+                                                                  "title",
+                                                                  "notes",
+                                                                  "status",
+                                                                  "urgent",
+                                                                  "ignored",
+                                                                  "overdue",
+                                                                  "snoozed",
+                                                                  "due_at",
+                                                                  "due_label",
+                                                                  "completed_at",
+                                                                  "in_calendar",
+                                                                  "calendar_stale",
+                                                                  "progress_count",
+                                                                  "progress_note",
+                                                                  "progress_label",
+                                                                  "progress_blocks",
+                                                                  "progress_blocks_total",
+                                                                  "code",
+                                                                  "long_term"};
+inline constexpr std::array<std::string_view, 10> kUserMembers = {
+    "id",       "email",          "name",         "list_name",         "plan",
+    "timezone", "email_verified", "has_password", "app_confirmations", "schedule"};
+
+// The same readers over the members' values already looked up, one per
+// entry of kItemMembers or kUserMembers: null for a member missing or null.
+using TItemValues = std::array<const nlohmann::json*, kItemMembers.size()>;
+using TUserValues = std::array<const nlohmann::json*, kUserMembers.size()>;
+TTodoItem ItemFromValues(const TItemValues& values);
+TApiUser UserFromValues(const TUserValues& values);
 TChatRoom RoomFromJson(const nlohmann::json* obj);
 
 // The object elements of the array member `name`, each read with `read`;

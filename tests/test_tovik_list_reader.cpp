@@ -1,0 +1,112 @@
+// The list reader against reading the parsed document: the same records, or
+// the same failure, for well-formed, odd and malformed answers.
+#include <gtest/gtest.h>
+
+#include "tovik_list_reader.h"
+
+using namespace tovik;
+using nlohmann::json;
+
+namespace {
+
+struct Outcome {
+    std::string Failure;  // "malformed", or the conversion failure's message
+    TApiUser User;
+    int32_t Count = -1;
+    TTodoItems Tasks;
+    bool operator==(const Outcome&) const = default;
+};
+
+template <class Read>
+Outcome OutcomeOf(Read&& read) {
+    Outcome outcome;
+    try {
+        if (!read(outcome)) outcome.Failure = "malformed";
+    } catch (const EJsonConversion& failure) {
+        outcome.Failure = failure.what();
+    }
+    return outcome;
+}
+
+Outcome FromEvents(const std::string& text, const char* countMember, bool withUser) {
+    return OutcomeOf([&](Outcome& out) {
+        return ReadListAnswer(text, countMember, withUser ? &out.User : nullptr, out.Count, out.Tasks);
+    });
+}
+
+Outcome FromDocument(const std::string& text, const char* countMember, bool withUser) {
+    return OutcomeOf([&](Outcome& out) {
+        const json document = json::parse(text, nullptr, false);
+        if (!document.is_object()) return false;
+        if (withUser) out.User = UserFromJson(JObject(&document, "user"));
+        out.Count = JInt(&document, countMember, 0);
+        out.Tasks = ReadObjects(&document, "tasks", &ItemFromJson);
+        return true;
+    });
+}
+
+std::string Describe(const Outcome& outcome) {
+    std::string text = outcome.Failure + " count " + std::to_string(outcome.Count) + " user " +
+                       std::to_string(outcome.User.Id) + "/" + outcome.User.Name + " items";
+    for (const TTodoItem& item : outcome.Tasks) text += " " + std::to_string(item.Id) + ":" + item.Title;
+    return text;
+}
+
+}  // namespace
+
+TEST(ListReader, ReadsEveryAnswerAsTheDocumentDoes) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const char* answers[] = {
+        // well-formed, in the service's own order and in another
+        R"({"open_count":2,"tasks":[{"calendar_stale":false,"code":"WK-7","due_label":"Fri","id":1,"title":"a",)"
+        R"("urgent":true,"progress_blocks_total":3},{"id":2,"title":"b","notes":"n\u00e9"}],)"
+        R"("user":{"email":"a@b","id":7,"name":"Ann","plan":"pro","email_verified":true}})",
+        R"({"tasks":[{"title":"b","id":2},{"id":3,"title":"c"}],"user":{"name":"Bo"},"open_count":"2","total":4})",
+        "{}",
+        R"({"tasks":[],"user":{},"open_count":0})",
+        // members of every kind read as the table of conversions says
+        R"({"tasks":[{"id":"12","ref":1.5,"title":42,"urgent":"TRUE","ignored":0.5,"status":false,)"
+        R"("long_term":1e2,"progress_count":18446744073709551615}]})",
+        R"({"tasks":[{"id":-0.0,"title":-12.25,"notes":12345678901234567890,"code":true}],"total":3.5})",
+        // the last of repeated members holds
+        R"({"tasks":[{"id":1}],"tasks":7,"open_count":1,"open_count":null})",
+        R"({"tasks":7,"tasks":[{"id":1,"id":2,"title":"x","title":null}]})",
+        R"({"user":{"id":1,"name":"A"},"user":{"email":"e"},"user":{"name":"B"}})",
+        R"({"user":{"name":"A"},"user":[1,2]})",
+        R"({"tasks":[{"id":"x"}],"tasks":[{"id":2}]})",
+        // what is not a record is passed over
+        R"({"tasks":[1,"a",null,[{"id":9}],{"id":3,"extra":{"tasks":[{"id":4}]}},{"x":[[{}]]}],"misc":{"user":{"id":1}}})",
+        R"({"user":null,"tasks":null,"open_count":null,"total":null})",
+        R"({"user":"me","tasks":{"id":1},"open_count":[]})",
+        // failures: the first member in reading order, the user before the count before the items
+        R"({"tasks":[{"code":[],"id":"x"}]})",
+        R"({"tasks":[{"id":1},{"title":{"a":1,"a":2,"b":[3]}},{"id":"bad"}]})",
+        R"({"tasks":[{"id":"bad"}],"open_count":"many","total":"many","user":{"has_password":"maybe"}})",
+        R"({"tasks":[{"id":"bad"}],"open_count":"many","total":"many"})",
+        R"({"open_count":123456789012345678901234567890})",
+        R"({"tasks":[{"title":"0123456789012345678901234567890123456789 and more"},{"id":[1,2,3]}]})",
+        R"({"tasks":[{"urgent":"yes"}],"tasks":[{"urgent":"no"}]})",
+        // a failure in a text that is not well-formed is no failure to read: the text is malformed
+        R"({"tasks":[{"id":"bad"}],)",
+        R"({"user":{"id":"bad"}} x)",
+        R"({"tasks":[{"id":"bad"}]]})",
+        R"({"open_count":1e999})",
+        R"({"a":"\ud800"})",
+        "[]",
+        "\"tasks\"",
+        "",
+        "nul",
+    };
+    for (const std::string answer : answers) {
+        for (const bool withUser : {true, false}) {
+            const char* countMember = withUser ? "open_count" : "total";
+            SCOPED_TRACE(answer.substr(0, 120) + (withUser ? " (with the user)" : " (done list)"));
+            const Outcome fromDocument = FromDocument(answer, countMember, withUser);
+            const Outcome fromEvents = FromEvents(answer, countMember, withUser);
+            EXPECT_EQ(Describe(fromEvents), Describe(fromDocument));
+            EXPECT_TRUE(fromEvents == fromDocument);
+        }
+    }
+    const std::string nested = "{\"tasks\":[{\"id\":1,\"notes\":" + deep + "}],\"x\":" + deep + "}";
+    EXPECT_EQ(Describe(FromEvents(nested, "open_count", true)), Describe(FromDocument(nested, "open_count", true)));
+}
