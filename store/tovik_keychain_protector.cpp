@@ -114,6 +114,18 @@ void PrefetchAccountsKey() {
     if (!Prefetched) Prefetched = StartKeyRead();
 }
 
+void AwaitPrefetchedKey() {
+    std::lock_guard lock(PrefetchMutex);
+    if (Prefetched) Prefetched->wait();
+}
+
+bool TKeychainProtector::ForgetKey() {
+    if (!Cached_) return false;
+    sodium_memzero(Cached_->data(), Cached_->size());
+    Cached_.reset();
+    return true;
+}
+
 TKeychainProtector::~TKeychainProtector() {
     if (Cached_) sodium_memzero(Cached_->data(), Cached_->size());
 }
@@ -126,6 +138,9 @@ bool TKeychainProtector::GetKey(Key& key) {
     if (!QCoreApplication::instance() || sodium_init() < 0) return false;
 
     KeyRead read = ReadKey();
+    // An earlier answer (a prefetch) may predate a key another program has
+    // stored since: the secret store is asked again before a key is made.
+    if (read.Error == QKeychain::EntryNotFound) read = StartKeyRead().get();
     QByteArray& stored = read.Stored;
     const QKeychain::Error error = read.Error;
     if (error == QKeychain::NoError) {

@@ -12,14 +12,20 @@ namespace tovik {
 // the round trips overlap with building the windows; the first GetKey of a
 // TKeychainProtector uses what it read. Needs the application object.
 void PrefetchAccountsKey();
+// Waits until the read PrefetchAccountsKey started has answered.
+void AwaitPrefetchedKey();
 
 class TKeychainProtector : public TProtector {
 public:
     ~TKeychainProtector() override;
 
+    bool ForgetKey() override;
+
 protected:
     // Read once per run and cached. A new key is made only when the secret
-    // store says there is no entry; any other failure gives false.
+    // store, asked again at that moment, still says there is no entry (the
+    // caller holds the accounts file's lock, so no other program makes one
+    // meanwhile); any other failure gives false.
     bool GetKey(Key& key) override;
 
 private:

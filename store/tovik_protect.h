@@ -31,6 +31,10 @@ public:
     // Decrypt, telling a missing key from bytes that will never open.
     TUnsealResult Unseal(const std::string& bytes, std::string& text);
 
+    // Drops a key kept from an earlier read, so that the next use asks for
+    // it again; false when there was none to drop.
+    virtual bool ForgetKey() { return false; }
+
 protected:
     virtual bool GetKey(Key& key) = 0;
 };

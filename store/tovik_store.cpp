@@ -4,15 +4,17 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,34 @@ void MakeFolder(const fs::path& folder) {
     ::chmod(folder.c_str(), kOwnerFolder);
 }
 
+// An exclusive advisory lock on the lock file beside the accounts file,
+// held for the object's lifetime. Every program that changes the file takes
+// it, so one program's read, change and write never interleave with
+// another's.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) {
+        Fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly);
+        if (Fd_ < 0) ThrowFileError("Could not lock the accounts with", path, errno);
+        while (::flock(Fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(Fd_);
+            ThrowFileError("Could not lock the accounts with", path, error);
+        }
+    }
+    ~FileLock() { ::close(Fd_); }  // closing releases the lock
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int Fd_ = -1;
+};
+
+std::string LockPath(const std::string& storePath) {
+    return (fs::path(storePath).parent_path() / "accounts.lock").string();
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) ThrowFileError("Could not read the accounts file", path, errno);
@@ -128,7 +158,8 @@ void RemoveStaleTemporaries(const fs::path& file) {
         if (!std::all_of(name.begin() + prefix.size(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
             continue;
         std::error_code ignored;
-        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff) fs::remove(entry.path(), ignored);
+        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff)
+            fs::remove(entry.path(), ignored);
     }
 }
 
@@ -194,43 +225,72 @@ int32_t TAccountStore::IndexOfUser(int32_t userId) const {
     return -1;
 }
 
-void TAccountStore::Add(const std::string& token, const TApiUser& user) {
-    int32_t position = IndexOfUser(user.Id);
-    if (position < 0) {
-        Accounts_.emplace_back();
-        position = Count() - 1;
+void TAccountStore::ChangeFile(const std::function<void()>& apply) {
+    const std::string path = StorePath();
+    std::optional<FileLock> lock;
+    try {
+        MakeFolder(fs::path(path).parent_path());
+        lock.emplace(LockPath(path));
+    } catch (const std::runtime_error&) {
+        apply();  // signed in for this run at least
+        throw;
     }
-    TStoredAccount& account = Accounts_[static_cast<size_t>(position)];
-    account.UserId = user.Id;
-    CopyProfile(user, account);
-    account.Token = token;
-    ActiveIndex_ = position;
-    Persist();
+    ReadFile();
+    const std::string before = DocumentText();
+    apply();
+    if (DocumentText() != before || PlainOnDisk_)
+        Persist();
+    else
+        WriteProblem_.clear();
+}
+
+void TAccountStore::ChangeAccount(int32_t position, const std::function<void(int32_t position)>& apply) {
+    if (!IsValid(position)) return;
+    const int32_t userId = Accounts_[static_cast<size_t>(position)].UserId;
+    ChangeFile([&] {
+        // The same position still holds the account when no other program
+        // changed the file; otherwise the account is looked up by its user.
+        int32_t now = IsValid(position) && Accounts_[static_cast<size_t>(position)].UserId == userId
+                          ? position
+                          : IndexOfUser(userId);
+        if (now >= 0) apply(now);
+    });
+}
+
+void TAccountStore::Add(const std::string& token, const TApiUser& user) {
+    ChangeFile([&] {
+        int32_t position = IndexOfUser(user.Id);
+        if (position < 0) {
+            Accounts_.emplace_back();
+            position = Count() - 1;
+        }
+        TStoredAccount& account = Accounts_[static_cast<size_t>(position)];
+        account.UserId = user.Id;
+        CopyProfile(user, account);
+        account.Token = token;
+        ActiveIndex_ = position;
+    });
 }
 
 void TAccountStore::Update(int32_t position, const TApiUser& user) {
-    if (!IsValid(position)) return;
-    CopyProfile(user, Accounts_[static_cast<size_t>(position)]);
-    Persist();
+    ChangeAccount(position, [&](int32_t now) { CopyProfile(user, Accounts_[static_cast<size_t>(now)]); });
 }
 
 void TAccountStore::SwitchTo(int32_t position) {
-    if (!IsValid(position)) return;
-    ActiveIndex_ = position;
-    Persist();
+    ChangeAccount(position, [&](int32_t now) { ActiveIndex_ = now; });
 }
 
 void TAccountStore::Forget(int32_t position) {
-    if (!IsValid(position)) return;
-    Accounts_.erase(Accounts_.begin() + position);
-    // Forgetting an entry before the active one keeps the same account
-    // active: its position moves up with it.
-    if (position < ActiveIndex_) --ActiveIndex_;
-    if (Accounts_.empty())
-        ActiveIndex_ = -1;
-    else if (ActiveIndex_ >= Count())
-        ActiveIndex_ = 0;
-    Persist();
+    ChangeAccount(position, [&](int32_t now) {
+        Accounts_.erase(Accounts_.begin() + now);
+        // Forgetting an entry before the active one keeps the same account
+        // active: its position moves up with it.
+        if (now < ActiveIndex_) --ActiveIndex_;
+        if (Accounts_.empty())
+            ActiveIndex_ = -1;
+        else if (ActiveIndex_ >= Count())
+            ActiveIndex_ = 0;
+    });
 }
 
 std::string TAccountStore::DocumentText() const {
@@ -268,9 +328,22 @@ void TAccountStore::Persist() {
 }
 
 void TAccountStore::Load() {
+    const std::string path = StorePath();
+    std::error_code error;
+    // Without its folder there is no file, and nothing to lock yet.
+    if (!fs::is_directory(fs::path(path).parent_path(), error)) {
+        ReadFile();
+        return;
+    }
+    const FileLock lock(LockPath(path));
+    ReadFile();
+}
+
+void TAccountStore::ReadFile() {
     Accounts_.clear();
     ActiveIndex_ = -1;
     FileLocked_ = false;
+    PlainOnDisk_ = false;
     const std::string path = StorePath();
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
@@ -284,8 +357,14 @@ void TAccountStore::Load() {
     const std::string bytes = ReadWholeFile(path);
     if (bytes.empty()) return;
     std::string text;
-    switch (Protector_->Unseal(bytes, text)) {
+    TUnsealResult result = Protector_->Unseal(bytes, text);
+    // Another program may have stored a new key since this one read its
+    // own: the file is read again under the key the secret store holds now
+    // before it counts as unreadable.
+    if (result == TUnsealResult::Unreadable && Protector_->ForgetKey()) result = Protector_->Unseal(bytes, text);
+    switch (result) {
         case TUnsealResult::Opened:
+            PlainOnDisk_ = bytes.compare(0, 4, "TVK1") != 0;
             LoadFrom(text);
             return;
         case TUnsealResult::NoKey:

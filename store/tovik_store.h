@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,14 +45,19 @@ public:
     TStoredAccount Active() const { return Account(ActiveIndex_); }
     int32_t IndexOfUser(int32_t userId) const;
 
-    // Each change writes the file before it returns; positions outside the
-    // list are ignored and nothing is written.
+    // Each change applies to the file as it is now: under an exclusive lock
+    // on a lock file beside it, the file is read again, the one change is
+    // applied, and the file is written only when its content changed. The
+    // list in memory then is what the file holds, changes made by another
+    // program included. A position names the account it held before the
+    // re-read; one that is outside the list, or whose account another
+    // program forgot meanwhile, changes nothing.
     void Add(const std::string& token, const TApiUser& user);
     void Update(int32_t position, const TApiUser& user);
     void SwitchTo(int32_t position);
     void Forget(int32_t position);
 
-    // Reads the file. One that cannot be read, or that is not a regular file,
+    // Reads the file (under the lock). One that cannot be read, or that is not a regular file,
     // throws. One that will never open (another key, tampered) is moved aside
     // under a dated name, with a notice; one that cannot be opened now for
     // want of the key is left alone, and no write replaces it this run.
@@ -75,13 +81,19 @@ public:
 private:
     bool IsValid(int32_t position) const { return position >= 0 && position < Count(); }
     void LoadFrom(const std::string& text);
+    void ReadFile();
+    // Runs `apply` on the file as it is now; see Add.
+    void ChangeFile(const std::function<void()>& apply);
+    // `apply` on the account at `position`, found again by its user after the re-read.
+    void ChangeAccount(int32_t position, const std::function<void(int32_t position)>& apply);
 
     std::shared_ptr<TProtector> Protector_;
     void KeepAside(const std::string& path);
 
     std::vector<TStoredAccount> Accounts_;
     int32_t ActiveIndex_ = -1;
-    bool FileLocked_ = false;  // the file exists but could not be opened: never overwritten
+    bool FileLocked_ = false;
+    bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it  // the file exists but could not be opened: never overwritten
     std::string WriteProblem_;
     std::string Notice_;
 };

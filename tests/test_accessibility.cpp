@@ -141,7 +141,7 @@ TEST_F(KeyboardList, AScreenReaderSeesTheCardsAsAListOfItems) {
     EXPECT_EQ(card->role(), QAccessible::ListItem);
     EXPECT_EQ(card->text(QAccessible::Name), "<b>second</b>") << "plain text";
     EXPECT_EQ(card->text(QAccessible::Description),
-              "number 2, due Fri 9:00, urgent, 4 blocks of effort, updated today, 3 updates");
+              QStringLiteral("number 2, due \u2068Fri 9:00\u2069, urgent, 4 blocks of effort, \u2068updated today\u2069, 3 updates"));
     EXPECT_EQ(list->indexOfChild(card), 1);
     QAccessibleActionInterface* actions = card->actionInterface();
     ASSERT_NE(actions, nullptr);

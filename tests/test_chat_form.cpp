@@ -3,10 +3,16 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -61,11 +67,11 @@ TEST_F(ChatWindow, ShowsPeopleAndMessages) {
                   {"CloseButton", {348, 14, 90, 26}}, {"PeopleLabel", {16, 66, 422, 34}},
                   {"MessageMemo", {16, 104, 422, 372}}, {"ErrorLabel", {16, 480, 422, 16}},
                   {"MessageEdit", {16, 500, 330, 26}}, {"SendButton", {354, 500, 84, 26}}});
-    EXPECT_EQ(ShownText(Window(), "RoomLabel"), "Home chat");
+    EXPECT_EQ(ShownText(Window(), "RoomLabel"), QStringLiteral("\u2068Home chat\u2069"));
     EXPECT_EQ(ShownText(Window(), "PeopleLabel"),
-              QStringLiteral("\u25CF You   \u25CB Sam <S&R> (host)      1 here now"));
+              QStringLiteral("\u25CF You   \u25CB \u2068Sam <S&R>\u2069 (host)      1 here now"));
     EXPECT_EQ(Get<QLabel>("PeopleLabel")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(Memo(), "Sam <S&R>\n    <b>milk</b>?\n\nYou\n    yes & eggs\n\n");
+    EXPECT_EQ(Memo(), QStringLiteral("\u2068Sam <S&R>\u2069\n    \u2068<b>milk</b>?\u2069\n\nYou\n    \u2068yes & eggs\u2069\n\n"));
     EXPECT_EQ(Get<QPlainTextEdit>("MessageMemo")->textCursor().position(), Memo().size()) << "caret at the end";
     EXPECT_TRUE(Get<QWidget>("ToggleButton")->isHidden());
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "");
@@ -88,7 +94,7 @@ TEST_F(ChatWindow, SendTrimsAndShowsTheReturnedRoomAtOnce) {
     QTest::keyClick(Get<QLineEdit>("MessageEdit"), Qt::Key_Return);
     EXPECT_EQ(Service.Last().Body, R"({ "body" : "hi" })");
     EXPECT_EQ(Get<QLineEdit>("MessageEdit")->text(), "");
-    EXPECT_EQ(Memo(), "You\n    hi\n\n");
+    EXPECT_EQ(Memo(), QStringLiteral("You\n    \u2068hi\u2069\n\n"));
 
     Service.Route("POST", "/api/v1/chat", ScriptedReply::Json(500, R"({"message":"Not now."})"));
     Get<QLineEdit>("MessageEdit")->setText("again");
@@ -167,7 +173,7 @@ TEST_F(ChatWindow, ARefreshKeepsAReaderWhoScrolledUp) {
                   ScriptedReply::Json(200, Room(R"("open":true)", many + R"(,{"author":"Sam","body":"new"})")));
     Tick();
     EXPECT_EQ(bar->value(), 3) << "a reader who scrolled up stays put";
-    EXPECT_TRUE(Memo().endsWith("    new\n\n"));
+    EXPECT_TRUE(Memo().endsWith(QStringLiteral("    \u2068new\u2069\n\n")));
 
     bar->setValue(bar->maximum());
     Service.Route("GET", "/api/v1/chat",
@@ -206,4 +212,82 @@ TEST_F(ListWindow, ChatButtonOpensTheChatWindow) {
     Get<QPushButton>("ChatButton")->click();
     EXPECT_EQ(title, "Chat");
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads) << "the list is not reloaded after chat";
+}
+
+namespace {
+
+std::string Messages(int first, int count, const std::string& body = "m") {
+    std::string list;
+    for (int i = first; i < first + count; ++i)
+        list += std::string(i > first ? "," : "") + R"({"author":"Sam","body":")" + body + std::to_string(i) + "\"}";
+    return list;
+}
+
+QTextBlock BlockWithText(QPlainTextEdit* memo, const QString& text) {
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+        if (block.text() == text) return block;
+    return {};
+}
+
+}  // namespace
+
+// Writing switched off by a refresh while the user types: the focus goes
+// where Space and Return press nothing, the draft stays, and the line gets
+// the focus back when writing is allowed again.
+TEST_F(ChatWindow, WritingSwitchedOffMidDraftKeepsTheDraftAndPressesNothing) {
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":true,"can_post":true,"is_host":true)", kMessages)));
+    Window().show();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    auto* edit = Get<QLineEdit>("MessageEdit");
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, "half typed");
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":false,"can_post":false,"is_host":true)", kMessages)));
+    Tick();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(focused)) << focused->objectName().toStdString();
+    Service.ClearRequests();
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(Window().isVisible()) << "no key closed the window";
+    EXPECT_EQ(Service.RequestCount(), 0u) << "no key pressed a button";
+    EXPECT_EQ(edit->text(), "half typed");
+
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":true,"can_post":true,"is_host":true)", kMessages)));
+    Tick();
+    EXPECT_TRUE(edit->hasFocus()) << "back to the draft";
+    QTest::keyClicks(edit, " on");
+    EXPECT_EQ(edit->text(), "half typed on");
+}
+
+// A room of many messages: the newest thousand on screen, a refresh appends
+// only what is new, and a word longer than the line breaks anywhere.
+TEST_F(ChatWindow, ManyMessagesShowTheNewestThousandAndAppendOnlyWhatIsNew) {
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, Room(R"("open":true)", Messages(0, 1500))));
+    Window().show();
+    auto* memo = Get<QPlainTextEdit>("MessageMemo");
+    EXPECT_EQ(memo->blockCount(), 3001) << "a thousand messages of three lines, and the last empty line";
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("\u2068Sam\u2069\n    \u2068m500\u2069\n")));
+
+    QTextBlock kept = BlockWithText(memo, QStringLiteral("    \u2068m900\u2069"));
+    ASSERT_TRUE(kept.isValid());
+    kept.setUserState(7);  // a rebuilt box would lose this mark
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, Room(R"("open":true)", Messages(0, 1502))));
+    Tick();
+    EXPECT_EQ(BlockWithText(memo, QStringLiteral("    \u2068m900\u2069")).userState(), 7) << "not rebuilt";
+    EXPECT_EQ(memo->blockCount(), 3001);
+    EXPECT_TRUE(Memo().startsWith(QStringLiteral("\u2068Sam\u2069\n    \u2068m502\u2069\n")));
+    EXPECT_TRUE(Memo().endsWith(QStringLiteral("    \u2068m1501\u2069\n\n")));
+
+    Service.Route("GET", "/api/v1/chat",
+                  ScriptedReply::Json(200, Room(R"("open":true)", Messages(0, 1, std::string(20000, 'w')))));
+    Tick();
+    EXPECT_EQ(memo->blockCount(), 4) << "a room that does not continue the shown one is shown anew";
+    QTextBlock word = memo->document()->findBlockByNumber(1);
+    memo->document()->documentLayout()->blockBoundingRect(word);
+    EXPECT_GT(word.layout()->lineCount(), 10) << "the long word breaks";
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }

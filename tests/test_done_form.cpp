@@ -62,7 +62,7 @@ TEST_F(DoneWindow, ShowsEachFinishedItemWithItsNote) {
                   {"PutBackButton", {174, 438, 160, 28}}, {"CloseButton", {402, 438, 100, 28}},
                   {"ErrorLabel", {16, 474, 486, 16}}});
     EXPECT_EQ(ShownText(Window(), "CountLabel"), "2 finished");
-    EXPECT_EQ(Rows(), (QStringList{"#12  Call the bank", QStringLiteral("#13  <i>Pay</i> & go     \u2014 paid")}));
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("#12  \u2068Call the bank\u2069"), QStringLiteral("#13  \u2068<i>Pay</i> & go\u2069     \u2014 \u2068paid\u2069")}));
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "");
     SaveScreenshot(Window(), "crossed-off");
 }
@@ -119,7 +119,7 @@ TEST_F(DoneWindow, NoteIsSentAsTypedAndTheListReloads) {
     ASSERT_EQ(Count("POST", "/api/v1/tasks/6/update"), 1u);
     EXPECT_EQ(Service.Requests()[0].Body, R"({ "notes" : "" })");
     EXPECT_EQ(Count("GET", kDoneTarget), 1u);
-    EXPECT_EQ(Rows(), QStringList{"#13  <i>Pay</i> & go"}) << "no note part once it is empty";
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("#13  \u2068<i>Pay</i> & go\u2069")}) << "no note part once it is empty";
 }
 
 TEST_F(DoneWindow, PutBackReopensAndReloads) {
@@ -128,7 +128,7 @@ TEST_F(DoneWindow, PutBackReopensAndReloads) {
     Service.Route("GET", kDoneTarget, ScriptedReply::Json(200, DoneAnswer(1, R"({"id":6,"ref":13,"title":"x"})")));
     Click("PutBackButton");
     EXPECT_EQ(Count("POST", "/api/v1/tasks/5/reopen"), 1u);
-    EXPECT_EQ(Rows(), QStringList{"#13  x"});
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("#13  \u2068x\u2069")});
     EXPECT_EQ(ShownText(Window(), "CountLabel"), "1 finished");
 }
 
@@ -172,4 +172,14 @@ TEST_F(ListWindow, CrossedOffOpensModallyAndTheListReloadsAfterClose) {
     EXPECT_TRUE(driver.Ran());
     EXPECT_EQ(title, "Crossed off");
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);
+}
+
+TEST_F(DoneWindow, AnAnswerLongerThanAskedForShowsWhatWasAskedFor) {
+    std::string tasks;
+    for (int i = 0; i < 150; ++i)
+        tasks += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i + 1) + R"(,"ref":1,"title":"t"})";
+    Service.Route("GET", kDoneTarget, ScriptedReply::Json(200, DoneAnswer(150, tasks)));
+    EXPECT_EQ(List()->count(), 100);
+    EXPECT_EQ(Window().Items().size(), 100u);
+    EXPECT_EQ(ShownText(Window(), "CountLabel"), "150 finished");
 }

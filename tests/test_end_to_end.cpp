@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -381,6 +383,45 @@ void QuitFromTray(const std::string& icon) {
     Xdo({"key", "Up", "Return"});
 }
 
+// An X display of its own, 1280x800, for as long as the object lives; the
+// test's xdotool calls and the programs it starts use it meanwhile.
+class SmallDisplay {
+public:
+    SmallDisplay()
+        : Server_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}) {
+        const char* old = std::getenv("DISPLAY");
+        if (old) Old_ = old;
+        if (const auto number = Server_.WaitForLine("")) ::setenv("DISPLAY", (":" + *number).c_str(), 1);
+    }
+    ~SmallDisplay() { ::setenv("DISPLAY", Old_.c_str(), 1); }
+    SmallDisplay(const SmallDisplay&) = delete;
+    SmallDisplay& operator=(const SmallDisplay&) = delete;
+
+private:
+    ChildProcess Server_;
+    std::string Old_;
+};
+
+struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+Geometry GeometryOf(const std::string& window) {
+    Geometry g;
+    std::istringstream shell(Xdo({"getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(shell, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X") g.x = value;
+        if (name == "Y") g.y = value;
+        if (name == "WIDTH") g.width = value;
+        if (name == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
 }  // namespace
 
 TEST(EndToEnd, MouseAndKeyboardTogether) {
@@ -565,5 +606,55 @@ TEST(EndToEnd, EveryWayTheProgramStarts) {
         Screenshot(list, "start-rejected-with-second-account");
         QuitFromTray(AwaitWindow(app, true));
         EXPECT_EQ(app.WaitForExit(20s), 0);
+    }
+}
+
+// A crossed-off item with a very long title: its note prompt, with its
+// buttons, lies within a 1280x800 screen.
+TEST(EndToEnd, TheNotePromptForALongTitleFitsASmallScreen) {
+    NEEDS_DISPLAY();
+    SmallDisplay display;
+    // The port may still be held for a while by the previous test's service's connections.
+    std::unique_ptr<FakeService> served;
+    WaitUntil([&] {
+        try {
+            served = std::make_unique<FakeService>(TOVIK_E2E_PORT);
+        } catch (const std::runtime_error&) {
+        }
+        return served != nullptr;
+    }, 30s);
+    ASSERT_TRUE(served) << "the end-to-end port stayed taken";
+    FakeService& service = *served;
+    service.Route("GET", "/api/v1/tasks",
+                  ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org"},"open_count":1,"tasks":[{"id":9,"ref":1,"title":"one"}]})"));
+    service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
+    std::string words;
+    while (words.size() < 499) words += "a long title ";
+    words.resize(499);
+    for (const std::string& title : {words, std::string(100000, 'x')}) {
+        SCOPED_TRACE(title.size());
+        service.Route("GET", "/api/v1/tasks/done?limit=100",
+                      ScriptedReply::Json(200, R"({"total":1,"tasks":[{"id":5,"ref":1,"title":")" + title + "\"}]}"));
+        TempHome home;
+        home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"tok"}],"active":0})");
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        const std::string done = OpenFromHeader(app, list, 4, "Crossed off");
+        ASSERT_FALSE(done.empty()) << "the crossed-off window did not open";
+        Xdo({"windowfocus", "--sync", done});
+        Xdo({"mousemove", "--window", done, "60", "80", "click", "1"});  // the first row
+        Keys({"Tab", "space"});
+        const std::string prompt = AwaitDialog(app, "Note");
+        if (prompt.empty()) Screenshot("root", "note-prompt-missing");
+        ASSERT_FALSE(prompt.empty()) << "the note prompt did not open";
+        const Geometry at = GeometryOf(prompt);
+        EXPECT_GE(at.x, 0);
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.x + at.width, 1280) << "width " << at.width;
+        EXPECT_LE(at.y + at.height, 800) << "height " << at.height;
+        Screenshot("root", "note-prompt-" + std::to_string(title.size()));
+        Keys({"Escape"});
+        EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Note").empty(); }));
     }
 }

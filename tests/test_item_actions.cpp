@@ -186,6 +186,21 @@ TEST_F(ItemActions, PromptsShowTheItemAsTyped) {
     EXPECT_EQ(heading, "<b>Pay</b> & file");
 }
 
+// An answer may hold two items of one id: each card's actions work on the
+// card's own item.
+TEST_F(ItemActions, EachCardActsOnItsOwnItem) {
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org"},
+        "open_count":2,"tasks":[{"id":5,"ref":1,"title":"first"},{"id":5,"ref":2,"title":"second"}]})"));
+    Window().LoadList();
+    QString seen;
+    Run([](TfrmMain& w) { w.Cards()[1]->Menu()->actions()[3]->trigger(); },
+        {[&](QWidget* w) {
+             seen = qobject_cast<QInputDialog*>(w)->textValue();
+             w->close();
+         }});
+    EXPECT_EQ(seen, "second");
+}
+
 TEST_F(ItemActions, ACardWhoseMenuReloadsTheListStaysValidUntilItsHandlerReturns) {
     QPointer<TItemCard> card = Window().Cards()[1];
     QAction* done = card->Menu()->actions().first();

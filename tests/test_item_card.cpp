@@ -225,13 +225,18 @@ TEST_F(ListWindow, APressThatLeavesTheCircleFinishesNothing) {
 TEST_F(ListWindow, MenuEntriesReachTheirActions) {
     auto calls = std::make_shared<QStringList>();
     auto actions = std::make_shared<TCardActions>();
-    actions->Complete = [calls](int32_t id) { *calls << QString("complete %1").arg(id); };
-    actions->Snooze = [calls](int32_t id, const std::string& d) { *calls << QString("snooze %1 %2").arg(id).arg(d.c_str()); };
+    const auto record = [calls](const char* what) {
+        return [calls, what](const TTodoItem& item) { *calls << QString("%1 %2").arg(what).arg(item.Id); };
+    };
+    actions->Complete = record("complete");
+    actions->Snooze = [calls](const TTodoItem& item, const std::string& d) {
+        *calls << QString("snooze %1 %2").arg(item.Id).arg(d.c_str());
+    };
     actions->RecordProgress = [calls](TTodoItem item) { *calls << QString("effort ") + item.Title.c_str(); };
-    actions->Edit = [calls](int32_t id) { *calls << QString("edit %1").arg(id); };
-    actions->Calendar = [calls](int32_t id) { *calls << QString("calendar %1").arg(id); };
-    actions->Copy = [calls](int32_t id) { *calls << QString("copy %1").arg(id); };
-    actions->Delete = [calls](int32_t id) { *calls << QString("delete %1").arg(id); };
+    actions->Edit = record("edit");
+    actions->Calendar = record("calendar");
+    actions->Copy = record("copy");
+    actions->Delete = record("delete");
     TItemCard card(&Window(), Item([](TTodoItem& i) { i.DueAt = "2026-12-18T09:00"; }), actions);
     for (QAction* entry : card.Menu()->actions())
         if (!entry->isSeparator()) entry->trigger();

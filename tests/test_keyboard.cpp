@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolTip>
 
@@ -178,12 +179,15 @@ TEST_F(ListWindow, LongTextsStayOutOfTheButtonsWayAndShowWholeInTooltips) {
     auto* title = Get<QLabel>("TitleLabel");
     EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
     EXPECT_LE(title->x() + QFontMetrics(title->font()).horizontalAdvance(title->text()), Get<QWidget>("DoneButton")->x());
-    EXPECT_TRUE(title->toolTip().contains(QString::fromStdString(longName)));
+    // Tooltips wrap long words at a readable width; the breaks aside, the text is whole.
+    const auto unwrapped = [](QString tip) { return tip.remove(QRegularExpression(QStringLiteral("<br[^>]*>\n?"))); };
+    EXPECT_TRUE(unwrapped(title->toolTip()).contains(QString::fromStdString(longName)));
 
     TItemCard* card = Window().Cards()[0];
     QHelpEvent help(QEvent::ToolTip, QPoint(60, 20), card->mapToGlobal(QPoint(60, 20)));
     QCoreApplication::sendEvent(card, &help);
-    EXPECT_TRUE(QToolTip::text().contains(QString(200, 'T'))) << "the whole title in the card's tooltip";
+    EXPECT_TRUE(unwrapped(QToolTip::text()).contains(QString(200, 'T'))) << "the whole title in the card's tooltip";
+    EXPECT_GT(QToolTip::text().count(QStringLiteral("<br")), 1) << "wrapped at a readable width";
     QToolTip::hideText();
 }
 

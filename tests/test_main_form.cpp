@@ -87,7 +87,7 @@ TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
 TEST_F(ListWindow, HeaderForAProUserWithAListName) {
     Window().LoadList();
     EXPECT_EQ(Text("TitleLabel"), "Home");
-    EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("Dana \u00B7 d@x.org"));
+    EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("\u2068Dana\u2069 \u00B7 \u2068d@x.org\u2069"));
     EXPECT_EQ(Text("CountLabel"), QStringLiteral("3 open   \u00B7   PRO"));
     EXPECT_EQ(Get<QLabel>("CountLabel")->palette().color(QPalette::WindowText), AccentColour);
     EXPECT_TRUE(Get<QLabel>("CountLabel")->font().bold());
@@ -103,7 +103,7 @@ TEST_F(ListWindow, EmptyListOfAUserWithoutAListName) {
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
     Window().LoadList();
     EXPECT_EQ(Text("TitleLabel"), "Dana");
-    EXPECT_EQ(Text("SubtitleLabel"), "d@x.org");
+    EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("\u2068d@x.org\u2069"));
     EXPECT_EQ(Text("CountLabel"), "0 open");
     EXPECT_TRUE(Window().Cards().empty());
     EXPECT_FALSE(Get<QWidget>("EmptyLabel")->isHidden());

@@ -68,8 +68,8 @@ TEST_F(SignInWindow, EmailStepWithAccounts) {
                      396);
     auto* list = Get<QListWidget>("AccountList");
     ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Home  \u00B7  a@x.org"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("<b>Bo</b> & Co  \u00B7  b@x.org"));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("\u2068Home\u2069  \u00B7  \u2068a@x.org\u2069"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("\u2068<b>Bo</b> & Co\u2069  \u00B7  \u2068b@x.org\u2069"));
     EXPECT_EQ(list->currentRow(), 0);
     SaveScreenshot(Window(), "sign-in-with-accounts");
 }

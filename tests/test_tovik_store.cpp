@@ -344,8 +344,9 @@ TEST(AccountStore, AFileThatWillNeverOpenIsKeptAsideWithANotice) {
     EXPECT_EQ(store.TakeNotice(), "") << "told once";
     store.Add("t", User(1, "a@x"));
     const auto files = FilesIn(home.Path() + "/.config/TovikTodo");
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0], "accounts.dat");
+    EXPECT_EQ(files[2], "accounts.lock");
     std::ifstream kept(home.Path() + "/.config/TovikTodo/" + files[1], std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), flipped) << "the old bytes, untouched";
 }
@@ -389,7 +390,7 @@ TEST(AccountStore, TemporaryFilesOfKilledWritesAreRemoved) {
     SetAge(folder + "accounts.dat.unreadable-20260101-000000", std::chrono::seconds(120));
     TAccountStore store(FixedKey());
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"accounts.dat", "accounts.dat.fresh1",
-                                                         "accounts.dat.unreadable-20260101-000000"}))
+                                                         "accounts.dat.unreadable-20260101-000000", "accounts.lock"}))
         << "only the stale temporary file goes";
 }
 

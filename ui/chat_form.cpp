@@ -4,10 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QTimer>
 
+#include <vector>
+
+#include "message_log.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 #include "tovik_theme.h"
@@ -23,7 +24,7 @@ const QString kChatOff = QStringLiteral("The host has turned chat off. What was 
 
 QString PersonPart(const TChatPerson& person) {
     QString part = person.Online ? QStringLiteral("\u25CF ") : QStringLiteral("\u25CB ");
-    part += person.IsYou ? QStringLiteral("You") : FromUtf8(person.Name);
+    part += person.IsYou ? QStringLiteral("You") : IsolatedUtf8(person.Name);
     if (person.IsHost) part += QStringLiteral(" (host)");
     return part;
 }
@@ -43,6 +44,8 @@ TfrmChat::TfrmChat(QWidget* owner, const TTovikApi& api, std::string token)
     BuildUI();
     LoadRoom();
 }
+
+TfrmChat::~TfrmChat() = default;
 
 void TfrmChat::BuildUI() {
     SetUpWindow(*this, "frmChat", QStringLiteral("Chat"), 460, 560);
@@ -80,6 +83,7 @@ void TfrmChat::BuildUI() {
     QPalette memo = MessageMemo->palette();
     memo.setColor(QPalette::Base, SurfaceColour);
     MessageMemo->setPalette(memo);
+    Log_ = std::make_unique<TMessageLog>(*MessageMemo);
 
     ErrorLabel = MakePlainLabel(this, "ErrorLabel");
     ErrorLabel->setGeometry(16, 480, 422, 16);
@@ -127,11 +131,10 @@ void TfrmChat::LoadRoom() {
 }
 
 void TfrmChat::Render() {
-    if (!RoomState_.Room.empty()) RoomLabel->setText(FromUtf8(RoomState_.Room));
+    if (!RoomState_.Room.empty()) RoomLabel->setText(IsolatedUtf8(RoomState_.Room));
     RenderPeople();
     RenderMessages();
-    MessageEdit->setEnabled(RoomState_.CanPost);
-    SendButton->setEnabled(RoomState_.CanPost);
+    AllowPosting(RoomState_.CanPost);
     ToggleButton->setVisible(RoomState_.IsHost);
     ToggleButton->setText(RoomState_.Open ? QStringLiteral("Turn chat off") : QStringLiteral("Turn chat on"));
     if (RoomState_.CanPost)
@@ -152,29 +155,23 @@ void TfrmChat::RenderPeople() {
 }
 
 void TfrmChat::RenderMessages() {
-    QStringList lines;
-    for (const TChatMessage& message : RoomState_.Messages) {
-        lines << (message.Mine ? QStringLiteral("You") : FromUtf8(message.Author));
-        lines << QStringLiteral("    ") + FromUtf8(message.Body);
-        lines << QString();
-    }
-    const QString text = lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    if (text == MessageMemo->toPlainText()) return;  // nothing new: leave the reader where they are
+    std::vector<QString> entries;
+    entries.reserve(RoomState_.Messages.size());
+    for (const TChatMessage& message : RoomState_.Messages)
+        entries.push_back((message.Mine ? QStringLiteral("You") : IsolatedUtf8(message.Author)) +
+                          QStringLiteral("\n    ") + IsolatedUtf8(message.Body) + QStringLiteral("\n\n"));
+    Log_->Show(entries);
+}
 
-    // Someone who has scrolled up to read stays where they are; otherwise
-    // the newest message is in view with the caret after it.
-    QScrollBar* bar = MessageMemo->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    const int kept = bar->value();
-    MessageMemo->setUpdatesEnabled(false);
-    MessageMemo->setPlainText(text);
-    if (atEnd) {
-        MessageMemo->moveCursor(QTextCursor::End);
-        bar->setValue(bar->maximum());
-    } else {
-        bar->setValue(kept);
-    }
-    MessageMemo->setUpdatesEnabled(true);
+// A line switched off while it has the focus hands the focus to the
+// messages, where neither Space nor Return presses anything; the draft stays
+// in the line, and the focus goes back to it when posting is allowed again.
+void TfrmChat::AllowPosting(bool allowed) {
+    if (!allowed && MessageEdit->hasFocus()) MessageMemo->setFocus();
+    const bool giveBack = allowed && !MessageEdit->isEnabled() && MessageMemo->hasFocus();
+    MessageEdit->setEnabled(allowed);
+    SendButton->setEnabled(allowed);
+    if (giveBack) MessageEdit->setFocus();
 }
 
 void TfrmChat::SendClick() {

@@ -3,6 +3,7 @@
 // the chat off and on. It reloads the room every five seconds while open.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QDialog>
@@ -17,6 +18,7 @@ class QTimer;
 
 namespace tovik {
 
+class TMessageLog;
 class TTovikApi;
 
 class TfrmChat : public QDialog {
@@ -28,6 +30,7 @@ public:
 
     // Builds the window and loads the room once (a failure shows in it).
     TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);
+    ~TfrmChat() override;
 
     const TChatRoom& RoomState() const { return RoomState_; }
     QTimer* RefreshTimer() const { return RefreshTimer_; }
@@ -44,6 +47,7 @@ private:
     void Render();
     void RenderPeople();
     void RenderMessages();
+    void AllowPosting(bool allowed);
     void ShowError(const QString& text);
 
     const TTovikApi& Api_;
@@ -60,6 +64,7 @@ private:
     QPushButton* CloseButton = nullptr;
     QLabel* ErrorLabel = nullptr;
     QTimer* RefreshTimer_ = nullptr;
+    std::unique_ptr<TMessageLog> Log_;
 };
 
 }  // namespace tovik

@@ -18,8 +18,8 @@ namespace {
 constexpr int32_t kLoadLimit = 100;
 
 QString RowText(const TTodoItem& item) {
-    QString row = QStringLiteral("#") + QString::number(item.Ref) + QStringLiteral("  ") + FromUtf8(item.Title);
-    if (!item.Notes.empty()) row += QStringLiteral("     \u2014 ") + FromUtf8(item.Notes);
+    QString row = QStringLiteral("#") + QString::number(item.Ref) + QStringLiteral("  ") + IsolatedUtf8(item.Title);
+    if (!item.Notes.empty()) row += QStringLiteral("     \u2014 ") + IsolatedUtf8(item.Notes);
     return row;
 }
 
@@ -76,6 +76,8 @@ void TfrmDone::LoadItems() {
     try {
         int32_t total = 0;
         TTodoItems items = Api_.DoneTasks(Token_, total, kLoadLimit);
+        // An answer longer than asked for shows only what was asked for.
+        if (items.size() > static_cast<size_t>(kLoadLimit)) items.resize(kLoadLimit);
         Items_ = std::move(items);
         Total_ = total;
         Render();

@@ -70,25 +70,25 @@ void TItemCard::BuildMenu() {
 }
 
 void TItemCard::DoComplete() {
-    if (Actions_->Complete) Actions_->Complete(Item_.Id);
+    if (Actions_->Complete) Actions_->Complete(Item_);
 }
 void TItemCard::DoSnooze() {
-    if (Actions_->Snooze) Actions_->Snooze(Item_.Id, "1d");
+    if (Actions_->Snooze) Actions_->Snooze(Item_, "1d");
 }
 void TItemCard::DoProgress() {
     if (Actions_->RecordProgress) Actions_->RecordProgress(Item_);
 }
 void TItemCard::DoEdit() {
-    if (Actions_->Edit) Actions_->Edit(Item_.Id);
+    if (Actions_->Edit) Actions_->Edit(Item_);
 }
 void TItemCard::DoCalendar() {
-    if (Actions_->Calendar) Actions_->Calendar(Item_.Id);
+    if (Actions_->Calendar) Actions_->Calendar(Item_);
 }
 void TItemCard::DoCopy() {
-    if (Actions_->Copy) Actions_->Copy(Item_.Id);
+    if (Actions_->Copy) Actions_->Copy(Item_);
 }
 void TItemCard::DoDelete() {
-    if (Actions_->Delete) Actions_->Delete(Item_.Id);
+    if (Actions_->Delete) Actions_->Delete(Item_);
 }
 
 // The circle finishes its item when a press that began inside it is
@@ -156,10 +156,10 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
 
 QString TItemCard::SpokenDetails() const {
     QStringList words{QStringLiteral("number ") + QString::number(Item_.Ref)};
-    if (!Item_.Code.empty()) words << FromUtf8(Item_.Code);
+    if (!Item_.Code.empty()) words << IsolatedUtf8(Item_.Code);
     if (Item_.LongTerm) words << QStringLiteral("long term");
     if (!Item_.DueLabel.empty())
-        words << (Item_.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + FromUtf8(Item_.DueLabel);
+        words << (Item_.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + IsolatedUtf8(Item_.DueLabel);
     if (Item_.Urgent) words << QStringLiteral("urgent");
     if (Item_.CalendarStale)
         words << QStringLiteral("calendar out of date");
@@ -168,11 +168,11 @@ QString TItemCard::SpokenDetails() const {
     if (Item_.HasProgress()) {
         if (Item_.ProgressBlocksTotal > 0)
             words << QString::number(Item_.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
-        if (!Item_.ProgressNote.empty()) words << FromUtf8(Item_.ProgressNote);
-        if (!Item_.ProgressLabel.empty()) words << FromUtf8(Item_.ProgressLabel);
+        if (!Item_.ProgressNote.empty()) words << IsolatedUtf8(Item_.ProgressNote);
+        if (!Item_.ProgressLabel.empty()) words << IsolatedUtf8(Item_.ProgressLabel);
         if (Item_.ProgressCount > 1) words << QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
     }
-    if (!Item_.Notes.empty()) words << QStringLiteral("note: ") + FromUtf8(Item_.Notes);
+    if (!Item_.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(Item_.Notes);
     return words.join(QStringLiteral(", "));
 }
 
@@ -207,7 +207,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
 
     UseLabelFont(canvas, 10, Item_.Urgent);
     canvas.setPen(InkColour);
-    DrawTextAt(canvas, kTextLeft, 14, FromUtf8(Item_.Title));
+    DrawTextAt(canvas, kTextLeft, 14, IsolatedUtf8(Item_.Title));
 
     PaintMetaLine(canvas);
     if (Item_.HasProgress()) PaintProgress(canvas);
@@ -216,7 +216,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
         UseLabelFont(canvas, 8, false);
         canvas.setPen(MutedColour);
         canvas.setBrush(Qt::NoBrush);
-        DrawTextAt(canvas, kTextLeft, H - 24, FromUtf8(Item_.Notes));
+        DrawTextAt(canvas, kTextLeft, H - 24, IsolatedUtf8(Item_.Notes));
     }
 
     UseLabelFont(canvas, 10, true);
@@ -241,8 +241,9 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
     if (!Item_.Code.empty()) {
         UseLabelFont(canvas, 7, false);
         canvas.setPen(MixColour(MutedColour, PaperColour, 0.45));
-        DrawTextAt(canvas, x, 36, FromUtf8(Item_.Code));
-        x += TextWidth(canvas, FromUtf8(Item_.Code)) + 8;
+        const QString code = IsolatedUtf8(Item_.Code);
+        DrawTextAt(canvas, x, 36, code);
+        x += TextWidth(canvas, code) + 8;
         UseLabelFont(canvas, 7, true);
     }
     if (Item_.LongTerm) {
@@ -250,7 +251,7 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
         x += 80;
     }
     if (!Item_.DueLabel.empty()) {
-        const QString label = AsciiUpper(Item_.DueLabel);
+        const QString label = Isolated(AsciiUpper(Item_.DueLabel));
         const int w = TextWidth(canvas, label) + 16;
         if (Item_.Overdue) {
             DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w + 59, 49)), DangerColour,
@@ -297,12 +298,12 @@ void TItemCard::PaintProgress(QPainter& canvas) {
     UseLabelFont(canvas, 8, false);
     canvas.setPen(MutedColour);
     canvas.setBrush(Qt::NoBrush);
-    const QString note = FromUtf8(Item_.ProgressNote);
+    const QString note = IsolatedUtf8(Item_.ProgressNote);
     DrawTextAt(canvas, x, y, note);
     x += note.isEmpty() ? 8 : TextWidth(canvas, note) + 8;
 
     canvas.setPen(MixColour(MutedColour, PaperColour, 0.35));
-    QString label = FromUtf8(Item_.ProgressLabel);
+    QString label = IsolatedUtf8(Item_.ProgressLabel);
     if (Item_.ProgressCount > 1)
         label += QStringLiteral(" \u00B7 ") + QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
     DrawTextAt(canvas, x, y, label);

@@ -17,14 +17,16 @@ class QMenu;
 namespace tovik {
 
 // What a card can ask of the window that shows it. Any entry may be empty.
+// Each is handed the card's own copy of its item: an answer may hold two
+// items of one id, and a lookup by id would find the first.
 struct TCardActions {
-    std::function<void(int32_t id)> Complete;
-    std::function<void(int32_t id, const std::string& duration)> Snooze;
+    std::function<void(const TTodoItem& item)> Complete;
+    std::function<void(const TTodoItem& item, const std::string& duration)> Snooze;
     std::function<void(TTodoItem item)> RecordProgress;
-    std::function<void(int32_t id)> Edit;
-    std::function<void(int32_t id)> Calendar;
-    std::function<void(int32_t id)> Copy;
-    std::function<void(int32_t id)> Delete;
+    std::function<void(const TTodoItem& item)> Edit;
+    std::function<void(const TTodoItem& item)> Calendar;
+    std::function<void(const TTodoItem& item)> Copy;
+    std::function<void(const TTodoItem& item)> Delete;
 };
 
 class TItemCard : public QWidget {

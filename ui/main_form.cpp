@@ -537,7 +537,8 @@ void TfrmMain::RememberUser() {
 
 void TfrmMain::ShowUser() {
     FullTitle_ = FromUtf8(User_.DisplayTitle());
-    FullSubtitle_ = User_.ListName.empty() ? FromUtf8(User_.Email) : FromUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + FromUtf8(User_.Email);
+    FullSubtitle_ = User_.ListName.empty() ? IsolatedUtf8(User_.Email)
+                                           : IsolatedUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + IsolatedUtf8(User_.Email);
     ElideHeader();
     ShowOpenCount();
 }
@@ -704,13 +705,13 @@ void TfrmMain::AwayShowChat() {
 
 std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
     auto actions = std::make_shared<TCardActions>();
-    actions->Complete = [this](int32_t id) { CompleteItem(id); };
-    actions->Snooze = [this](int32_t id, const std::string& duration) { SnoozeItem(id, duration); };
+    actions->Complete = [this](const TTodoItem& item) { CompleteItem(item.Id); };
+    actions->Snooze = [this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); };
     actions->RecordProgress = [this](TTodoItem item) { RecordProgress(std::move(item)); };
-    actions->Edit = [this](int32_t id) { EditItem(id); };
-    actions->Calendar = [this](int32_t id) { CalendarItem(id); };
-    actions->Copy = [this](int32_t id) { CopyItem(id); };
-    actions->Delete = [this](int32_t id) { DeleteItem(id); };
+    actions->Edit = [this](const TTodoItem& item) { EditItem(item); };
+    actions->Calendar = [this](const TTodoItem& item) { CalendarItem(item.Id); };
+    actions->Copy = [this](const TTodoItem& item) { CopyItem(item.Id); };
+    actions->Delete = [this](const TTodoItem& item) { DeleteItem(item.Id); };
     return actions;
 }
 
@@ -759,10 +760,13 @@ void TfrmMain::DeleteItem(int32_t id) {
 }
 
 void TfrmMain::EditItem(int32_t id) {
-    const TTodoItem* item = FindItem(id);
-    if (!item) return;
-    const QString oldNotes = FromUtf8(item->Notes);
-    QString title = FromUtf8(item->Title);
+    if (const TTodoItem* item = FindItem(id)) EditItem(*item);
+}
+
+void TfrmMain::EditItem(const TTodoItem& item) {
+    const int32_t id = item.Id;
+    const QString oldNotes = FromUtf8(item.Notes);
+    QString title = FromUtf8(item.Title);
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
     QString notes = oldNotes;
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;

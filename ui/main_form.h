@@ -47,6 +47,7 @@ public:
     void SnoozeItem(int32_t id, const std::string& duration);
     void DeleteItem(int32_t id);
     void EditItem(int32_t id);
+    void EditItem(const TTodoItem& item);
     void RecordProgress(TTodoItem item);
     void CopyItem(int32_t id);
     void CalendarItem(int32_t id);

@@ -1,13 +1,35 @@
 #include "prompts.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShowEvent>
+
+#include "text_utils.h"
+#include "window_placement.h"
 
 namespace tovik {
 
 namespace {
+
+constexpr int kPromptTextWidth = 460;
+constexpr int kPromptLines = 6;
+
+// A prompt's text wraps to a width that leaves the dialog on any screen; a
+// longer one is cut, and shows whole in the tooltip.
+void FitPromptText(QInputDialog& dialog, const QString& prompt) {
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - 80 : kPromptTextWidth;
+    const int width = std::max(120, std::min(kPromptTextWidth, room));
+    const QString shown = WrapToLines(prompt, dialog.font(), width, kPromptLines);
+    dialog.setLabelText(shown);
+    if (auto* label = dialog.findChild<QLabel*>())
+        label->setToolTip(shown.simplified() == prompt.simplified() ? QString() : PlainToolTip(prompt));
+}
 
 void MakeLabelsPlain(QWidget& dialog) {
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -26,6 +48,7 @@ protected:
     void showEvent(QShowEvent* event) override {
         QInputDialog::showEvent(event);
         MakeLabelsPlain(*this);
+        KeepOnScreen(*this);
     }
 };
 
@@ -36,7 +59,7 @@ bool InputQuery(QWidget* parent, const QString& title, const QString& prompt, QS
     dialog.setObjectName(QStringLiteral("InputQuery"));
     dialog.setWindowTitle(title);
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(prompt);
+    FitPromptText(dialog, prompt);
     dialog.setTextValue(value);
     MakeLabelsPlain(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;

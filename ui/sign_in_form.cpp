@@ -31,7 +31,7 @@ QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text) {
 }
 
 QString RowText(const TStoredAccount& account) {
-    return FromUtf8(account.DisplayTitle()) + QStringLiteral("  \u00B7  ") + FromUtf8(account.Email);
+    return IsolatedUtf8(account.DisplayTitle()) + QStringLiteral("  \u00B7  ") + IsolatedUtf8(account.Email);
 }
 
 }  // namespace

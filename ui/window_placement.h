@@ -8,5 +8,8 @@ namespace tovik {
 
 // Call before the window is first shown.
 void PlaceOnScreen(QWidget& window);
+// Moves (and shrinks) a window that is already placed only as far as it
+// takes to lie within its screen's usable part.
+void KeepOnScreen(QWidget& window);
 
 }  // namespace tovik

@@ -14,9 +14,12 @@ extern char** environ;
 
 namespace tovik::test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                           bool withInput) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int input[2] = {-1, -1};
+    if (withInput && ::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     // The given entries replace the test's own of the same name.
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env = environment;
@@ -36,11 +39,28 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     if (Pid_ < 0) throw std::runtime_error("fork failed");
     if (Pid_ == 0) {
         ::dup2(fds[1], STDOUT_FILENO);
+        if (withInput) ::dup2(input[0], STDIN_FILENO);
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
     ::close(fds[1]);
     OutFd_ = fds[0];
+    if (withInput) {
+        ::close(input[0]);
+        InFd_ = input[1];
+    }
+}
+
+bool ChildProcess::Send(const std::string& line) {
+    const std::string bytes = line + "\n";
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(InFd_, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 ChildProcess::~ChildProcess() {
@@ -52,6 +72,7 @@ ChildProcess::~ChildProcess() {
         }
     }
     ::close(OutFd_);
+    if (InFd_ >= 0) ::close(InFd_);
 }
 
 bool ChildProcess::ReadSome(std::chrono::milliseconds timeout) {

@@ -14,8 +14,10 @@ namespace tovik::test {
 class ChildProcess {
 public:
     // `environment` entries ("NAME=value") are added to the test's own,
-    // replacing any of the same name.
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+    // replacing any of the same name. With `withInput`, the child reads its
+    // standard input from Send.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                 bool withInput = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -25,6 +27,8 @@ public:
     std::optional<std::string> WaitForLine(const std::string& needle,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(20));
     pid_t Pid() const { return Pid_; }
+    // Writes `line` and a newline to the child's standard input.
+    bool Send(const std::string& line);
     // Everything read so far.
     const std::string& Output() const { return Output_; }
     bool Running();
@@ -38,6 +42,7 @@ private:
 
     pid_t Pid_ = -1;
     int OutFd_ = -1;
+    int InFd_ = -1;
     std::string Output_;
     size_t Consumed_ = 0;
     std::optional<int> ExitStatus_;
