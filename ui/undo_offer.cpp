@@ -5,19 +5,10 @@
 
 namespace tovik {
 
-namespace {
-
-// The title in quotes, isolated so that its own direction cannot reorder the line.
-QString Quoted(const std::string& title) {
-    return QStringLiteral("\"\u2068") + FromUtf8(title) + QStringLiteral("\u2069\"");
-}
-
-}  // namespace
-
 QString UndoMessage(const TUndoable& action) {
     const QString verb =
         action.Kind == TUndoable::TKind::Finish ? QStringLiteral("Finished ") : QStringLiteral("Snoozed ");
-    return verb + Quoted(action.Title) + QStringLiteral(".");
+    return verb + QStringLiteral("\"") + IsolatedUtf8(action.Title) + QStringLiteral("\".");
 }
 
 void SendUndo(const TTovikApi& api, const std::string& token, const TUndoable& action) {
