@@ -235,7 +235,19 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         apply();  // signed in for this run at least
         throw;
     }
-    ReadFile();
+    // A file that cannot be read now (a folder in its place, a read error)
+    // leaves the accounts of this run as they were: the change applies to
+    // them, and the failure goes to the caller with the file untouched.
+    const std::vector<TStoredAccount> held = Accounts_;
+    const int32_t heldActive = ActiveIndex_;
+    try {
+        ReadFile();
+    } catch (const std::runtime_error&) {
+        Accounts_ = held;
+        ActiveIndex_ = heldActive;
+        apply();
+        throw;
+    }
     const std::string before = DocumentText();
     apply();
     if (DocumentText() != before || PlainOnDisk_)

@@ -92,8 +92,8 @@ private:
 
     std::vector<TStoredAccount> Accounts_;
     int32_t ActiveIndex_ = -1;
-    bool FileLocked_ = false;
-    bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it  // the file exists but could not be opened: never overwritten
+    bool FileLocked_ = false;   // the file exists but could not be opened: never overwritten
+    bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it
     std::string WriteProblem_;
     std::string Notice_;
 };

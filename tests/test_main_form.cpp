@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QTextDocumentFragment>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -293,12 +294,13 @@ TEST_F(ListWindow, ALoadThatCannotBeRememberedStillShowsWhatWasFetched) {
     // Its own message, longer than the line: cut there, whole in the tooltip and for a screen reader.
     auto* status = Get<QLabel>("StatusLabel");
     EXPECT_EQ(StatusColour(), DangerColour);
-    const QString whole = status->toolTip();
+    // The tooltip wraps the message into lines; read back as plain text.
+    const QString whole = QTextDocumentFragment::fromHtml(status->toolTip()).toPlainText().simplified();
     EXPECT_TRUE(whole.contains("The list is up to date, but the account could not be remembered"))
         << whole.toStdString();
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("\u2026"))) << status->text().toStdString();
     EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(status->text()), status->width());
-    EXPECT_TRUE(whole.contains(status->accessibleName())) << "the accessible name is the whole message";
+    EXPECT_EQ(whole, status->accessibleName().simplified()) << "the accessible name is the whole message";
     EXPECT_TRUE(status->accessibleName().startsWith("The list is up to date"));
     SaveScreenshot(Window(), "list-long-status");
     std::filesystem::remove(path);
