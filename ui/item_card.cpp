@@ -154,8 +154,15 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
+void TItemCard::SetWaiting(TCardWaiting waiting) {
+    Waiting_ = waiting;
+    update();
+}
+
 QString TItemCard::SpokenDetails() const {
+    if (Waiting_ == TCardWaiting::ToAdd) return QStringLiteral("waiting to send");
     QStringList words{QStringLiteral("number ") + QString::number(Item_.Ref)};
+    if (Waiting_ == TCardWaiting::ToFinish) words.prepend(QStringLiteral("finished, waiting to send"));
     if (!Item_.Code.empty()) words << IsolatedUtf8(Item_.Code);
     if (Item_.LongTerm) words << QStringLiteral("long term");
     if (!Item_.DueLabel.empty())
@@ -193,6 +200,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
     QPainter canvas(this);
     const int W = width();
     const int H = height();
+    if (Waiting_ == TCardWaiting::ToFinish) canvas.setOpacity(0.5);
 
     if (Item_.Overdue) {
         DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.94),
@@ -206,6 +214,11 @@ void TItemCard::paintEvent(QPaintEvent*) {
     canvas.drawEllipse(QRectF(14.5, 16.5, 19, 19));
 
     UseLabelFont(canvas, 10, Item_.Urgent);
+    if (Waiting_ == TCardWaiting::ToFinish) {
+        QFont crossed = canvas.font();
+        crossed.setStrikeOut(true);
+        canvas.setFont(crossed);
+    }
     canvas.setPen(InkColour);
     DrawTextAt(canvas, kTextLeft, 14, IsolatedUtf8(Item_.Title));
 
@@ -234,6 +247,11 @@ void TItemCard::paintEvent(QPaintEvent*) {
 void TItemCard::PaintMetaLine(QPainter& canvas) {
     UseLabelFont(canvas, 7, true);
     canvas.setPen(MutedColour);
+    if (Waiting_ == TCardWaiting::ToAdd) {  // no number yet: the service gives it
+        DrawPill(canvas, QRect(QPoint(kTextLeft, 34), QPoint(kTextLeft + 107, 49)), MutedColour,
+                 QStringLiteral("WAITING TO SEND"));
+        return;
+    }
     const QString number = QStringLiteral("#") + QString::number(Item_.Ref);
     DrawTextAt(canvas, kTextLeft, 36, number);
     int x = kTextLeft + TextWidth(canvas, number) + 8;

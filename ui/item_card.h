@@ -29,6 +29,9 @@ struct TCardActions {
     std::function<void(const TTodoItem& item)> Delete;
 };
 
+// A change to the item made while the service could not be reached, not yet sent.
+enum class TCardWaiting { None, ToAdd, ToFinish };
+
 class TItemCard : public QWidget {
 public:
     // The caller gives the card its bounds. The actions are shared by every
@@ -42,6 +45,10 @@ public:
     QRect DotsRect() const { return QRect(QPoint(width() - 36, 8), QPoint(width() - 5, 39)); }
 
     const TTodoItem& Item() const { return Item_; }
+    // An item waiting to be added shows a "WAITING TO SEND" badge; one
+    // waiting to be finished is crossed through and dimmed.
+    void SetWaiting(TCardWaiting waiting);
+    TCardWaiting Waiting() const { return Waiting_; }
     // The item's menu, built the first time it is asked for.
     QMenu* Menu();
 
@@ -80,6 +87,7 @@ private:
     std::shared_ptr<const TCardActions> Actions_;
     QMenu* Menu_ = nullptr;
     bool CirclePressed_ = false;
+    TCardWaiting Waiting_ = TCardWaiting::None;
 };
 
 }  // namespace tovik
