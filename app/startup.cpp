@@ -102,11 +102,15 @@ int Run(const std::string& baseUrl) {
                                        std::move(showChat));
                       },
                       &DockAvailable, &ShowDockCounts});
+    // The last list known paints at once; the service's answer replaces it.
+    list.ShowCachedList();
     list.LoadList();
     PlaceOnScreen(list);
     list.show();
     const int status = QApplication::exec();
     RemoveDockMenu();  // its actions reach the list window
+    // The list window goes with this scope and abandons its calls; the
+    // application object waits only for those to unwind.
     return status;
 }
 

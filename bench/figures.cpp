@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <curl/curl.h>
@@ -137,6 +138,19 @@ std::string HomeFor(const std::string& token, const TApiUser& user) {
     return home;
 }
 
+// A start that loads the list once, so that the next start finds it kept.
+// Returns false when no list was kept within the time.
+bool KeepList(const std::string& home) {
+    test::ChildProcess child({TOVIK_BENCH_CLIENT}, {"HOME=" + home, "QT_QPA_PLATFORM=xcb"});
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+        std::error_code error;
+        if (!std::filesystem::is_empty(home + "/.cache/TovikTodo", error) && !error) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // ---- P3, P5: one list load, and connections for a session
 
 std::set<std::string> ConnectionsTo(int port) {
@@ -183,10 +197,13 @@ int main(int argc, char** argv) {
     // P1 and P2: interleaved launches.
     const std::string home10 = HomeFor(token10, user10), home100 = HomeFor(token100, user100),
                       home1000 = HomeFor(token1000, user1000);
-    Sample bareTime, appTime, bareRss, app10Rss, app1000Rss;
+    const std::string home100Kept = HomeFor(token100, user100);
+    if (!KeepList(home100Kept)) std::fprintf(stderr, "the 100-item list was not kept; P1c measures no cache\n");
+    Sample bareTime, appTime, keptTime, bareRss, app10Rss, app1000Rss;
     for (int i = 0; i < rounds; ++i) {
         const Launch bare = RunToFirstPaint(TOVIK_BARE_WINDOW, home10);
         const Launch app100 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home100);
+        keptTime.Add(RunToFirstPaint(TOVIK_BENCH_CLIENT, home100Kept).Microseconds / 1000);
         const Launch app10 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home10);
         const Launch app1000 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home1000);
         bareTime.Add(bare.Microseconds / 1000);
@@ -196,6 +213,7 @@ int main(int argc, char** argv) {
         app1000Rss.Add(app1000.PeakKb);
     }
     Row("P1 exec to first paint, 100 items, no cache (ms)", appTime, bareTime, "<= 1.3x", RatioAtMost(1.3));
+    Row("P1c exec to first paint, 100 items kept (ms)", keptTime, bareTime, "<= 1.2x", RatioAtMost(1.2));
     Row("P2a peak RSS, 10 items (KB)", app10Rss, bareRss, "<= 1.3x", RatioAtMost(1.3));
     Sample perItem, zero;
     for (size_t i = 0; i < app10Rss.values.size(); ++i) perItem.Add((app1000Rss.values[i] - app10Rss.values[i]) / 990);

@@ -54,7 +54,8 @@ std::string TTovikApi::DeviceName() {
 THttpResult TTovikApi::Call(const std::string& method, const std::string& path, const std::string& token,
                             const std::string& body) const {
     THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body, Limits_);
-    if (!answer.Error.empty()) throw ETovikApi("network", answer.Error, 0);
+    if (answer.Abandoned) throw ETovikApi("abandoned", answer.Error, 0, answer.Reach);
+    if (!answer.Error.empty()) throw ETovikApi("network", answer.Error, 0, answer.Reach);
     if (answer.StatusCode < 200 || answer.StatusCode > 299) ThrowStatus(answer.StatusCode, answer.Body);
     if (answer.Body.empty()) answer.Body = "{}";
     return answer;

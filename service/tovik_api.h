@@ -23,6 +23,13 @@ public:
     const std::string& BaseUrl() const { return BaseUrl_; }
     // How long and how much one call may take; the defaults suit the window.
     void SetLimits(const THttpLimits& limits) { Limits_ = limits; }
+    const THttpLimits& Limits() const { return Limits_; }
+    // A client like this one whose calls end as soon as `flag` is raised.
+    TTovikApi Abandonable(TAbandonFlag flag) const {
+        TTovikApi copy = *this;
+        copy.Limits_.Abandon = std::move(flag);
+        return copy;
+    }
 
     // HOSTNAME as it stands, or "Desktop" when unset or empty.
     static std::string DeviceName();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <curl/curl.h>
 
@@ -14,6 +15,7 @@ constexpr const char* kBadAddress = "That address could not be understood.";
 constexpr const char* kCannotStart = "Could not start the request.";
 constexpr const char* kUnreachable = "Could not reach Tovik. Check your connection.";
 constexpr const char* kNoAnswer = "Tovik did not answer.";
+constexpr const char* kAbandoned = "The call was abandoned.";
 
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kMaxConnectionAgeSeconds = 30;
@@ -35,9 +37,24 @@ struct CurlCharDeleter {
 
 using UrlHandle = std::unique_ptr<CURLU, CurlUrlDeleter>;
 
+// One mutex per kind of shared data, as libcurl asks of a share used from
+// several threads.
+std::mutex& ShareMutex(curl_lock_data data) {
+    static std::mutex mutexes[CURL_LOCK_DATA_LAST];
+    return mutexes[data < CURL_LOCK_DATA_LAST ? data : CURL_LOCK_DATA_NONE];
+}
+
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) noexcept {
+    ShareMutex(data).lock();
+}
+
+void UnlockShare(CURL*, curl_lock_data data, void*) noexcept {
+    ShareMutex(data).unlock();
+}
+
 // The process-wide connection cache, DNS cache and TLS session cache, so
-// that consecutive calls reuse one keep-alive connection. Used from the UI
-// thread only, hence no lock callbacks.
+// that consecutive calls reuse one keep-alive connection. Calls run on
+// worker threads, so the share is locked around every use.
 CURLSH* SharedHandle() {
     struct Shared {
         CURLSH* handle = nullptr;
@@ -45,6 +62,8 @@ CURLSH* SharedHandle() {
             curl_global_init(CURL_GLOBAL_DEFAULT);
             handle = curl_share_init();
             if (handle) {
+                curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &LockShare);
+                curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
                 curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
                 curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
                 curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
@@ -142,6 +161,11 @@ int SeekBody(void* source, curl_off_t offset, int origin) noexcept {
     return CURL_SEEKFUNC_CANTSEEK;
 }
 
+// Called by libcurl while a transfer runs or waits; non-zero ends it.
+int CheckAbandoned(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 bool IsConnectFailure(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -159,24 +183,40 @@ std::string NumberedFailure(int code) {
     return "Could not reach Tovik (error " + std::to_string(code) + ").";
 }
 
-// Turns a failed transfer into the message the user sees.
-std::string FailureMessage(CURL* curl, CURLcode code) {
+// Fills in the message the user sees for a failed transfer and how far it got.
+void DescribeFailure(CURL* curl, CURLcode code, THttpResult& result) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status > 0) return NumberedFailure(code);
-    if (code == CURLE_FAILED_INIT || code == CURLE_OUT_OF_MEMORY) return kCannotStart;
     // A reused connection has no connect time of its own; a request that
     // went out shows that there was a connection.
     curl_off_t connectTime = 0;
     long requestBytes = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
     curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
-    const bool connected = connectTime > 0 || requestBytes > 0;
-    if (IsConnectFailure(code) || (code == CURLE_OPERATION_TIMEDOUT && !connected)) return kUnreachable;
+    const bool connected = status > 0 || connectTime > 0 || requestBytes > 0;
+    result.Reach = connected && !IsConnectFailure(code) ? TReach::AnswerLost : TReach::NeverConnected;
+    result.Abandoned = code == CURLE_ABORTED_BY_CALLBACK;
+    if (result.Abandoned) {
+        result.Error = kAbandoned;
+        return;
+    }
+    if (status > 0) {
+        result.Error = NumberedFailure(code);
+        return;
+    }
+    if (code == CURLE_FAILED_INIT || code == CURLE_OUT_OF_MEMORY) {
+        result.Error = kCannotStart;
+        return;
+    }
+    if (IsConnectFailure(code) || (code == CURLE_OPERATION_TIMEDOUT && !connected)) {
+        result.Reach = TReach::NeverConnected;
+        result.Error = kUnreachable;
+        return;
+    }
     long headerSize = 0;
     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerSize);
-    if (code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0) return kNoAnswer;
-    return NumberedFailure(code);
+    const bool noHead = code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0;
+    result.Error = noHead ? kNoAnswer : NumberedFailure(code);
 }
 
 curl_slist* BuildHeaders(const std::string& token) {
@@ -224,6 +264,11 @@ public:
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadChunkBytes);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &Download_);
+        if (limits.Abandon) {
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckAbandoned);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(limits.Abandon.get()));
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        }
     }
 
     // One request; `body` is sent unless the method is GET.
@@ -272,6 +317,11 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
                         const std::string& body, const THttpLimits& limits) {
     const auto deadline = std::chrono::steady_clock::now() + limits.Total;
     THttpResult result;
+    if (limits.Abandon && limits.Abandon->load()) {
+        result.Error = kAbandoned;
+        result.Abandoned = true;
+        return result;
+    }
     const std::string scheme = SchemeOf(address);
     if (scheme.empty()) {
         result.Error = kBadAddress;
@@ -299,7 +349,7 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const CURLcode code = exchange.Perform(verb, target, body, timeLeft);
         if (code != CURLE_OK) {
-            result.Error = FailureMessage(curl, code);
+            DescribeFailure(curl, code, result);
             return result;
         }
         const long status = exchange.Status();
@@ -308,6 +358,7 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
         // code would go with it. Its answer stands as it is.
         if (next.empty() || OriginOf(next) != origin) {
             result.StatusCode = static_cast<int32_t>(status);
+            result.Reach = status == 0 ? TReach::AnswerLost : TReach::Answered;
             if (status == 0) result.Error = kNoAnswer;
             return result;
         }

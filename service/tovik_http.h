@@ -2,25 +2,41 @@
 // come back in THttpResult::Error as a message for the user.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <string>
 
+#include "tovik_models.h"
+
 namespace tovik {
+
+// How far a call got when no answer arrived. A request that was never
+// connected did not reach the service and may be sent again; one whose
+// answer was lost may have been carried out.
+using TReach = ETovikApi::TReach;
 
 struct THttpResult {
     int32_t StatusCode = 0;  // 0 when no answer arrived
     std::string Body;        // as received; may be partial after a failure
     std::string Error;       // empty when an answer arrived
+    TReach Reach = TReach::NeverConnected;
+    bool Abandoned = false;  // ended because its abandon flag was raised
 };
 
-// How long and how much one call may take: every call blocks the window.
+// Raised from any thread to end a call at once; the transfer notices within
+// about a second, also while it waits for a connection or an answer.
+using TAbandonFlag = std::shared_ptr<const std::atomic<bool>>;
+
+// How long and how much one call may take.
 struct THttpLimits {
     std::chrono::milliseconds Connect{15000};
     std::chrono::milliseconds Total{120000};  // the whole call, redirects included
     std::chrono::seconds LowSpeedWindow{60};  // ended when under 1 byte/s for this long
     size_t MaxAnswerBytes = size_t{16} << 20;
+    TAbandonFlag Abandon;  // none: the call runs to its end
 };
 
 // Sends `body` (for any method but GET) with the headers Accept,

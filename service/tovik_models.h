@@ -97,13 +97,22 @@ struct TChatRoom {
 // the user.
 class ETovikApi : public std::runtime_error {
 public:
-    ETovikApi(std::string code, const std::string& message, int32_t httpStatus)
-        : std::runtime_error(message), Code(std::move(code)), HttpStatus(httpStatus) {}
+    // How far a failed call got: an answer (of any status), no connection
+    // at all, or a connection whose answer never came.
+    enum class TReach { Answered, NeverConnected, AnswerLost };
+
+    ETovikApi(std::string code, const std::string& message, int32_t httpStatus, TReach reach = TReach::Answered)
+        : std::runtime_error(message), Code(std::move(code)), HttpStatus(httpStatus), Reach(reach) {}
 
     std::string Code;
     int32_t HttpStatus = 0;
+    TReach Reach = TReach::Answered;
 
     bool IsAuthFailure() const { return HttpStatus == 401; }
+    // The service could not be reached or did not answer: nothing it said.
+    bool IsOffline() const { return Reach != TReach::Answered; }
+    // The request never left this machine: sending it again cannot repeat it.
+    bool NeverConnected() const { return Reach == TReach::NeverConnected; }
     bool NeedsVerification() const { return Code == "verification_required"; }
 };
 

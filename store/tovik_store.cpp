@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "private_file.h"
 #include "tovik_json.h"
 #include "tovik_keychain_protector.h"
 
@@ -30,84 +31,7 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
-constexpr mode_t kOwnerFolder = 0700;
 constexpr auto kStaleAfter = std::chrono::minutes(1);
-
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
-}
-
-// Owns a file descriptor and, until released, the temporary file's name.
-class TempFile {
-public:
-    explicit TempFile(std::string pattern) : Path_(std::move(pattern)) {
-        Fd_ = ::mkstemp(Path_.data());  // created 0600
-    }
-    ~TempFile() {
-        if (Fd_ >= 0) ::close(Fd_);
-        if (!Committed_) ::unlink(Path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    bool Opened() const { return Fd_ >= 0; }
-    const std::string& Path() const { return Path_; }
-
-    bool WriteAllAndSync(const std::string& bytes) {
-        size_t written = 0;
-        while (written < bytes.size()) {
-            ssize_t n = ::write(Fd_, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            written += static_cast<size_t>(n);
-        }
-        if (::fsync(Fd_) != 0) return false;
-        int fd = Fd_;
-        Fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-    void MarkCommitted() { Committed_ = true; }
-
-private:
-    std::string Path_;
-    int Fd_ = -1;
-    bool Committed_ = false;
-};
-
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The file a write replaces: a symbolic link's target, so the link stays.
-std::string WriteTarget(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_symlink(path, error)) return path;
-    const fs::path target = fs::weakly_canonical(path, error);
-    return error ? path : target.string();
-}
-
-void WriteAtomically(const std::string& path, const std::string& bytes) {
-    TempFile temp(path + ".XXXXXX");
-    if (!temp.Opened()) ThrowFileError("Could not save the accounts in", path, errno);
-    if (!temp.WriteAllAndSync(bytes)) ThrowFileError("Could not save the accounts in", path, errno);
-    if (::rename(temp.Path().c_str(), path.c_str()) != 0) ThrowFileError("Could not save the accounts in", path, errno);
-    temp.MarkCommitted();
-    ::chmod(path.c_str(), kOwnerOnly);
-    SyncFolder(fs::path(path).parent_path().string());
-}
-
-// The folders on the way to the file, the last one private to the user
-// whatever the umask.
-void MakeFolder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) ThrowFileError("Could not make the folder", folder.string(), error.value());
-    ::chmod(folder.c_str(), kOwnerFolder);
-}
 
 // An exclusive advisory lock on the lock file beside the accounts file,
 // held for the object's lifetime. Every program that changes the file takes
@@ -235,9 +159,8 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         apply();  // signed in for this run at least
         throw;
     }
-    // A file that cannot be read now (a folder in its place, a read error)
-    // leaves the accounts of this run as they were: the change applies to
-    // them, and the failure goes to the caller with the file untouched.
+    // A file that cannot be read again (replaced by a folder, say) leaves
+    // the accounts this run holds; the change applies to them for this run.
     const std::vector<TStoredAccount> held = Accounts_;
     const int32_t heldActive = ActiveIndex_;
     try {
@@ -294,6 +217,7 @@ void TAccountStore::SwitchTo(int32_t position) {
 
 void TAccountStore::Forget(int32_t position) {
     ChangeAccount(position, [&](int32_t now) {
+        TListCache::Remove(Accounts_[static_cast<size_t>(now)].Email);
         Accounts_.erase(Accounts_.begin() + now);
         // Forgetting an entry before the active one keeps the same account
         // active: its position moves up with it.
@@ -335,7 +259,7 @@ void TAccountStore::Persist() {
     }
     const std::string path = StorePath();
     MakeFolder(fs::path(path).parent_path());
-    WriteAtomically(WriteTarget(path), bytes);
+    WriteAtomically(WriteTarget(path), bytes, "Could not save the accounts in");
     WriteProblem_.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovik_list_cache.h"
 #include "tovik_models.h"
 #include "tovik_protect.h"
 
@@ -75,6 +76,10 @@ public:
     std::string TakeNotice() { return std::exchange(Notice_, std::string()); }
     std::string DocumentText() const;
 
+    // The last good list of each account, sealed with the same key; an
+    // account's list goes when the account is forgotten.
+    const TListCache& Lists() const { return Lists_; }
+
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
     bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }
 
@@ -88,6 +93,7 @@ private:
     void ChangeAccount(int32_t position, const std::function<void(int32_t position)>& apply);
 
     std::shared_ptr<TProtector> Protector_;
+    TListCache Lists_{Protector_};
     void KeepAside(const std::string& path);
 
     std::vector<TStoredAccount> Accounts_;

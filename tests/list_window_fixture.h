@@ -27,12 +27,20 @@ protected:
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
     }
     QString Text(const char* name) { return Get<QLabel>(name)->text(); }
+    // Asks for the list and waits until the answer is on screen.
+    void Load() {
+        Window().LoadList();
+        Settle();
+    }
     size_t Count(const std::string& method, const std::string& target) {
         size_t n = 0;
         for (const auto& r : Service.Requests()) n += r.Method == method && r.Target == target;
         return n;
     }
-    void PressReturn() { QTest::keyClick(Get<QLineEdit>("Input"), Qt::Key_Return); }
+    void PressReturn() {
+        QTest::keyClick(Get<QLineEdit>("Input"), Qt::Key_Return);
+        Settle();
+    }
     void ChooseDue(const QString& answer) {
         ModalDriver driver;
         driver.WhenModal([answer](QWidget* w) {

@@ -31,7 +31,7 @@ protected:
         Window().show();
         QApplication::setActiveWindow(&Window());
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
-        Window().LoadList();
+        Load();
         Service.ClearRequests();
     }
     QWidget* Focused() { return QApplication::focusWidget(); }
@@ -75,7 +75,7 @@ TEST_F(KeyboardList, EveryCardCanBeReachedAndUsedFromTheKeyboard) {
         SCOPED_TRACE(row.name);
         Service.ClearRequests();
         Press(row.key, row.modifiers);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Settle();
         EXPECT_EQ(FocusedCard(), row.focusedAfter);
         std::string posts;
         for (const auto& r : Service.Requests())
@@ -111,6 +111,7 @@ TEST_F(KeyboardList, AClickOnACardLeavesTheCaretInTheComposer) {
     TItemCard* card = Window().Cards()[0];
     QTest::mouseClick(card, Qt::LeftButton, {}, card->CircleRect().center());
     QTest::keyClicks(Focused(), "call the dentist tomorrow 9am");
+    Settle();
     EXPECT_EQ(Focused(), input);
     EXPECT_EQ(input->text(), "call the dentist tomorrow 9am");
     size_t finished = 0;
@@ -121,10 +122,10 @@ TEST_F(KeyboardList, AClickOnACardLeavesTheCaretInTheComposer) {
 
 TEST_F(KeyboardList, AfterAReloadTheFocusStaysAtItsPlace) {
     Window().Cards()[1]->setFocus();
-    Window().LoadList();
+    Load();
     EXPECT_EQ(FocusedCard(), 1);
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[{"id":21,"title":"first"}]})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(FocusedCard(), 0) << "the last card when the list got shorter";
 }
 
@@ -133,7 +134,7 @@ TEST_F(KeyboardList, AScreenReaderSeesTheCardsAsAListOfItems) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->role(), QAccessible::List);
     EXPECT_EQ(list->childCount(), 3);
-    Window().LoadList();  // the replaced cards wait to be deleted: not counted
+    Load();  // the replaced cards wait to be deleted: not counted
     EXPECT_EQ(list->childCount(), 3);
 
     QAccessibleInterface* card = list->child(1);
@@ -148,6 +149,7 @@ TEST_F(KeyboardList, AScreenReaderSeesTheCardsAsAListOfItems) {
     EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(),
                                                    QAccessibleActionInterface::showMenuAction()}));
     actions->doAction(QAccessibleActionInterface::pressAction());
+    Settle();
     EXPECT_EQ(Count("POST", "/api/v1/tasks/22/complete"), 1u) << "the press finishes the item";
 
     for (const char* name : {"CountLabel", "StatusLabel"})

@@ -47,9 +47,11 @@ TEST_F(Bidi, ServiceTextCannotReorderWhatIsAroundIt) {
     Service.Route("GET", "/api/v1/tasks/done?limit=100",
                   ScriptedReply::Json(200, R"({"total":1,"tasks":[{"id":3,"ref":4,"title":")" + hostile +
                                                R"(","notes":")" + hostile + R"("}]})"));
-    Window().LoadList();
+    Load();
     TfrmChat chat(nullptr, Api, "tok");
     TfrmDone done(nullptr, Api, "tok");
+    WaitIdle(chat);
+    WaitIdle(done);
     Store->Update(0, MakeUser(1, "d@x.org", "Ann\u202Ebo", "Ann\u202Ebo"));
     TfrmSignIn accounts(nullptr, *Store, Api);
 

@@ -45,7 +45,10 @@ class ChatWindow : public ::testing::Test, public WindowFixture {
 protected:
     void SetUp() override { Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, kOpenRoom)); }
     TfrmChat& Window() {
-        if (!Window_) Window_ = std::make_unique<TfrmChat>(nullptr, Api, "tok");
+        if (!Window_) {
+            Window_ = std::make_unique<TfrmChat>(nullptr, Api, "tok");
+            WaitIdle(*Window_);
+        }
         return *Window_;
     }
     template <class T>
@@ -53,7 +56,10 @@ protected:
         return Child<T>(Window(), name);
     }
     QString Memo() { return Get<QPlainTextEdit>("MessageMemo")->toPlainText(); }
-    void Tick() { emit Window().RefreshTimer()->timeout({}); }
+    void Tick() {
+        emit Window().RefreshTimer()->timeout({});
+        WaitIdle(Window());
+    }
     std::unique_ptr<TfrmChat> Window_;
 };
 
@@ -92,6 +98,7 @@ TEST_F(ChatWindow, SendTrimsAndShowsTheReturnedRoomAtOnce) {
 
     Get<QLineEdit>("MessageEdit")->setText(" \thi \n");
     QTest::keyClick(Get<QLineEdit>("MessageEdit"), Qt::Key_Return);
+    WaitIdle(Window());
     EXPECT_EQ(Service.Last().Body, R"({ "body" : "hi" })");
     EXPECT_EQ(Get<QLineEdit>("MessageEdit")->text(), "");
     EXPECT_EQ(Memo(), QStringLiteral("You\n    \u2068hi\u2069\n\n"));
@@ -99,6 +106,7 @@ TEST_F(ChatWindow, SendTrimsAndShowsTheReturnedRoomAtOnce) {
     Service.Route("POST", "/api/v1/chat", ScriptedReply::Json(500, R"({"message":"Not now."})"));
     Get<QLineEdit>("MessageEdit")->setText("again");
     Get<QPushButton>("SendButton")->click();
+    WaitIdle(Window());
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "Not now.");
     EXPECT_EQ(Get<QLineEdit>("MessageEdit")->text(), "again") << "a failure keeps the text";
 }
@@ -133,9 +141,11 @@ TEST_F(ChatWindow, HostTurnsChatOffAndOn) {
     EXPECT_EQ(Get<QPushButton>("ToggleButton")->text(), "Turn chat off");
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, Room(R"("open":false,"is_host":true)", "")));
     Get<QPushButton>("ToggleButton")->click();
+    WaitIdle(Window());
     EXPECT_EQ(Service.Requests()[1].Body, R"({ "enabled" : false })");
     EXPECT_EQ(Get<QPushButton>("ToggleButton")->text(), "Turn chat on");
     Get<QPushButton>("ToggleButton")->click();
+    WaitIdle(Window());
     EXPECT_EQ(Service.Requests()[3].Body, R"({ "enabled" : true })");
 }
 
@@ -201,7 +211,7 @@ TEST_F(ChatWindow, TheTimerStopsWhenTheWindowCloses) {
 TEST_F(ListWindow, ChatButtonOpensTheChatWindow) {
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":true,"room":"Home chat"})"));
     Window().show();
-    Window().LoadList();
+    Load();
     const size_t loads = Count("GET", "/api/v1/tasks");
     ModalDriver driver;
     QString title;

@@ -33,7 +33,10 @@ class DoneWindow : public ::testing::Test, public WindowFixture {
 protected:
     void SetUp() override { Service.Route("GET", kDoneTarget, ScriptedReply::Json(200, kTwoDone)); }
     TfrmDone& Window() {
-        if (!Window_) Window_ = std::make_unique<TfrmDone>(nullptr, Api, "tok");
+        if (!Window_) {
+            Window_ = std::make_unique<TfrmDone>(nullptr, Api, "tok");
+            WaitIdle(*Window_);
+        }
         return *Window_;
     }
     QListWidget* List() { return Child<QListWidget>(Window(), "ItemList"); }
@@ -42,7 +45,10 @@ protected:
         for (int i = 0; i < List()->count(); ++i) rows << List()->item(i)->text();
         return rows;
     }
-    void Click(const char* button) { Child<QPushButton>(Window(), button)->click(); }
+    void Click(const char* button) {
+        Child<QPushButton>(Window(), button)->click();
+        WaitIdle(Window());
+    }
     size_t Count(const std::string& method, const std::string& target) {
         size_t n = 0;
         for (const auto& r : Service.Requests()) n += r.Method == method && r.Target == target;
@@ -142,11 +148,13 @@ TEST_F(DoneWindow, FailuresShowInRedUntilTheNextGoodLoad) {
 
     Service.Route("GET", kDoneTarget, ScriptedReply::Json(503, R"({"message":"Down."})"));
     Window().LoadItems();
+    WaitIdle(Window());
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "Down.");
     EXPECT_EQ(List()->count(), 2) << "the rows stay";
 
     Service.Route("GET", kDoneTarget, ScriptedReply::Json(200, kTwoDone));
     Window().LoadItems();
+    WaitIdle(Window());
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "");
 }
 
@@ -159,7 +167,7 @@ TEST_F(DoneWindow, AFailedFirstLoadOpensEmpty) {
 
 TEST_F(ListWindow, CrossedOffOpensModallyAndTheListReloadsAfterClose) {
     Window().show();
-    Window().LoadList();
+    Load();
     Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
     const size_t loads = Count("GET", "/api/v1/tasks");
     ModalDriver driver;
@@ -169,6 +177,7 @@ TEST_F(ListWindow, CrossedOffOpensModallyAndTheListReloadsAfterClose) {
         w->findChild<QPushButton*>("CloseButton")->click();
     });
     Get<QPushButton>("DoneButton")->click();
+    Settle();
     EXPECT_TRUE(driver.Ran());
     EXPECT_EQ(title, "Crossed off");
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);

@@ -3,12 +3,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +116,18 @@ bool HasItem(const TTovikApi& api, const std::string& token, const std::string& 
 
 // The demo account signed in on a fresh stand-in service, remembered in a
 // fresh home folder as a plain accounts file.
+// The bytes of the list a run kept for `home`'s account; empty until a
+// load was shown (the window keeps the list right after showing it).
+std::string KeptList(const TempHome& home) {
+    std::string bytes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(home.Path() + "/.cache/TovikTodo", error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+}
+
 struct SignedInDemo {
     DevServer Server{TOVIK_E2E_PORT};
     TTovikApi Api{Server.BaseUrl()};
@@ -236,8 +256,8 @@ TEST(EndToEnd, AScreenReaderListsTheItemsAndFinishesOne) {
         GTEST_SKIP() << "needs python3-pyatspi (scripts/bootstrap installs it)";
     RunToEnd({probe, "start"});  // the registry, before the program registers with it
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + demo.Home.Path(), "QT_QPA_PLATFORM=xcb",
-                                               "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH},
+                     {"HOME=" + demo.Home.Path(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
     ASSERT_FALSE(AwaitWindow(app).empty());
     std::string titles;
     EXPECT_TRUE(WaitUntil([&] {
@@ -348,6 +368,99 @@ TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
 
 namespace {
 
+// A port that takes connections and never answers: the kernel completes
+// each connection into the backlog, and nobody ever reads from it.
+class SilentPort {
+public:
+    // The stand-in service of an earlier test may leave the port in
+    // TIME_WAIT for up to a minute: the bind is tried until it is free.
+    explicit SilentPort(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Listening_ = WaitUntil(
+            [&] {
+                if (Fd_ >= 0) ::close(Fd_);
+                Fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+                int yes = 1;
+                ::setsockopt(Fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+                return ::bind(Fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::listen(Fd_, 16) == 0;
+            },
+            90s);
+    }
+    ~SilentPort() { ::close(Fd_); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    bool Listening() const { return Listening_; }
+
+private:
+    int Fd_ = -1;
+    bool Listening_ = false;
+};
+
+}  // namespace
+
+TEST(EndToEnd, ASilentServiceNeverHoldsTheWindowAndQuitEndsAtOnce) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"demo@example.com","token":"t"}],"active":0})");
+    SilentPort silent(TOVIK_E2E_PORT);
+    ASSERT_TRUE(silent.Listening());
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty()) << "the list window waited for the service";
+    Xdo({"windowmove", "--sync", window, "40", "30"});  // it moves while its load is out
+    Screenshot(window, "silent-service-busy");
+    Xdo({"windowfocus", "--sync", window});
+    const auto asked = std::chrono::steady_clock::now();
+    Xdo({"key", "ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(10s), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::cout << "Ctrl+Q to exit with a call out: " << took.count() << " ms\n";
+    EXPECT_LT(took, 5s) << "quitting waited for the network";
+}
+
+TEST(EndToEnd, TheLastListPaintsFirstWhileTheServiceIsDownAndUpdatesWhenItIsBack) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    const std::string database = home.Path() + "/service.db";
+    std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, database);
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
+    const auto cached = [&] { return KeptList(home); };
+    {
+        ChildProcess first({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string window = AwaitWindow(first);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitUntil([&] { return !cached().empty(); })) << "the good list was kept";
+        Xdo({"windowfocus", "--sync", window});
+        Xdo({"key", "ctrl+q"});
+        ASSERT_EQ(first.WaitForExit(20s), 0);
+    }
+    const std::string kept = cached();
+    EXPECT_EQ(kept.substr(0, 4), "TVK1");
+    EXPECT_EQ(kept.find(token), std::string::npos);
+
+    server.reset();  // the service is down for the next start
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    Screenshot(window, "cached-list-first-paint");
+
+    server.emplace(TOVIK_E2E_PORT, database);  // back
+    EXPECT_TRUE(WaitUntil([&] { return cached() != kept; }, 60s)) << "the window did not load the list by itself";
+    Screenshot(window, "cached-list-back-online");
+    EXPECT_TRUE(app.Running());
+}
+
+namespace {
+
 // The open items' titles of the account behind `token`.
 std::vector<std::string> OpenTitles(const TTovikApi& api, const std::string& token) {
     TApiUser user;
@@ -430,18 +543,33 @@ TEST(EndToEnd, MouseAndKeyboardTogether) {
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
     const std::string list = AwaitWindow(app);
     ASSERT_FALSE(list.empty());
+    // The window appears before its first load ends; the cards come with it.
+    ASSERT_TRUE(WaitUntil([&] { return !KeptList(demo.Home).empty(); })) << "the list was never shown";
     Xdo({"windowfocus", "--sync", list});
     const std::vector<std::string> before = OpenTitles(demo.Api, demo.Token);
     ASSERT_FALSE(before.empty());
 
+    // Each action reloads the list; the next one starts once the window
+    // shows (and keeps) the list it reloaded.
+    std::string shown = KeptList(demo.Home);
+    const auto reloaded = [&] {
+        return WaitUntil([&] {
+            const std::string now = KeptList(demo.Home);
+            if (now == shown) return false;
+            shown = now;
+            return true;
+        });
+    };
     // The first card's circle (the card at 16, 94 in the window; the circle at 8..39, 10..41 in it).
     Click(list, 16 + 24, 86 + 8 + 25);
     ASSERT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
         << "the click on the circle did not finish the first item";
+    ASSERT_TRUE(reloaded()) << "the list was not reloaded after the finish";
     Type("call the dentist tomorrow 9am");
     Keys({"Return"});
     ASSERT_TRUE(WaitUntil([&] { return HasItem(demo.Api, demo.Token, "call the dentist"); }))
         << "the typed item did not reach the service";
+    ASSERT_TRUE(reloaded()) << "the list was not reloaded after the add";
     std::vector<std::string> expected(before.begin() + 1, before.end());
     std::vector<std::string> after = OpenTitles(demo.Api, demo.Token);
     std::erase(after, "call the dentist");

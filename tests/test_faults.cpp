@@ -23,6 +23,7 @@ protected:
     void Add(const QString& text) {
         Get<QLineEdit>("Input")->setText(text);
         Get<QPushButton>("AddButton")->click();
+        Settle();
     }
     QString Composer() { return Get<QLineEdit>("Input")->text(); }
 };
@@ -38,12 +39,15 @@ TEST_F(FaultyService, AStoppedServiceFailsCleanlyAndARestartedOneIsUsedAgain) {
     Store->Add(api.SignIn("demo@example.com", "demo", user), user);
     TfrmMain window(nullptr, *Store, api);
     window.show();
-    ASSERT_TRUE(window.LoadList());
+    window.LoadList();
+    WaitIdle(window);
+    ASSERT_EQ(ShownText(window, "StatusLabel"), "");
     const size_t shown = window.Items().size();
 
     server.reset();  // stopped mid-session
     window.findChild<QLineEdit*>("Input")->setText("water the plants");
     window.findChild<QPushButton*>("AddButton")->click();
+    WaitIdle(window);
     EXPECT_EQ(ShownText(window, "StatusLabel"), "Could not reach Tovik. Check your connection.");
     EXPECT_EQ(TextColour(window, "StatusLabel"), DangerColour);
     EXPECT_EQ(window.findChild<QLineEdit*>("Input")->text(), "water the plants") << "the typed text stays";
@@ -51,6 +55,7 @@ TEST_F(FaultyService, AStoppedServiceFailsCleanlyAndARestartedOneIsUsedAgain) {
 
     server.emplace(port, database);  // back, with what it had
     window.findChild<QPushButton*>("AddButton")->click();
+    WaitIdle(window);
     EXPECT_EQ(ShownText(window, "StatusLabel"), "");
     EXPECT_EQ(window.findChild<QLineEdit*>("Input")->text(), "");
     EXPECT_EQ(window.Items().size(), shown + 1);
@@ -71,7 +76,8 @@ TEST_F(FaultyService, AnAnswerCutOffKeepsTheListAndWhatWasNotAdded) {
         SCOPED_TRACE(row.name);
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, R"({"task":{"id":5}})"));
-        ASSERT_TRUE(Window().LoadList());
+        Load();
+        ASSERT_EQ(Status(), "");
         Service.Route(row.method, "/api/v1/tasks", ScriptedReply::Failing(Fault::TruncatedBody));
         Add("call mum");
         EXPECT_EQ(Status(), "Could not reach Tovik (error 18).");
@@ -85,13 +91,14 @@ TEST_F(FaultyService, ALongSilenceEndsAndTheWindowGoesOn) {
     THttpLimits limits;
     limits.Total = std::chrono::milliseconds(1000);
     Api.SetLimits(limits);
-    ASSERT_TRUE(Window().LoadList());
+    Load();
+    ASSERT_EQ(Status(), "");
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Failing(ScriptedReply::Fault::Stall));
     Get<QLineEdit>("Input")->setText("half typed");
-    EXPECT_FALSE(Window().LoadList());
+    Load();
     EXPECT_EQ(Status(), "Tovik did not answer.");
     EXPECT_EQ(Composer(), "half typed");
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
-    EXPECT_TRUE(Window().LoadList());
+    Load();
     EXPECT_EQ(Status(), "");
 }

@@ -63,7 +63,7 @@ protected:
         ListWindow::SetUp();
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kNotedItems));
         Window().show();
-        Window().LoadList();
+        Load();
         Service.ClearRequests();
     }
     // Runs `act` while the dialogs are answered in turn.
@@ -72,6 +72,7 @@ protected:
         const size_t expected = answers.size();
         driver.WhenModals(std::move(answers));
         act(Window());
+        Settle();
         EXPECT_EQ(static_cast<size_t>(driver.Answered()), expected) << "dialogs answered";
     }
     // The one request other than the reload, as "METHOD target body".
@@ -150,6 +151,7 @@ TEST_F(ItemActions, EveryActionAsTheUserAnswersIt) {
 TEST_F(ItemActions, FailuresShowInRedAndARejectedTokenSignsOut) {
     Service.Route("POST", "/api/v1/tasks/11/snooze", ScriptedReply::Json(422, R"({"message":"Not that long."})"));
     Window().SnoozeItem(11, "1d");
+    Settle();
     EXPECT_EQ(Status(), "Not that long.");
     EXPECT_EQ(StatusColour(), DangerColour);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 0u) << "no reload after a failure";
@@ -192,6 +194,7 @@ TEST_F(ItemActions, EachCardActsOnItsOwnItem) {
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org"},
         "open_count":2,"tasks":[{"id":5,"ref":1,"title":"first"},{"id":5,"ref":2,"title":"second"}]})"));
     Window().LoadList();
+    Settle();
     QString seen;
     Run([](TfrmMain& w) { w.Cards()[1]->Menu()->actions()[3]->trigger(); },
         {[&](QWidget* w) {
@@ -205,10 +208,9 @@ TEST_F(ItemActions, ACardWhoseMenuReloadsTheListStaysValidUntilItsHandlerReturns
     QPointer<TItemCard> card = Window().Cards()[1];
     QAction* done = card->Menu()->actions().first();
     done->trigger();
+    Settle();
     EXPECT_EQ(ActionRequest(), "POST /api/v1/tasks/12/complete {}");
-    EXPECT_FALSE(card.isNull());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(card.isNull());
+    QTRY_VERIFY(card.isNull());  // released once its handler has returned
 }
 
 }  // namespace

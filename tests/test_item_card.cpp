@@ -49,7 +49,7 @@ TEST_F(ListWindow, UntrustedTextShowsLiterally) {
     const std::string hostile = "<img src=x>&amp;";
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"name":"&Pay","list_name":"<b>list</b>"},
                       "tasks":[{"id":1,"title":"<img src=x>&amp;"}]})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Text("TitleLabel"), "<b>list</b>");
     for (const char* name : {"TitleLabel", "SubtitleLabel", "CountLabel", "StatusLabel"})
         EXPECT_EQ(Get<QLabel>(name)->textFormat(), Qt::PlainText) << name;
@@ -141,26 +141,26 @@ TEST_F(ListWindow, MenuEntriesDependOnTheDueTime) {
 
 TEST_F(ListWindow, CircleClickCompletesAndTheCardSurvivesItsReload) {
     Window().show();
-    Window().LoadList();
+    Load();
     QPointer<TItemCard> card = Window().Cards()[0];
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 20));
     EXPECT_EQ(Count("POST", "/api/v1/tasks/11/complete"), 0u) << "x 40 lies outside the circle";
 
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(39, 20));
+    Settle();
     EXPECT_EQ(Count("POST", "/api/v1/tasks/11/complete"), 1u);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 2u);
-    EXPECT_FALSE(card.isNull()) << "still alive while its handler runs";
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(card.isNull());
+    QTRY_VERIFY(card.isNull());  // released once its handler has returned
     EXPECT_EQ(Window().Cards().size(), 2u);
 
     QTest::mouseClick(Window().Cards()[1], Qt::LeftButton, {}, QPoint(8, 10));
+    Settle();
     EXPECT_EQ(Count("POST", "/api/v1/tasks/12/complete"), 1u) << "the circle's top-left corner is inside";
 }
 
 TEST_F(ListWindow, PointerOverTheCircleOrDotsIsAHand) {
     Window().show();
-    Window().LoadList();
+    Load();
     TItemCard* card = Window().Cards()[0];
     struct Row {
         QPoint at;
@@ -177,7 +177,7 @@ TEST_F(ListWindow, PointerOverTheCircleOrDotsIsAHand) {
 
 TEST_F(ListWindow, RightClickOpensTheMenuAtThePointer) {
     Window().show();
-    Window().LoadList();
+    Load();
     TItemCard* card = Window().Cards()[1];
     const QPoint at(150, 30);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, card->mapToGlobal(at));
@@ -189,7 +189,7 @@ TEST_F(ListWindow, RightClickOpensTheMenuAtThePointer) {
 
 TEST_F(ListWindow, DotsOpenTheMenuBelowThem) {
     Window().show();
-    Window().LoadList();
+    Load();
     TItemCard* card = Window().Cards()[0];
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() - 20, 20));
     ASSERT_TRUE(card->Menu()->isVisible());
@@ -200,20 +200,20 @@ TEST_F(ListWindow, DotsOpenTheMenuBelowThem) {
 
 TEST_F(ListWindow, DoubleClickOnTheCircleFinishesOneItem) {
     Window().show();
-    Window().LoadList();
+    Load();
     QWindow* screen = Window().windowHandle();
     const QPoint circle = Window().Cards()[0]->mapTo(&Window(), QPoint(20, 20));
     // Press, release, press (a double-click), release: the first click
     // reloads the list, so the second lands on a fresh card.
     QTest::mouseDClick(screen, Qt::LeftButton, {}, circle);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Settle();
     EXPECT_EQ(Count("POST", "/api/v1/tasks/11/complete"), 1u);
     EXPECT_EQ(Service.RequestCount(), 2u + 1u + 2u) << "load, one completion, one reload";
 }
 
 TEST_F(ListWindow, APressThatLeavesTheCircleFinishesNothing) {
     Window().show();
-    Window().LoadList();
+    Load();
     TItemCard* card = Window().Cards()[0];
     QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(60, 20));

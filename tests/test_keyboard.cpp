@@ -54,6 +54,7 @@ TEST_F(SignInKeys, TheCaretFollowsEachStep) {
     };
     for (const Row& row : rows) {
         Get<QPushButton>(row.button)->click();
+        Settle();
         EXPECT_EQ(Focused(), Control(row.focused)) << row.step;
     }
 }
@@ -82,6 +83,7 @@ TEST_F(SignInKeys, ReturnPressesTheFocusedButtonOrWhatTheBoxMeans) {
         Get<QLineEdit>("EmailEdit")->setText("ann@example.com");
         Control(row.control)->setFocus();
         QTest::keyClick(Control(row.control), Qt::Key_Return);
+        Settle();
         EXPECT_EQ(Posts(Service), row.posts);
         EXPECT_EQ(Window().result(), row.result);
         EXPECT_EQ(Window().AccountChosen(), row.chosen);
@@ -91,7 +93,7 @@ TEST_F(SignInKeys, ReturnPressesTheFocusedButtonOrWhatTheBoxMeans) {
 TEST_F(ListWindow, SigningOutTheActiveAccountReloadsWithTheOther) {
     Store->Add("tb", MakeUser(2, "b@x.org"));
     Store->SwitchTo(0);
-    Window().LoadList();
+    Load();
     Service.ClearRequests();
     ModalDriver driver;
     driver.WhenModal([](QWidget* w) {
@@ -100,6 +102,7 @@ TEST_F(ListWindow, SigningOutTheActiveAccountReloadsWithTheOther) {
         w->findChild<QPushButton*>("CloseButton")->click();
     });
     Get<QPushButton>("AccountsButton")->click();
+    Settle();
     ASSERT_TRUE(driver.Ran());
     EXPECT_EQ(Store->Active().UserId, 2);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u) << "the list reloads";
@@ -133,12 +136,12 @@ TEST_F(ListWindow, ReturnOnAFocusedButtonPressesIt) {
 
 TEST_F(ListWindow, BeforeAnyGoodLoadAnEmptyListSaysNothing) {
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(503, R"({"message":"Down for a moment."})"));
-    Window().LoadList();
+    Load();
     Window().show();
     EXPECT_TRUE(Get<QWidget>("EmptyLabel")->isHidden());
     EXPECT_EQ(Status(), "Down for a moment.");
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[]})"));
-    Window().LoadList();
+    Load();
     EXPECT_FALSE(Get<QWidget>("EmptyLabel")->isHidden());
 }
 
@@ -149,6 +152,7 @@ TEST_F(ListWindow, F5AndCtrlRReload) {
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
         const size_t before = Count("GET", "/api/v1/tasks");
         QTest::keySequence(&Window(), keys);
+        Settle();
         EXPECT_EQ(Count("GET", "/api/v1/tasks"), before + 1) << keys.toString().toStdString();
     }
 }
@@ -160,7 +164,7 @@ TEST_F(ListWindow, AnAddedItemIsScrolledIntoView) {
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
     Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, R"({"task":{"id":15}})"));
     Window().show();
-    Window().LoadList();
+    Load();
     Get<QLineEdit>("Input")->setText("the fifteenth");
     PressReturn();
     auto* scroll = Get<QScrollArea>("ListScroll");
@@ -175,7 +179,7 @@ TEST_F(ListWindow, LongTextsStayOutOfTheButtonsWayAndShowWholeInTooltips) {
                                                                       longName + R"("},"tasks":[{"id":1,"title":")" +
                                                                       std::string(200, 'T') + R"("}]})"));
     Window().show();
-    Window().LoadList();
+    Load();
     auto* title = Get<QLabel>("TitleLabel");
     EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
     EXPECT_LE(title->x() + QFontMetrics(title->font()).horizontalAdvance(title->text()), Get<QWidget>("DoneButton")->x());
@@ -193,7 +197,7 @@ TEST_F(ListWindow, LongTextsStayOutOfTheButtonsWayAndShowWholeInTooltips) {
 
 TEST_F(ListWindow, AtItsMinimumSizeNothingOverlaps) {
     Window().show();
-    Window().LoadList();
+    Load();
     Window().resize(100, 100);
     EXPECT_EQ(Window().size(), QSize(360, 380));
     const QRect done = Get<QWidget>("DoneButton")->geometry();
@@ -210,7 +214,7 @@ TEST_F(ListWindow, TabReachesEveryControlOfTheWindow) {
     Window().show();
     QApplication::setActiveWindow(&Window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
-    Window().LoadList();
+    Load();
     Get<QLineEdit>("Input")->setFocus();
     QStringList chain;
     for (int i = 0; i < 7; ++i) {

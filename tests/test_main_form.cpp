@@ -6,12 +6,12 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
-#include <QTextDocumentFragment>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
@@ -70,7 +70,7 @@ TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
         {"ListScroll", {0, 86, 460, 550}, {0, 86, 600, 330}},
         {"EmptyLabel", {16, 24, 428, 40}, {16, 24, 568, 40}},
     };
-    Window().LoadList();
+    Load();
     for (const auto& row : rows) EXPECT_EQ(Get<QWidget>(row.name)->geometry(), row.at460x720) << row.name;
     EXPECT_EQ(Window().windowTitle(), "TovikTodo");
     EXPECT_EQ(Get<QLineEdit>("Input")->placeholderText(), "call the dentist tomorrow 9am");
@@ -86,7 +86,7 @@ TEST_F(ListWindow, PlacesEveryControlAndFollowsResizes) {
 }
 
 TEST_F(ListWindow, HeaderForAProUserWithAListName) {
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Text("TitleLabel"), "Home");
     EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("\u2068Dana\u2069 \u00B7 \u2068d@x.org\u2069"));
     EXPECT_EQ(Text("CountLabel"), QStringLiteral("3 open   \u00B7   PRO"));
@@ -102,7 +102,7 @@ TEST_F(ListWindow, EmptyListOfAUserWithoutAListName) {
     Service.Route("GET", "/api/v1/tasks",
                   ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org","name":"Dana"},"tasks":[]})"));
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Text("TitleLabel"), "Dana");
     EXPECT_EQ(Text("SubtitleLabel"), QStringLiteral("\u2068d@x.org\u2069"));
     EXPECT_EQ(Text("CountLabel"), "0 open");
@@ -115,7 +115,7 @@ TEST_F(ListWindow, EmptyListOfAUserWithoutAListName) {
 }
 
 TEST_F(ListWindow, CardsStackTenPixelsApart) {
-    Window().LoadList();
+    Load();
     const auto& cards = Window().Cards();
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0]->geometry(), QRect(16, 8, 424, 58));
@@ -130,7 +130,7 @@ TEST_F(ListWindow, ManyCardsScroll) {
     for (int i = 1; i <= 12; ++i)
         tasks += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"title":"t"})";
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Get<QWidget>("ListContent")->height(), 8 + 12 * 68) << "as tall as the cards";
 }
 
@@ -163,6 +163,7 @@ TEST_F(ListWindow, FailedAddKeepsTextAndDue) {
     Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(422, R"({"message":"Could not read that."})"));
     Get<QLineEdit>("Input")->setText("call mum");
     Get<QPushButton>("AddButton")->click();
+    Settle();
     EXPECT_EQ(Get<QLineEdit>("Input")->text(), "call mum");
     EXPECT_TRUE(Window().HasPendingDue());
     EXPECT_EQ(Window().PendingDue(), "tomorrow");
@@ -223,17 +224,18 @@ TEST_F(ListWindow, ARejectedTokenLeavesNothingOfItsAccountOnScreen) {
         Window_.reset();
         Window().SetAwayMenu({nullptr, [&row] { return row.tray; }});
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
-        Window().LoadList();
+        Load();
         Window().show();
         Get<QLineEdit>("Input")->setText("half typed");
 
         Service.Queue(ScriptedReply::Json(401, R"({"message":"nope"})"));
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, otherList));
         Service.ClearRequests();
-        Window().LoadList();
+        Load();
         EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
         EXPECT_EQ(StatusColour(), DangerColour);
-        EXPECT_EQ(Window().isVisible(), !row.tray) << "hidden only where the tray can bring it back";
+        EXPECT_EQ(Window().isVisible(), row.otherRemembered || !row.tray)
+            << "hidden only with no account left and where the tray can bring it back";
         EXPECT_EQ(Get<QLineEdit>("Input")->text(), "half typed");
         if (row.otherRemembered) {
             EXPECT_EQ(Text("TitleLabel"), "Work") << "the account now active is shown";
@@ -267,10 +269,11 @@ TEST_F(ListWindow, ARejectedTokenLeavesNothingOfItsAccountOnScreen) {
 TEST_F(ListWindow, AnItemActionRejectedForOneAccountReloadsForTheOther) {
     Store->Add("other", MakeUser(2, "o@x.org"));
     Store->SwitchTo(0);
-    Window().LoadList();
+    Load();
     Service.Queue(ScriptedReply::Json(401, R"({"message":"nope"})"));
     Service.ClearRequests();
     Window().CompleteItem(11);
+    Settle();
     EXPECT_EQ(Store->Active().Token, "other");
     EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer other") << "the list was loaded again for it";
     EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
@@ -278,14 +281,14 @@ TEST_F(ListWindow, AnItemActionRejectedForOneAccountReloadsForTheOther) {
 
 TEST_F(ListWindow, ALoadThatCannotBeRememberedStillShowsWhatWasFetched) {
     Window().show();
-    Window().LoadList();
+    Load();
     // The accounts file cannot be replaced: a folder stands where it was.
     const std::string path = TAccountStore::StorePath();
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"open_count":3,"tasks":[
         {"id":11,"ref":1,"title":"plain"},{"id":12,"ref":2,"title":"due"},{"id":13,"ref":3,"title":"new"}]})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Window().Items().size(), 3u);
     ASSERT_EQ(Window().Cards().size(), 3u) << "the cards show the list the actions use";
     EXPECT_EQ(Window().Cards()[2]->Item().Title, "new");
@@ -294,13 +297,16 @@ TEST_F(ListWindow, ALoadThatCannotBeRememberedStillShowsWhatWasFetched) {
     // Its own message, longer than the line: cut there, whole in the tooltip and for a screen reader.
     auto* status = Get<QLabel>("StatusLabel");
     EXPECT_EQ(StatusColour(), DangerColour);
-    // The tooltip wraps the message into lines; read back as plain text.
-    const QString whole = QTextDocumentFragment::fromHtml(status->toolTip()).toPlainText().simplified();
+    const QString whole = status->toolTip();
     EXPECT_TRUE(whole.contains("The list is up to date, but the account could not be remembered"))
         << whole.toStdString();
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("\u2026"))) << status->text().toStdString();
     EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(status->text()), status->width());
-    EXPECT_EQ(whole, status->accessibleName().simplified()) << "the accessible name is the whole message";
+    // The tooltip breaks the message into lines of markup, a long path
+    // anywhere: without markup and breaks it is the accessible name.
+    const QRegularExpression markupOrBreak(QStringLiteral("<[^>]*>|\\s"));
+    EXPECT_EQ(QString(whole).remove(markupOrBreak), QString(status->accessibleName()).remove(markupOrBreak))
+        << "the accessible name is the whole message";
     EXPECT_TRUE(status->accessibleName().startsWith("The list is up to date"));
     SaveScreenshot(Window(), "list-long-status");
     std::filesystem::remove(path);
@@ -308,14 +314,14 @@ TEST_F(ListWindow, ALoadThatCannotBeRememberedStillShowsWhatWasFetched) {
 
 TEST_F(ListWindow, AShortStatusNeedsNoTooltip) {
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, R"({"message":"Down."})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "Down.");
     EXPECT_EQ(Get<QLabel>("StatusLabel")->toolTip(), "");
 }
 
 TEST_F(ListWindow, EscapeInTheChatKeepsTheUnsentTextForNextTime) {
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":true,"open":true,"can_post":true})"));
-    Window().LoadList();
+    Load();
     ModalDriver driver;
     driver.WhenModal([](QWidget* chat) {
         QTest::keyClicks(chat->findChild<QLineEdit*>("MessageEdit"), "see you at");
@@ -335,11 +341,12 @@ TEST_F(ListWindow, EscapeInTheChatKeepsTheUnsentTextForNextTime) {
 TEST_F(ListWindow, OneClickOpensOneWindowAfterFailedChatProbes) {
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(500, ""));
     Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
-    for (int load = 0; load < 3; ++load) Window().LoadList();
+    for (int load = 0; load < 3; ++load) Load();
     ModalDriver driver;
     const auto close = [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
     driver.WhenModals({close, close, close, close});
     Get<QPushButton>("DoneButton")->click();
+    Settle();
     EXPECT_EQ(driver.Answered(), 1) << "one crossed-off window";
 }
 
@@ -371,19 +378,19 @@ TEST_F(ListWindow, EveryTextBoxHasANameOfItsOwn) {
 }
 
 TEST_F(ListWindow, FailingChatProbeOnlyHidesTheChatButton) {
-    Window().LoadList();
+    Load();
     EXPECT_FALSE(Get<QWidget>("ChatButton")->isHidden());
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(500, ""));
-    Window().LoadList();
+    Load();
     EXPECT_TRUE(Get<QWidget>("ChatButton")->isHidden());
     EXPECT_EQ(Window().Cards().size(), 2u);
     EXPECT_EQ(Status(), "");
 }
 
 TEST_F(ListWindow, FailedLoadKeepsWhatWasShown) {
-    Window().LoadList();
+    Load();
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, "[]"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "The server sent something unexpected.");
     EXPECT_EQ(Window().Items().size(), 2u);
     EXPECT_EQ(Text("CountLabel"), QStringLiteral("3 open   \u00B7   PRO"));
@@ -398,7 +405,7 @@ TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
         ++nested;
         Window().LoadList();
     };
-    Window().LoadList();
+    Load();
     EXPECT_GE(nested, 1);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u);
 }
@@ -406,12 +413,12 @@ TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
 TEST_F(ListWindow, AStoreNoticeShowsOnceAfterAGoodLoad) {
     Store->PostNotice("Signed in, but this account could not be remembered: no key");
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, R"({"message":"Down."})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "Down.") << "a failed load keeps the notice for later";
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "Signed in, but this account could not be remembered: no key");
     EXPECT_EQ(StatusColour(), DangerColour);
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Status(), "");
 }

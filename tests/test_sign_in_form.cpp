@@ -101,6 +101,7 @@ TEST_F(SignInWindow, PasswordModeAndBack) {
 TEST_F(SignInWindow, CodeRequestThenSignInWithTheCode) {
     Type("EmailEdit", "  Ann@Example.COM ");
     Button("PrimaryButton")->click();
+    Settle();
     auto request = Service.Last();
     EXPECT_EQ(request.Target, "/api/v1/auth/request-code");
     EXPECT_NE(request.Body.find("\"email\" : \"ann@example.com\""), std::string::npos) << request.Body;
@@ -115,6 +116,7 @@ TEST_F(SignInWindow, CodeRequestThenSignInWithTheCode) {
     Service.Route("POST", "/api/v1/auth/verify-code", ScriptedReply::Json(200, kUserAnswer));
     Type("SecondEdit", " 123456 ");
     Button("PrimaryButton")->click();
+    Settle();
     EXPECT_NE(Service.Last().Body.find("\"code\" : \"123456\""), std::string::npos) << Service.Last().Body;
     EXPECT_FALSE(Service.Last().HasHeader("Authorization"));
     EXPECT_EQ(Window().result(), QDialog::Accepted);
@@ -129,12 +131,14 @@ TEST_F(SignInWindow, CodeRequestThenSignInWithTheCode) {
 TEST_F(SignInWindow, AddressWithoutAtNeverReachesTheService) {
     Type("EmailEdit", "ann.example.com");
     Button("PrimaryButton")->click();
+    Settle();
     EXPECT_EQ(Service.RequestCount(), 0u);
     EXPECT_EQ(Status(), "That does not look like an email address.");
     EXPECT_EQ(StatusColour(), DangerColour);
 
     Type("EmailEdit", "@");
     Button("PrimaryButton")->click();
+    Settle();
     EXPECT_EQ(Service.RequestCount(), 1u) << "a lone @ passes";
 }
 
@@ -144,6 +148,7 @@ TEST_F(SignInWindow, PasswordIsMaskedAndSentAsTyped) {
     Type("EmailEdit", "ann@example.com");
     Type("SecondEdit", " pass word ");
     Button("PrimaryButton")->click();
+    Settle();
     EXPECT_NE(Service.Last().Body.find("\"password\" : \" pass word \""), std::string::npos) << Service.Last().Body;
     EXPECT_EQ(Window().result(), QDialog::Accepted);
     EXPECT_EQ(Store->Active().Email, "ann@example.com");
@@ -157,6 +162,7 @@ TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
     Type("EmailEdit", "ann@example.com");
     Type("SecondEdit", "pw");
     Button("PrimaryButton")->click();
+    Settle();
     EXPECT_EQ(Window().result(), QDialog::Accepted);
     EXPECT_TRUE(Store->HasActive()) << "signed in for this run";
     EXPECT_EQ(Store->TakeNotice().rfind("Signed in, but this account could not be remembered: Could not make the folder", 0),
@@ -171,6 +177,7 @@ TEST_F(SignInWindow, UnverifiedPasswordSignInMovesToTheCodeStep) {
     Type("EmailEdit", "ann@example.com");
     Type("SecondEdit", "pw");
     Button("PrimaryButton")->click();
+    Settle();
     EXPECT_EQ(Service.Last().Target, "/api/v1/auth/request-code") << "a code was asked for, its failure ignored";
     EXPECT_EQ(Status(), "Verify <this> first.");
     EXPECT_EQ(Get<QLabel>("StatusLabel")->textFormat(), Qt::PlainText);
@@ -191,6 +198,7 @@ TEST_F(SignInWindow, FailedCallShowsRedAndKeepsTheState) {
                   ScriptedReply::Json(429, R"({"error":"slow_down","message":"Too many codes."})"));
     Type("EmailEdit", "ann@example.com");
     Button("PrimaryButton")->click();
+    Settle();
     EXPECT_EQ(Status(), "Too many codes.");
     EXPECT_EQ(StatusColour(), DangerColour);
     EXPECT_TRUE(Get<QWidget>("SecondEdit")->isHidden());
@@ -208,6 +216,7 @@ TEST_F(SignInWindow, UseThisOneAndSignOut) {
     Service.Route("POST", "/api/v1/auth/logout", ScriptedReply::Json(500, ""));
     Get<QListWidget>("AccountList")->setCurrentRow(0);
     Button("SignOutButton")->click();
+    Settle();
     EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer ta");
     EXPECT_EQ(Store->Count(), 1) << "forgotten even though the service failed";
     EXPECT_EQ(Store->Active().UserId, 2);
@@ -223,6 +232,7 @@ TEST_F(SignInWindow, ButtonsDoNothingWithoutASelectedRow) {
     Get<QListWidget>("AccountList")->setCurrentRow(-1);
     Button("UseButton")->click();
     Button("SignOutButton")->click();
+    Settle();
     EXPECT_EQ(Store->Count(), 2);
     EXPECT_EQ(Service.RequestCount(), 0u);
     EXPECT_EQ(Window().result(), 0);
@@ -239,6 +249,7 @@ TEST_F(SignInWindow, StoreWriteFailureShowsInRed) {
     EXPECT_EQ(StatusColour(), DangerColour);
 
     Button("SignOutButton")->click();
+    Settle();
     EXPECT_EQ(Store->Count(), 1);
     EXPECT_EQ(StatusColour(), DangerColour);
 }

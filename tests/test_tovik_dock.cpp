@@ -46,15 +46,15 @@ const QString kAdd = QStringLiteral("Add an item\u2026");
 TEST_F(DockMenuTest, EntriesFollowTheChatButton) {
     EXPECT_EQ(DockMenu(), nullptr) << "no menu before the first good load";
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Entries(), (QStringList{"Show list", kAdd, "Crossed off", "-", "Quit TovikTodo"}));
 
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":true})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Entries(), (QStringList{"Show list", kAdd, "Crossed off", "Chat", "-", "Quit TovikTodo"}));
 
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, ""));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(Entries().size(), 6) << "a failed load keeps the last menu";
 
     InstallDockMenu({}, {}, {}, {});
@@ -77,7 +77,7 @@ TEST_F(DockMenuTest, InstallingAgainKeepsOneIconAndTheLatestActions) {
 }
 
 TEST_F(DockMenuTest, AddAnItemRestoresTheWindowAndFocusesTheComposer) {
-    Window().LoadList();
+    Load();
     Window().show();
     Window().setWindowState(Qt::WindowMinimized);
     Window().close();
@@ -90,7 +90,7 @@ TEST_F(DockMenuTest, AddAnItemRestoresTheWindowAndFocusesTheComposer) {
 }
 
 TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
-    Window().LoadList();
+    Load();
     Window().close();
     Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
     const size_t loads = Count("GET", "/api/v1/tasks");
@@ -101,6 +101,7 @@ TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
         w->close();
     });
     Choose("Crossed off");
+    Settle();
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(listShownFirst);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);
@@ -108,7 +109,7 @@ TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
 
 TEST_F(DockMenuTest, ADialogClosedWhileTheListIsHiddenDoesNotEndTheRun) {
     KeepRunningWithoutWindows();
-    Window().LoadList();
+    Load();
     Window().close();
     QTimer::singleShot(0, [] {
         QDialog dialog;
@@ -124,7 +125,7 @@ TEST_F(DockMenuTest, ADialogClosedWhileTheListIsHiddenDoesNotEndTheRun) {
 
 TEST_F(DockMenuTest, WhileAPromptIsOpenTheEntriesBringItForward) {
     Window().show();
-    Window().LoadList();
+    Load();
     TItemCard* card = Window().Cards()[0];
     const size_t loads = Count("GET", "/api/v1/tasks");
     ModalDriver driver;
@@ -167,7 +168,7 @@ TEST_F(DockMenuTest, TheTrayCarriesTheOverdueCountAndSaysWhatItCounts) {
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"open_count":12,"tasks":[
         {"id":1,"title":"a","overdue":true},{"id":2,"title":"b"},{"id":3,"title":"c","overdue":true},
         {"id":4,"title":"d","overdue":true}]})"));
-    Window().LoadList();
+    Load();
     QSystemTrayIcon* tray = DockTrayIcon();
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->toolTip(), "12 open, 3 overdue");
@@ -175,7 +176,7 @@ TEST_F(DockMenuTest, TheTrayCarriesTheOverdueCountAndSaysWhatItCounts) {
     EXPECT_EQ(badged, DrawCountBadge(ApplicationIcon(), 3, 22).convertToFormat(badged.format()));
 
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"open_count":1,"tasks":[{"id":2,"title":"b"}]})"));
-    Window().LoadList();
+    Load();
     EXPECT_EQ(tray->toolTip(), "1 open, 0 overdue");
     EXPECT_EQ(tray->icon().pixmap(22, 22).toImage(), ApplicationIcon().pixmap(22, 22).toImage())
         << "no badge when nothing is overdue";

@@ -1,6 +1,10 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "api_failure.h"
@@ -20,6 +24,7 @@ struct ErrorRow {
     const char* code;
     const char* message;
     int status;
+    ETovikApi::TReach reach = ETovikApi::TReach::Answered;
 };
 
 ETovikApi CallFailing(const TTovikApi& api) {
@@ -31,10 +36,11 @@ ETovikApi CallFailing(const TTovikApi& api) {
 TEST(RequestCore, ErrorModel) {
     const ErrorRow rows[] = {
         {"read fails mid-body", ScriptedReply::Failing(Fault::TruncatedBody), "network",
-         "Could not reach Tovik (error 18).", 0},
+         "Could not reach Tovik (error 18).", 0, ETovikApi::TReach::AnswerLost},
         {"closed before answering", ScriptedReply::Failing(Fault::CloseBeforeAnswer), "network",
-         "Tovik did not answer.", 0},
-        {"not http", ScriptedReply::Failing(Fault::NotHttp), "network", "Tovik did not answer.", 0},
+         "Tovik did not answer.", 0, ETovikApi::TReach::AnswerLost},
+        {"not http", ScriptedReply::Failing(Fault::NotHttp), "network", "Tovik did not answer.", 0,
+         ETovikApi::TReach::AnswerLost},
         {"error object", ScriptedReply::Json(500, R"({"error":"x","message":"y"})"), "x", "y", 500},
         {"message only", ScriptedReply::Json(500, R"({"message":"y"})"), "http_500", "y", 500},
         {"error only", ScriptedReply::Json(422, R"({"error":"bad_code"})"), "bad_code", "That did not work.", 422},
@@ -61,6 +67,7 @@ TEST(RequestCore, ErrorModel) {
         EXPECT_EQ(e.Code, row.code);
         EXPECT_STREQ(e.what(), row.message);
         EXPECT_EQ(e.HttpStatus, row.status);
+        EXPECT_EQ(e.Reach, row.reach) << "how far it got";
     }
 }
 
@@ -82,7 +89,26 @@ TEST(RequestCore, FailuresBeforeAnyAnswer) {
         EXPECT_EQ(e.Code, "network");
         EXPECT_STREQ(e.what(), row.message);
         EXPECT_EQ(e.HttpStatus, 0);
+        EXPECT_TRUE(e.NeverConnected()) << "nothing reached the service";
     }
+}
+
+TEST(RequestCore, AnAbandonedCallEndsWithoutWaitingForTheService) {
+    FakeService service;
+    service.SetDefault(ScriptedReply::Failing(Fault::Stall));
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    const TTovikApi api = TTovikApi(service.BaseUrl()).Abandonable(flag);
+    std::thread closer([&] {
+        while (service.RequestCount() == 0) std::this_thread::yield();
+        flag->store(true);
+    });
+    ETovikApi e = test::CaptureFailure([&] { api.Post("tasks", "tok"); });
+    closer.join();
+    EXPECT_EQ(e.Code, "abandoned");
+    EXPECT_EQ(e.Reach, ETovikApi::TReach::AnswerLost) << "sent, then given up";
+    EXPECT_EQ(service.RequestCount(), 1u) << "never sent again";
+    EXPECT_EQ(test::CaptureFailure([&] { api.Post("tasks", "tok"); }).Code, "abandoned") << "nothing goes out any more";
+    EXPECT_EQ(service.RequestCount(), 1u);
 }
 
 TEST(RequestCore, EmptySuccessIsAnEmptyObject) {
@@ -173,8 +199,8 @@ TEST(RequestCore, RedirectElsewhereIsNotFollowed) {
     TTovikApi api(first.BaseUrl());
     const std::string elsewhere[] = {
         "http://localhost:" + std::to_string(second.Port()) + "/api/v1/elsewhere",  // another host
-        second.BaseUrl() + "/api/v1/elsewhere",                                   // another port
-        "https://127.0.0.1:" + std::to_string(first.Port()) + "/api/v1/elsewhere", // another scheme
+        second.BaseUrl() + "/api/v1/elsewhere",                                     // another port
+        "https://127.0.0.1:" + std::to_string(first.Port()) + "/api/v1/elsewhere",  // another scheme
     };
     for (const auto& location : elsewhere) {
         SCOPED_TRACE(location);
@@ -273,7 +299,8 @@ TEST(RequestCore, CallsAreBoundedInSizeAndTime) {
 TEST(RequestCore, ATokenWithAControlCharacterIsNeverSent) {
     FakeService service;
     TTovikApi api(service.BaseUrl());
-    for (const std::string& token : {std::string("abc\r\nX-Evil: 1"), std::string("abc\0def", 7), std::string("tab\there"), std::string("del\x7f")}) {
+    for (const std::string& token : {std::string("abc\r\nX-Evil: 1"), std::string("abc\0def", 7),
+                                     std::string("tab\there"), std::string("del\x7f")}) {
         try {
             api.Get("tasks", token);
             ADD_FAILURE() << "sent";
@@ -287,7 +314,8 @@ TEST(RequestCore, ATokenWithAControlCharacterIsNeverSent) {
 TEST(RequestCore, NoProxyFromTheEnvironment) {
     FakeService service;
     FakeService proxy;
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::setenv(name, proxy.BaseUrl().c_str(), 1);
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        ::setenv(name, proxy.BaseUrl().c_str(), 1);
     TTovikApi(service.BaseUrl()).Get("tasks", "tok");
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
     EXPECT_EQ(service.RequestCount(), 1u);

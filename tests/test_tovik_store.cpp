@@ -293,6 +293,24 @@ TEST(AccountStore, UnwritableFolderThrowsAndKeepsTheChangeInMemory) {
     EXPECT_EQ(store.Count(), 1);
 }
 
+// A file that cannot be read again mid-run keeps the accounts the run holds,
+// with the change applied for the run.
+TEST(AccountStore, AFileThatCannotBeReadAgainKeepsTheAccountsOfTheRun) {
+    TempHome home;
+    TAccountStore store(FixedKey());
+    store.Add("t1", User(1, "a@x"));
+    store.Add("t2", User(2, "b@x"));
+    const std::string path = home.AccountsFile();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(store.Update(1, User(2, "b@x", "Bea")), std::runtime_error);
+    ASSERT_EQ(store.Count(), 2);
+    EXPECT_TRUE(store.HasActive());
+    EXPECT_EQ(store.Active().Token, "t2");
+    EXPECT_EQ(store.Account(1).Name, "Bea");
+    std::filesystem::remove(path);
+}
+
 TEST(AccountStore, KilledWriterLeavesALoadableFile) {
     TempHome home;
     {

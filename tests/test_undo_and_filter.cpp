@@ -34,12 +34,19 @@ protected:
         Window().show();
         QApplication::setActiveWindow(&Window());
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
-        Window().LoadList();
+        Load();
         Service.ClearRequests();
+    }
+    void Act(const std::function<void(TfrmMain&)>& act) {
+        act(Window());
+        Settle();
     }
     QPushButton* Link() { return Get<QPushButton>("UndoLink"); }
     QLineEdit* Filter() { return Get<QLineEdit>("FilterBox"); }
-    void PressCtrlZ() { QTest::keyClick(Get<QLineEdit>("Input"), Qt::Key_Z, Qt::ControlModifier); }
+    void PressCtrlZ() {
+        QTest::keyClick(Get<QLineEdit>("Input"), Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+    }
     // Every POST since the last clearing, as "target body" lines.
     std::string Posts() {
         std::string posts;
@@ -78,15 +85,16 @@ TEST_F(UndoAndFilter, AFinishOrASnoozeIsTakenBackByItsLinkOrCtrlZ) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        row.act(Window());
+        Act(row.act);
         EXPECT_EQ(Status(), row.message);
         EXPECT_TRUE(Link()->isVisible());
         EXPECT_EQ(Link()->geometry().top() / 10, Get<QLabel>("StatusLabel")->geometry().top() / 10)
             << "the link is on the status line";
         Service.ClearRequests();
-        if (row.byLink)
+        if (row.byLink) {
             QTest::mouseClick(Link(), Qt::LeftButton);
-        else
+            Settle();
+        } else
             PressCtrlZ();
         EXPECT_EQ(Posts(), row.undo + "\n");
         EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u) << "the list reloads";
@@ -98,23 +106,23 @@ TEST_F(UndoAndFilter, AFinishOrASnoozeIsTakenBackByItsLinkOrCtrlZ) {
 }
 
 TEST_F(UndoAndFilter, NothingIsTakenBackOnceTheMessageIsGone) {
-    Window().CompleteItem(21);
-    Window().LoadList();  // a reload right after keeps the message
+    Act([](TfrmMain& w) { w.CompleteItem(21); });
+    Load();  // a reload right after keeps the message
     EXPECT_EQ(Status(), "Finished \"\u2068Call Sam\u2069\".");
     Window().CalendarItem(22);  // the next message replaces it
     Service.ClearRequests();
     PressCtrlZ();
     EXPECT_EQ(Posts(), "");
 
-    Window().SnoozeItem(25, "1d");
-    Window().CompleteItem(21);  // the next action: only it can be taken back
+    Act([](TfrmMain& w) { w.SnoozeItem(25, "1d"); });
+    Act([](TfrmMain& w) { w.CompleteItem(21); });  // the next action: only it can be taken back
     Service.ClearRequests();
     PressCtrlZ();
     EXPECT_EQ(Posts(), "/api/v1/tasks/21/reopen {}\n");
 }
 
 TEST_F(UndoAndFilter, CtrlZInTheComposerTakesBackItsTypingFirst) {
-    Window().CompleteItem(21);
+    Act([](TfrmMain& w) { w.CompleteItem(21); });
     auto* input = Get<QLineEdit>("Input");
     input->setFocus();
     QTest::keyClicks(input, "abc");
@@ -127,7 +135,7 @@ TEST_F(UndoAndFilter, CtrlZInTheComposerTakesBackItsTypingFirst) {
 }
 
 TEST_F(UndoAndFilter, ScreenReadersHearTheMessageAndReachTheLink) {
-    Window().CompleteItem(21);
+    Act([](TfrmMain& w) { w.CompleteItem(21); });
     SaveScreenshot(Window(), "list-undo");
     QAccessibleInterface* link = QAccessible::queryAccessibleInterface(Link());
     ASSERT_NE(link, nullptr);
@@ -138,6 +146,7 @@ TEST_F(UndoAndFilter, ScreenReadersHearTheMessageAndReachTheLink) {
     Link()->setFocus(Qt::TabFocusReason);
     Service.ClearRequests();
     QTest::keyClick(Link(), Qt::Key_Space);
+    Settle();
     EXPECT_EQ(Posts(), "/api/v1/tasks/21/reopen {}\n");
     EXPECT_TRUE(Get<QLineEdit>("Input")->hasFocus()) << "the keyboard goes on where a person types";
 }
@@ -167,7 +176,7 @@ TEST_F(UndoAndFilter, TheFilterNarrowsCountsSurvivesAReloadAndEscapeRestoresAll)
         EXPECT_EQ(CountText(), row.count);
     }
     Filter()->setText("cafe");
-    Window().LoadList();
+    Load();
     EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"Pay the CAFÉ bill", "Water plants"})) << "kept by a reload";
     EXPECT_EQ(CountText(), "2 of 12 open");
     SaveScreenshot(Window(), "list-filtered");

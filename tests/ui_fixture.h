@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QWidget>
 
 #include "fake_service.h"
@@ -64,6 +67,17 @@ struct WindowFixture {
         return Child<QWidget>(window, name)->palette().color(QPalette::WindowText);
     }
 
+    // Waits, as a person would, until the window no longer shows that a
+    // call is out: its outcome is then on screen.
+    static void WaitIdle(const QWidget& window) {
+        auto* bar = Child<QProgressBar>(window, "BusyBar");
+        ASSERT_TRUE(bar) << "no busy bar";
+        QDeadlineTimer deadline(60000);
+        while (!bar->isHidden() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(bar->isHidden()) << "the window stayed busy";
+    }
+
     // Saves what the window shows to the tests' output folder, for a person to look at.
     static void SaveScreenshot(QWidget& window, const QString& name) {
         QDir().mkpath(QStringLiteral(TOVIK_TEST_OUTPUT_DIR));
@@ -85,6 +99,7 @@ protected:
         return Child<T>(Window(), name);
     }
     QString Status() { return ShownText(Window(), "StatusLabel"); }
+    void Settle() { WaitIdle(Window()); }
     QColor StatusColour() { return TextColour(Window(), "StatusLabel"); }
 
     std::unique_ptr<Form> Window_;

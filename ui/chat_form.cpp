@@ -1,5 +1,6 @@
 #include "chat_form.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -8,6 +9,8 @@
 
 #include <vector>
 
+#include "busy_state.h"
+#include "call_runner.h"
 #include "message_log.h"
 #include "text_utils.h"
 #include "tovik_api.h"
@@ -40,9 +43,14 @@ void TfrmChat::Show(QWidget* owner, const TTovikApi& api, const std::string& tok
 }
 
 TfrmChat::TfrmChat(QWidget* owner, const TTovikApi& api, std::string token)
-    : QDialog(owner), Api_(api), Token_(std::move(token)) {
+    : QDialog(owner), Token_(std::move(token)), Calls_(new TCallRunner(this, api)) {
     BuildUI();
+    AttachBusyBar(*Calls_, *this, QRect(0, 0, width(), 3));
     LoadRoom();
+}
+
+bool TfrmChat::Busy() const {
+    return Calls_->Busy();
 }
 
 TfrmChat::~TfrmChat() = default;
@@ -112,6 +120,10 @@ void TfrmChat::BuildUI() {
 
 void TfrmChat::hideEvent(QHideEvent* event) {
     RefreshTimer_->stop();
+    if (!event->spontaneous()) {
+        Calls_->Abandon();  // closed: what was out is dropped
+        SendButton->setEnabled(RoomState_.CanPost);
+    }
     QDialog::hideEvent(event);
 }
 
@@ -120,14 +132,18 @@ void TfrmChat::ShowError(const QString& text) {
 }
 
 void TfrmChat::LoadRoom() {
-    try {
-        RoomState_ = Api_.Chat(Token_, 0);
-    } catch (const std::exception& e) {
-        // With messages on screen a failed refresh changes nothing; the next tick tries again.
-        if (RoomState_.Messages.empty()) ShowError(QString::fromUtf8(e.what()));
-        return;
-    }
-    Render();
+    if (Calls_->Busy()) return;  // the last refresh (or a send) is still out
+    Calls_->Run([token = Token_](const TTovikApi& api) { return api.Chat(token, 0); },
+                [this](TChatRoom room) {
+                    RoomState_ = std::move(room);
+                    Render();
+                },
+                [this](const std::exception& error) { ShowLoadFailure(error); });
+}
+
+// With messages on screen a failed refresh changes nothing; the next tick tries again.
+void TfrmChat::ShowLoadFailure(const std::exception& error) {
+    if (RoomState_.Messages.empty()) ShowError(QString::fromUtf8(error.what()));
 }
 
 void TfrmChat::Render() {
@@ -175,26 +191,25 @@ void TfrmChat::AllowPosting(bool allowed) {
 }
 
 void TfrmChat::SendClick() {
-    const QString text = TrimControls(MessageEdit->text());
-    if (text.isEmpty()) return;
-    try {
-        RoomState_ = Api_.Say(Token_, ToUtf8(text), 0);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return;
-    }
-    MessageEdit->clear();
-    Render();
+    const QString typed = MessageEdit->text();
+    const QString text = TrimControls(typed);
+    if (text.isEmpty() || !SendButton->isEnabled()) return;
+    SendButton->setEnabled(false);  // one message goes once
+    Calls_->Run([token = Token_, body = ToUtf8(text)](const TTovikApi& api) { return api.Say(token, body, 0); },
+                [this, typed](TChatRoom room) {
+                    RoomState_ = std::move(room);
+                    if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
+                    Render();
+                },
+                [this](const std::exception& error) {
+                    SendButton->setEnabled(RoomState_.CanPost);
+                    ShowError(QString::fromUtf8(error.what()));
+                });
 }
 
 void TfrmChat::ToggleClick() {
-    try {
-        Api_.SetChatEnabled(Token_, !RoomState_.Open);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return;
-    }
-    LoadRoom();
+    Calls_->Run([token = Token_, open = !RoomState_.Open](const TTovikApi& api) { api.SetChatEnabled(token, open); },
+                [this] { LoadRoom(); }, [this](const std::exception& error) { ShowError(QString::fromUtf8(error.what())); });
 }
 
 }  // namespace tovik

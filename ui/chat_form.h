@@ -18,6 +18,7 @@ class QTimer;
 
 namespace tovik {
 
+class TCallRunner;
 class TMessageLog;
 class TTovikApi;
 
@@ -28,14 +29,16 @@ public:
     // when it closes.
     static void Show(QWidget* owner, const TTovikApi& api, const std::string& token, QString& draft);
 
-    // Builds the window and loads the room once (a failure shows in it).
+    // Builds the window and asks for the room (a failure shows in it).
     TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);
     ~TfrmChat() override;
 
     const TChatRoom& RoomState() const { return RoomState_; }
     QTimer* RefreshTimer() const { return RefreshTimer_; }
 
+    // Asks for the room; a tick while a call is still out is skipped.
     void LoadRoom();
+    bool Busy() const;
     void SendClick();
     void ToggleClick();
 
@@ -49,9 +52,10 @@ private:
     void RenderMessages();
     void AllowPosting(bool allowed);
     void ShowError(const QString& text);
+    void ShowLoadFailure(const std::exception& error);
 
-    const TTovikApi& Api_;
     std::string Token_;
+    TCallRunner* Calls_ = nullptr;
     TChatRoom RoomState_;
 
     QLabel* TitleLabel = nullptr;

@@ -1,9 +1,12 @@
 #include "done_form.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "busy_state.h"
+#include "call_runner.h"
 #include "prompts.h"
 #include "text_utils.h"
 #include "tovik_api.h"
@@ -32,9 +35,19 @@ void TfrmDone::Show(QWidget* owner, const TTovikApi& api, const std::string& tok
 }
 
 TfrmDone::TfrmDone(QWidget* owner, const TTovikApi& api, std::string token)
-    : QDialog(owner), Api_(api), Token_(std::move(token)) {
+    : QDialog(owner), Token_(std::move(token)), Calls_(new TCallRunner(this, api)) {
     BuildUI();
+    AttachBusyBar(*Calls_, *this, QRect(0, 0, width(), 3));
     LoadItems();
+}
+
+void TfrmDone::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) Calls_->Abandon();  // closed: what was out is dropped
+    QDialog::hideEvent(event);
+}
+
+bool TfrmDone::Busy() const {
+    return Calls_->Busy();
 }
 
 void TfrmDone::BuildUI() {
@@ -73,18 +86,30 @@ void TfrmDone::BuildUI() {
 }
 
 void TfrmDone::LoadItems() {
-    try {
-        int32_t total = 0;
-        TTodoItems items = Api_.DoneTasks(Token_, total, kLoadLimit);
-        // An answer longer than asked for shows only what was asked for.
-        if (items.size() > static_cast<size_t>(kLoadLimit)) items.resize(kLoadLimit);
-        Items_ = std::move(items);
-        Total_ = total;
-        Render();
-        ErrorLabel->hide();
-    } catch (const std::exception& e) {
-        ShowError(e);
-    }
+    struct Finished {
+        TTodoItems Items;
+        int32_t Total = 0;
+    };
+    Calls_->Run(
+        [token = Token_](const TTovikApi& api) {
+            Finished finished;
+            finished.Items = api.DoneTasks(token, finished.Total, kLoadLimit);
+            // An answer longer than asked for shows only what was asked for.
+            if (finished.Items.size() > static_cast<size_t>(kLoadLimit)) finished.Items.resize(kLoadLimit);
+            return finished;
+        },
+        [this](Finished finished) {
+            Items_ = std::move(finished.Items);
+            Total_ = finished.Total;
+            Render();
+            ErrorLabel->hide();
+        },
+        [this](const std::exception& error) { ShowError(error); });
+}
+
+void TfrmDone::ChangeItem(std::function<void(const TTovikApi&, const std::string& token)> change) {
+    Calls_->Run([change = std::move(change), token = Token_](const TTovikApi& api) { change(api, token); },
+                [this] { LoadItems(); }, [this](const std::exception& error) { ShowError(error); });
 }
 
 void TfrmDone::ShowError(const std::exception& error) {
@@ -112,25 +137,15 @@ void TfrmDone::NoteClick() {
     if (!Selected(item)) return;
     QString note = FromUtf8(item.Notes);
     if (!InputQuery(this, QStringLiteral("Note"), FromUtf8(item.Title), note)) return;
-    try {
-        Api_.UpdateTask(Token_, item.Id, std::string(), ToUtf8(note), std::string(), false);
-    } catch (const std::exception& e) {
-        ShowError(e);
-        return;
-    }
-    LoadItems();
+    ChangeItem([id = item.Id, note = ToUtf8(note)](const TTovikApi& api, const std::string& token) {
+        api.UpdateTask(token, id, std::string(), note, std::string(), false);
+    });
 }
 
 void TfrmDone::PutBackClick() {
     TTodoItem item;
     if (!Selected(item)) return;
-    try {
-        Api_.ReopenTask(Token_, item.Id);
-    } catch (const std::exception& e) {
-        ShowError(e);
-        return;
-    }
-    LoadItems();
+    ChangeItem([id = item.Id](const TTovikApi& api, const std::string& token) { api.ReopenTask(token, id); });
 }
 
 }  // namespace tovik

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -14,10 +15,12 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "accessibility.h"
-#include "busy_cursor.h"
+#include "busy_state.h"
+#include "call_runner.h"
 #include "card_filter.h"
 #include "chat_form.h"
 #include "done_form.h"
@@ -43,6 +46,14 @@ constexpr int kCardGap = 10;
 constexpr int kFilterHeight = 34;  // the filter's row, above the cards
 const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
+constexpr int kBusyBarHeight = 3;
+// Pauses between tries while the service cannot be reached; the last repeats.
+constexpr int kRetrySeconds[] = {5, 15, 60, 300};
+
+QString ClockTime(const QDateTime& at) {
+    return at.toString(QStringLiteral("HH:mm"));
+}
+
 const QString kAccountsCaption = QStringLiteral("Accounts");
 const QString kSignInCaption = QStringLiteral("Sign in");
 
@@ -74,10 +85,18 @@ TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
     : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()) {
     InstallAccessibility();
     BuildUI();
+    Calls_ = new TCallRunner(this, Api_);
+    BusyBar = AttachBusyBar(*Calls_, *this, BusyBarPlace());
+    RetryTimer_ = new QTimer(this);
+    RetryTimer_->setObjectName(QStringLiteral("RetryTimer"));
+    RetryTimer_->setSingleShot(true);
+    connect(RetryTimer_, &QTimer::timeout, this, [this] { LoadList(); });
 }
 
 TfrmMain::~TfrmMain() {
+    delete Calls_;  // nothing is delivered to a window being taken down
     ClearCards();
+    for (TItemCard* card : RetiredCards_) delete card;
 }
 
 void TfrmMain::BuildUI() {
@@ -194,6 +213,7 @@ void TfrmMain::Relayout() {
     const int listTop = kHeaderHeight + (FilterBox->isHidden() ? 0 : kFilterHeight);
     FilterBox->setGeometry(16, kHeaderHeight + 6, W - 32, 24);
     ListScroll->setGeometry(0, listTop, W, H - listTop - 84);
+    if (BusyBar) BusyBar->setGeometry(BusyBarPlace());
     EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
     PlaceUndoLink();
@@ -217,11 +237,20 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!AwayBuilt_ && CanBringBack()) BuildAwayMenu();
+    if (Offline()) LoadList();  // shown again: try at once
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // Whatever was out is dropped: nothing of it is shown or written.
+    AbandonCalls();
     QWidget::closeEvent(event);
     if (!CanBringBack()) QCoreApplication::quit();
+}
+
+
+void TfrmMain::hideEvent(QHideEvent* event) {
+    RetryTimer_->stop();
+    QWidget::hideEvent(event);
 }
 
 // A card's height does not depend on its width: a resize moves and widens
@@ -360,13 +389,22 @@ int TfrmMain::ListClientWidth() const {
 }
 
 void TfrmMain::ClearCards() {
-    // A card may be running the handler that led here; it goes once that
-    // handler has returned.
-    for (TItemCard* card : Cards_) {
-        card->hide();
-        card->deleteLater();
-    }
+    // A card may be running the handler that led here, or waiting in a
+    // prompt or menu it opened while a reload arrived; it goes once no
+    // handler can be running on it.
+    for (TItemCard* card : Cards_) card->hide();
+    RetiredCards_.insert(RetiredCards_.end(), Cards_.begin(), Cards_.end());
     Cards_.clear();
+    if (!RetiredCards_.empty()) QTimer::singleShot(0, this, &TfrmMain::ReleaseRetiredCards);
+}
+
+void TfrmMain::ReleaseRetiredCards() {
+    if (RetiredCards_.empty()) return;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(100, this, &TfrmMain::ReleaseRetiredCards);
+        return;
+    }
+    for (TItemCard* card : std::exchange(RetiredCards_, {})) delete card;
 }
 
 void TfrmMain::Say(const QString& text, bool error) {
@@ -422,10 +460,8 @@ void TfrmMain::UndoLast() {
     const bool linkHadFocus = UndoLink->hasFocus();
     Say(QString(), false);
     if (linkHadFocus) Input->setFocus(Qt::OtherFocusReason);
-    Guarded([&] {
-        SendUndo(Api_, Token(), *action);
-        LoadList();
-    });
+    Act([undo = std::move(*action)](const TTovikApi& api, const std::string& token) { SendUndo(api, token, undo); },
+        [this] { LoadList(); });
 }
 
 std::string TfrmMain::Token() const {
@@ -433,10 +469,16 @@ std::string TfrmMain::Token() const {
 }
 
 void TfrmMain::HandleApiError(const std::exception& error) {
+    Finishing_.clear();  // a finish that failed can be tried again
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
     if (api && api->IsAuthFailure()) {
+        AbandonCalls();  // nothing more goes out with the rejected token
         ForgetActiveAccount();
-        if (!Loading_) LoadList();  // a load in progress moves on by itself
+        // The account now active, if one is left, loads in its place.
+        if (Store_.HasActive())
+            LoadList();
+        else
+            LoadEnded();
         return;
     }
     Say(QString::fromUtf8(error.what()), true);
@@ -469,51 +511,71 @@ void TfrmMain::ClearShownList() {
     ShowCounts();
 }
 
-bool TfrmMain::LoadList() {
-    if (Loading_) return false;
-    bool loaded = false;
-    {
-        const QScopedValueRollback loading(Loading_, true);
-        BusyCursor busy;
-        // A rejected token forgets its account; the account now active, if
-        // one is left, loads in its place.
-        int32_t accounts = -1;
-        while (!loaded && Store_.HasActive() && Store_.Count() != accounts) {
-            accounts = Store_.Count();
-            loaded = FetchAndShow();
-        }
-    }
-    const bool signedIn = Store_.HasActive();
-    AccountsButton->setText(signedIn ? kAccountsCaption : kSignInCaption);
-    if (!signedIn) ClearShownList();
-    if (std::exchange(SignedOut_, false)) {
-        Say(kSignedOut, true);
-        // Hidden only where the Dock or tray can bring it back; elsewhere
-        // the window stays, with the message and whatever was typed.
-        if (CanBringBack()) close();
-    }
-    return loaded;
+bool TfrmMain::Busy() const {
+    return Calls_->Busy();
 }
 
-// Fetch, then show, then remember: what is on screen is always the list the
-// actions use, and a profile that could not be written says so on its own.
-bool TfrmMain::FetchAndShow() {
-    User_ = TApiUser{};
-    TApiUser user;
-    int32_t openCount = 0;
-    TTodoItems items;
-    try {
-        items = Api_.Tasks(Token(), user, openCount);
-    } catch (const std::exception& e) {
-        HandleApiError(e);
-        return false;
+QRect TfrmMain::BusyBarPlace() const {
+    return QRect(0, kHeaderHeight - kBusyBarHeight, width(), kBusyBarHeight);
+}
+
+void TfrmMain::AbandonCalls() {
+    Calls_->Abandon();
+    LoadAsked_ = false;
+    AfterLoad_.clear();
+    Finishing_.clear();
+    AddOut_ = false;
+    AddButton->setEnabled(true);
+}
+
+void TfrmMain::LoadList(std::function<void()> afterLoad) {
+    if (!Store_.HasActive()) {
+        LoadEnded();  // signed out: nothing to ask for
+        return;
     }
-    User_ = std::move(user);
-    OpenCount_ = openCount;
-    Items_ = std::move(items);
+    if (afterLoad) AfterLoad_.push_back(std::move(afterLoad));
+    if (LoadAsked_) return;
+    LoadAsked_ = true;
+    RetryTimer_->stop();
+    Calls_->Run(
+        [token = Token()](const TTovikApi& api) {
+            TCachedList list;
+            list.Items = api.Tasks(token, list.User, list.OpenCount);
+            try {
+                list.HasChat = api.Chat(token, 0).Exists;
+            } catch (const std::exception&) {
+                list.HasChat = false;  // only the Chat button goes
+            }
+            list.SavedAt = std::time(nullptr);
+            return list;
+        },
+        [this](const TCachedList& list) {
+            ShowList(list);
+            LoadAsked_ = false;  // a load asked for while this one was shown was dropped
+            for (auto& then : std::exchange(AfterLoad_, {})) then();
+            LoadEnded();
+        },
+        [this](const std::exception& error) {
+            LoadAsked_ = false;
+            AfterLoad_.clear();
+            LoadFailed(error);
+            if (!LoadAsked_) LoadEnded();
+        });
+    User_ = TApiUser{};
+}
+
+// Show, then remember: what is on screen is always the list the actions
+// use, and a profile that could not be written says so on its own.
+void TfrmMain::ShowList(const TCachedList& list) {
+    User_ = list.User;
+    OpenCount_ = list.OpenCount;
+    Items_ = list.Items;
     HasLoaded_ = true;
+    Finishing_.clear();
+    OfflineSince_ = QDateTime();
+    RetryStep_ = 0;
     ShowUser();
-    ProbeChat();
+    ChatButton->setVisible(list.HasChat);
     RenderList();
     BuildAwayMenu();
     ShowCounts();
@@ -522,7 +584,7 @@ bool TfrmMain::FetchAndShow() {
     const std::string notice = Store_.TakeNotice();  // told once, after the first good load
     if (!notice.empty()) Say(FromUtf8(notice), true);
     RememberUser();
-    return true;
+    Store_.Lists().Write(Store_.Active().Email, list);
 }
 
 void TfrmMain::RememberUser() {
@@ -533,6 +595,64 @@ void TfrmMain::RememberUser() {
                 QString::fromUtf8(e.what()),
             true);
     }
+}
+
+// After each load, good or not: the Accounts button and what a signed-out
+// window shows follow whether an account is left.
+void TfrmMain::LoadEnded() {
+    const bool signedIn = Store_.HasActive();
+    AccountsButton->setText(signedIn ? kAccountsCaption : kSignInCaption);
+    if (!signedIn) ClearShownList();
+    if (std::exchange(SignedOut_, false)) {
+        Say(kSignedOut, true);
+        // With another account left the window stays and shows its list.
+        // With none, it hides only where the Dock or tray can bring it back;
+        // elsewhere it stays, with the message and whatever was typed.
+        if (!signedIn && CanBringBack()) close();
+    }
+}
+
+bool TfrmMain::ShowCachedList() {
+    if (!Store_.HasActive()) return false;
+    TCachedList list;
+    if (!Store_.Lists().Read(Store_.Active().Email, list)) return false;
+    User_ = list.User;
+    OpenCount_ = list.OpenCount;
+    Items_ = std::move(list.Items);
+    HasLoaded_ = true;
+    ShowUser();
+    ChatButton->setVisible(list.HasChat);
+    RenderList();
+    BuildAwayMenu();
+    ShowCounts();
+    EndUndoOffer();
+    const QDateTime saved = QDateTime::fromSecsSinceEpoch(list.SavedAt);
+    WriteStatus(QStringLiteral("Updated ") + ClockTime(saved) + QStringLiteral(" - checking\u2026"), MutedColour);
+    return true;
+}
+
+void TfrmMain::LoadFailed(const std::exception& error) {
+    const auto* api = dynamic_cast<const ETovikApi*>(&error);
+    if (!api || !api->IsOffline()) {
+        HandleApiError(error);
+        return;
+    }
+    if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
+    // Out of reach with a list on screen: the user is told it may be old.
+    // Otherwise what went wrong, in the words of the failure.
+    if (HasLoaded_ && api->NeverConnected())
+        Say(QStringLiteral("Offline since ") + ClockTime(OfflineSince_) +
+                QStringLiteral(". Showing the list as it was."),
+            true);
+    else
+        Say(QString::fromUtf8(error.what()), true);
+    GoOffline();
+}
+
+void TfrmMain::GoOffline() {
+    const int step = std::min<int>(RetryStep_, static_cast<int>(std::size(kRetrySeconds)) - 1);
+    ++RetryStep_;
+    if (isVisible()) RetryTimer_->start(kRetrySeconds[step] * 1000);
 }
 
 void TfrmMain::ShowUser() {
@@ -553,14 +673,6 @@ void TfrmMain::ShowCounts() {
     if (!Away_.ShowCounts) return;
     const auto overdue = std::count_if(Items_.begin(), Items_.end(), [](const TTodoItem& item) { return item.Overdue; });
     Away_.ShowCounts(OpenCount_, static_cast<int>(overdue));
-}
-
-void TfrmMain::ProbeChat() {
-    try {
-        ChatButton->setVisible(Api_.Chat(Token(), 0).Exists);
-    } catch (const std::exception&) {
-        ChatButton->hide();
-    }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -594,22 +706,34 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::AddFromComposer() {
-    const QString text = TrimControls(Input->text());
-    if (text.isEmpty()) return;
+    const QString typed = Input->text();
+    const QString text = TrimControls(typed);
+    if (text.isEmpty() || AddOut_) return;  // one add at a time: a second Return adds nothing twice
     BeginAction();
     if (!Store_.HasActive()) {
         OpenAccounts();  // signed out: the text waits in the composer
         return;
     }
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
-    try {
-        const TTodoItem added = Api_.AddTask(Token(), ToUtf8(text), ToUtf8(due));
-        Input->clear();
-        ClearPendingDue();
-        if (LoadList()) ScrollToItem(added.Id);
-    } catch (const std::exception& e) {
-        HandleApiError(e);
-    }
+    AddOut_ = true;
+    AddButton->setEnabled(false);
+    Calls_->Run(
+        [token = Token(), title = ToUtf8(text), when = ToUtf8(due)](const TTovikApi& api) {
+            return api.AddTask(token, title, when).Id;
+        },
+        [this, typed, due](int32_t added) {
+            AddOut_ = false;
+            AddButton->setEnabled(true);
+            // What was typed meanwhile stays; the added text and its due go.
+            if (Input->text() == typed) Input->clear();
+            if (PendingDue_ == due) ClearPendingDue();
+            LoadList([this, added] { ScrollToItem(added); });
+        },
+        [this](const std::exception& error) {
+            AddOut_ = false;
+            AddButton->setEnabled(true);
+            HandleApiError(error);
+        });
 }
 
 void TfrmMain::ScrollToItem(int32_t id) {
@@ -652,6 +776,10 @@ void TfrmMain::PickDue() {
 void TfrmMain::OpenAccounts() {
     if (!TfrmSignIn::ManageAccounts(this, Store_, Api_)) return;
     EndUndoOffer();  // an item of the account that was active
+    AbandonCalls();  // what was out went with the other account's token
+    // The account's kept list paints first, as at start; with none kept,
+    // nothing of the last account stays on screen while its list loads.
+    if (!ShowCachedList()) ClearShownList();
     LoadList();
 }
 
@@ -721,42 +849,35 @@ const TTodoItem* TfrmMain::FindItem(int32_t id) const {
     return nullptr;
 }
 
-void TfrmMain::Guarded(const std::function<void()>& call) {
+void TfrmMain::Act(TAction call, std::function<void()> then) {
     BeginAction();
-    try {
-        call();
-    } catch (const std::exception& e) {
-        HandleApiError(e);
-    }
+    Calls_->Run([call = std::move(call), token = Token()](const TTovikApi& api) { call(api, token); }, std::move(then),
+                [this](const std::exception& error) { HandleApiError(error); });
+}
+
+// Once the list has reloaded, the status line tells what was done and offers to take it back.
+std::function<void()> TfrmMain::ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&)) {
+    if (!item) return [this] { LoadList(); };
+    return [this, undo = undoable(*item)] { LoadList([this, undo] { OfferUndo(undo); }); };
 }
 
 void TfrmMain::CompleteItem(int32_t id) {
-    const TTodoItem* item = FindItem(id);
-    std::optional<TUndoable> undo;
-    if (item) undo = TUndoable::Finished(*item);
-    Guarded([&] {
-        Api_.CompleteTask(Token(), id);
-        if (LoadList() && undo) OfferUndo(std::move(*undo));
-    });
+    // A second click on a card whose item is already being finished (a
+    // double-click) finishes nothing more.
+    if (!Finishing_.insert(id).second) return;
+    Act([id](const TTovikApi& api, const std::string& token) { api.CompleteTask(token, id); },
+        ReloadOffering(FindItem(id), &TUndoable::Finished));
 }
 
 void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
-    const TTodoItem* item = FindItem(id);
-    std::optional<TUndoable> undo;
-    if (item) undo = TUndoable::Snoozed(*item);
-    Guarded([&] {
-        Api_.SnoozeTask(Token(), id, duration);
-        if (LoadList() && undo) OfferUndo(std::move(*undo));
-    });
+    Act([id, duration](const TTovikApi& api, const std::string& token) { api.SnoozeTask(token, id, duration); },
+        ReloadOffering(FindItem(id), &TUndoable::Snoozed));
 }
 
 void TfrmMain::DeleteItem(int32_t id) {
     if (!ConfirmDelete(this, QStringLiteral("Delete this item?"), QStringLiteral("It will be gone from the list for good.")))
         return;
-    Guarded([&] {
-        Api_.DeleteTask(Token(), id);
-        LoadList();
-    });
+    Act([id](const TTovikApi& api, const std::string& token) { api.DeleteTask(token, id); }, [this] { LoadList(); });
 }
 
 void TfrmMain::EditItem(int32_t id) {
@@ -770,24 +891,27 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
     QString notes = oldNotes;
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
-    Guarded([&] {
-        Api_.UpdateTask(Token(), id, ToUtf8(TrimControls(title)), ToUtf8(notes), std::string(), false);
-        LoadList();
-    });
+    Act([id, title = ToUtf8(TrimControls(title)), notes = ToUtf8(notes)](const TTovikApi& api, const std::string& token) {
+            api.UpdateTask(token, id, title, notes, std::string(), false);
+        },
+        [this] { LoadList(); });
 }
 
 void TfrmMain::RecordProgress(TTodoItem item) {
     QString note;
     int blocks = 0;
     if (!TfrmProgress::Ask(this, FromUtf8(item.Title), note, blocks)) return;
-    Guarded([&] {
-        Api_.AddProgress(Token(), item.Id, ToUtf8(note), blocks);
-        // A failed reload (or a sign-out) keeps its own message in the status line.
-        if (!LoadList()) return;
-        Say(blocks > 0 ? QStringLiteral("Noted. It is still on the list.")
-                       : QStringLiteral("Noted work on it. It is still on the list."),
-            false);
-    });
+    Act([id = item.Id, note = ToUtf8(note), blocks](const TTovikApi& api, const std::string& token) {
+            api.AddProgress(token, id, note, blocks);
+        },
+        [this, blocks] {
+            // Written after the reload; a failed reload (or a sign-out) keeps its own message.
+            LoadList([this, blocks] {
+                Say(blocks > 0 ? QStringLiteral("Noted. It is still on the list.")
+                               : QStringLiteral("Noted work on it. It is still on the list."),
+                    false);
+            });
+        });
 }
 
 void TfrmMain::CopyItem(int32_t id) {
@@ -798,10 +922,12 @@ void TfrmMain::CopyItem(int32_t id) {
     QString message;
     if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
         message.clear();
-    Guarded([&] {
-        Api_.CopyTask(Token(), id, ToUtf8(address), ToUtf8(message));
-        Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
-    });
+    Act([id, to = ToUtf8(address), message = ToUtf8(message)](const TTovikApi& api, const std::string& token) {
+            api.CopyTask(token, id, to, message);
+        },
+        [this, address] {
+            Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
+        });
 }
 
 void TfrmMain::CalendarItem(int32_t id) {

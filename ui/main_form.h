@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,15 +19,19 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 
 namespace tovik {
 
 class TAccountStore;
 class TTovikApi;
+class TCallRunner;
 class TItemCard;
 struct TCardActions;
+struct TCachedList;
 
 class TfrmMain : public QWidget {
 public:
@@ -33,9 +39,18 @@ public:
     TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api);
     ~TfrmMain() override;
 
-    // Loads the open list; failures show in the status line. True when the
-    // list was loaded (a load asked for during another is dropped: false).
-    bool LoadList();
+    // Asks the service for the open list; the window shows it when it comes,
+    // and failures show in the status line. A load asked for while one is
+    // out is dropped; `afterLoad` then runs after that one, when it succeeds.
+    void LoadList(std::function<void()> afterLoad = {});
+    // Shows the active account's last good list, kept from an earlier run,
+    // marked as not yet current. False when there is none.
+    bool ShowCachedList();
+    // A service call is out or waiting; the window shows it.
+    bool Busy() const;
+    // The service could not be reached; the window retries by itself.
+    bool Offline() const { return OfflineSince_.isValid(); }
+    QTimer* RetryTimer() const { return RetryTimer_; }
     void Say(const QString& text, bool error);
     // Makes one card per item of the last load, in the service's order.
     void RenderList();
@@ -85,8 +100,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -101,14 +117,18 @@ private:
     bool MoveBetweenCards(int key);
     int FocusedCardIndex() const;
     void ClearCards();
+    void ReleaseRetiredCards();
     void HandleApiError(const std::exception& error);
+    void ShowList(const TCachedList& list);
+    void LoadFailed(const std::exception& error);
+    void LoadEnded();
+    void GoOffline();
+    QRect BusyBarPlace() const;
+    void AbandonCalls();
     void ForgetActiveAccount();
     // Empties the header and the list: nothing of a forgotten account stays.
     void ClearShownList();
-    // One fetch of the active account's list; true when it was shown.
-    bool FetchAndShow();
     void RememberUser();
-    void ProbeChat();
     void ShowUser();
     void ElideHeader();
     void ScrollToItem(int32_t id);
@@ -128,16 +148,29 @@ private:
     bool CanBringBack() const { return Away_.CanBringBack && Away_.CanBringBack(); }
     std::shared_ptr<const TCardActions> MakeCardActions();
     const TTodoItem* FindItem(int32_t id) const;
-    // Runs one service call (and what follows it); any failure goes to HandleApiError.
-    void Guarded(const std::function<void()>& call);
+    // Runs one service call with the active account's token off the window's
+    // thread, then `then` on it; any failure goes to HandleApiError.
+    using TAction = std::function<void(const TTovikApi&, const std::string& token)>;
+    void Act(TAction call, std::function<void()> then);
+    // What follows a finish or a snooze of `item`: the reload, then the
+    // message that offers to take it back (none for an item not on the list).
+    std::function<void()> ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&));
 
     TAccountStore& Store_;
     const TTovikApi& Api_;
     TApiUser User_;
     TTodoItems Items_;
     int32_t OpenCount_ = 0;
-    bool Loading_ = false;
+    TCallRunner* Calls_ = nullptr;
+    bool LoadAsked_ = false;  // a load is out or waiting its turn
+    std::vector<std::function<void()>> AfterLoad_;
+    bool AddOut_ = false;
+    std::set<int32_t> Finishing_;  // items whose completion is out, until the next list     // the composer's item is being added
+    QDateTime OfflineSince_;  // invalid while the service answers
+    int RetryStep_ = 0;
+    QTimer* RetryTimer_ = nullptr;
     std::vector<TItemCard*> Cards_;
+    std::vector<TItemCard*> RetiredCards_;  // hidden, deleted once no handler can run on them
     int CurrentCard_ = 0;  // the card the keyboard reaches from the composer
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
@@ -170,6 +203,7 @@ private:
     QLabel* StatusLabel = nullptr;
     QPushButton* UndoLink = nullptr;
     QLineEdit* FilterBox = nullptr;
+    QProgressBar* BusyBar = nullptr;
 };
 
 }  // namespace tovik

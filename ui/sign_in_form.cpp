@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "busy_cursor.h"
+#include "busy_state.h"
+#include "call_runner.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 #include "tovik_store.h"
@@ -58,8 +59,9 @@ bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTov
 }
 
 TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api)
-    : QDialog(owner), Store_(store), Api_(api) {
+    : QDialog(owner), Store_(store), Calls_(new TCallRunner(this, api)) {
     BuildUI();
+    AttachBusyBar(*Calls_, *this, QRect(0, 0, kWidth, 3));
     RefreshAccounts();
     const std::string notice = Store_.TakeNotice();
     if (!notice.empty()) Say(FromUtf8(notice), true);
@@ -206,45 +208,84 @@ void TfrmSignIn::EnterCodeStep() {
     SecondEdit->setFocus();
 }
 
+void TfrmSignIn::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        Calls_->Abandon();  // closed: what was out is dropped
+        PrimaryButton->setEnabled(true);
+    }
+    QDialog::hideEvent(event);
+}
+
+bool TfrmSignIn::Busy() const {
+    return Calls_->Busy();
+}
+
 void TfrmSignIn::PrimaryClick() {
     const QString address = EmailEdit->text().trimmed().toLower();
     if (!address.contains(QLatin1Char('@'))) {
         Say(QStringLiteral("That does not look like an email address."), true);
         return;
     }
-    {
-        BusyCursor busy;
-        try {
-            if (!CodeSent_ && !PasswordMode_) {
-                Api_.RequestCode(ToUtf8(address));
-                EnterCodeStep();
-                Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
-            } else {
-                TApiUser user;
-                const std::string token = CodeSent_ ? Api_.VerifyCode(ToUtf8(address), ToUtf8(SecondEdit->text().trimmed()), user)
-                                                    : Api_.SignIn(ToUtf8(address), ToUtf8(SecondEdit->text()), user);
-                Remember(token, user);
-                AccountChosen_ = true;
-                accept();
-            }
-        } catch (const ETovikApi& e) {
-            if (e.NeedsVerification()) {
-                PasswordMode_ = false;
-                try {
-                    Api_.RequestCode(ToUtf8(address));
-                } catch (const std::exception&) {
-                    // The user can ask for another code from the code step.
-                }
-                EnterCodeStep();
-                Say(QString::fromUtf8(e.what()), false);
-            } else {
-                Say(QString::fromUtf8(e.what()), true);
-            }
-        } catch (const std::exception& e) {
-            Say(QString::fromUtf8(e.what()), true);
-        }
+    if (Calls_->Busy()) return;  // the code or the sign-in asked for is still out
+    PrimaryButton->setEnabled(false);
+    auto failed = [this, address](const std::exception& error) {
+        PrimaryButton->setEnabled(true);
+        SignInFailed(error, address);
+    };
+    if (!CodeSent_ && !PasswordMode_) {
+        Calls_->Run([email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); },
+                    [this, address] {
+                        PrimaryButton->setEnabled(true);
+                        EnterCodeStep();
+                        Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
+                        RefreshAccounts();
+                    },
+                    failed);
+        return;
     }
+    struct Session {
+        std::string Token;
+        TApiUser User;
+    };
+    Calls_->Run(
+        [email = ToUtf8(address), code = ToUtf8(SecondEdit->text().trimmed()), password = ToUtf8(SecondEdit->text()),
+         withCode = CodeSent_](const TTovikApi& api) {
+            Session session;
+            session.Token = withCode ? api.VerifyCode(email, code, session.User) : api.SignIn(email, password, session.User);
+            return session;
+        },
+        [this](Session session) {
+            PrimaryButton->setEnabled(true);
+            SignedIn(session.Token, session.User);
+        },
+        failed);
+}
+
+void TfrmSignIn::SignedIn(const std::string& token, const TApiUser& user) {
+    Remember(token, user);
+    AccountChosen_ = true;
     RefreshAccounts();
+    accept();
+}
+
+void TfrmSignIn::SignInFailed(const std::exception& error, const QString& address) {
+    const auto* api = dynamic_cast<const ETovikApi*>(&error);
+    if (!api || !api->NeedsVerification()) {
+        Say(QString::fromUtf8(error.what()), true);
+        RefreshAccounts();
+        return;
+    }
+    // A password that needs the address verified first: a code is on its way.
+    PasswordMode_ = false;
+    const QString message = QString::fromUtf8(error.what());
+    auto codeStep = [this, message] {
+        EnterCodeStep();
+        Say(message, false);
+        RefreshAccounts();
+    };
+    // A code that could not be asked for can be asked for again from the code step.
+    Calls_->Run([email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); }, codeStep,
+                [codeStep](const std::exception&) { codeStep(); });
 }
 
 // Signed in whatever happens to the file: a failed write is told once the
@@ -276,11 +317,9 @@ void TfrmSignIn::UseAccountClick() {
 void TfrmSignIn::RemoveAccountClick() {
     const int row = AccountList->currentRow();
     if (row < 0 || AccountList->selectedItems().isEmpty()) return;
-    try {
-        Api_.SignOut(Store_.Account(row).Token);
-    } catch (const std::exception&) {
-        // Signed out on this machine all the same.
-    }
+    const std::string token = Store_.Account(row).Token;
+    // Signed out on this machine at once, whatever the service says; the
+    // service is told after, while the window is open.
     try {
         Store_.Forget(row);
     } catch (const std::exception& e) {
@@ -290,6 +329,7 @@ void TfrmSignIn::RemoveAccountClick() {
     }
     RefreshAccounts();
     Say(QStringLiteral("Signed out on this PC."), false);
+    Calls_->Run([token](const TTovikApi& api) { api.SignOut(token); }, [] {}, [](const std::exception&) {});
 }
 
 }  // namespace tovik

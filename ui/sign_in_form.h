@@ -11,6 +11,7 @@
 namespace tovik {
 
 class TAccountStore;
+class TCallRunner;
 class TTovikApi;
 }  // namespace tovik
 
@@ -31,11 +32,13 @@ public:
     TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api);
 
     bool AccountChosen() const { return AccountChosen_; }
+    bool Busy() const;
 
     void Say(const QString& text, bool error);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildUI();
@@ -44,6 +47,8 @@ private:
     void EnterCodeStep();
 
     void Remember(const std::string& token, const TApiUser& user);
+    void SignInFailed(const std::exception& error, const QString& address);
+    void SignedIn(const std::string& token, const TApiUser& user);
 
     void PrimaryClick();
     void SwitchModeClick();
@@ -51,7 +56,7 @@ private:
     void RemoveAccountClick();
 
     TAccountStore& Store_;
-    const TTovikApi& Api_;
+    TCallRunner* Calls_ = nullptr;
     bool AccountChosen_ = false;
     bool PasswordMode_ = false;
     bool CodeSent_ = false;

@@ -1,0 +1,27 @@
+#include "busy_state.h"
+
+#include <QProgressBar>
+
+#include "call_runner.h"
+#include "widget_factory.h"
+
+namespace tovik {
+
+QProgressBar* AttachBusyBar(TCallRunner& calls, QWidget& window, const QRect& at) {
+    auto* bar = MakeChild<QProgressBar>(&window, "BusyBar");
+    bar->setRange(0, 0);  // moves for as long as it shows
+    bar->setTextVisible(false);
+    bar->setAccessibleName(QStringLiteral("Talking to Tovik"));
+    bar->setGeometry(at);
+    bar->hide();
+    calls.OnBusyChanged([bar, &window](bool busy) {
+        bar->setVisible(busy);
+        if (busy)
+            window.setCursor(Qt::BusyCursor);
+        else
+            window.unsetCursor();
+    });
+    return bar;
+}
+
+}  // namespace tovik
