@@ -3,17 +3,24 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 
+#include "command_desk.h"
+#include "command_line.h"
+#include "hand_over.h"
 #include "main_form.h"
+#include "reminder_set.h"
 #include "sign_in_form.h"
+#include "single_instance.h"
 #include "tovik_api.h"
 #include "tovik_dock.h"
 #include "tovik_keychain_protector.h"
@@ -89,10 +96,19 @@ private:
     bool Ready_ = false;
 };
 
-int Run(const std::string& baseUrl) {
+int Run(const std::string& baseUrl, const TCommandLine& line) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
     TTovikApi api(baseUrl);
+    TCommandDesk desk;
+    TInstanceServer server([&desk](const TInstanceCommand& command, TInstanceServer::TAnswer answer) {
+        desk.Handle(command, std::move(answer));
+    });
+    if (server.Listen() == TInstanceServer::TOutcome::AnotherRuns) {
+        // Another start got there first: it gets this start's request.
+        SendToInstance({line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}});
+        return 0;
+    }
     if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api)) return 0;
 
     TfrmMain list(nullptr, store, api);
@@ -104,10 +120,20 @@ int Run(const std::string& baseUrl) {
                       &DockAvailable, &ShowDockCounts});
     // The last list known paints at once; the service's answer replaces it.
     list.ShowCachedList();
+    TReminderSet reminders(list, QDBusConnection::sessionBus());
     list.LoadList();
-    PlaceOnScreen(list);
-    list.show();
+    // In the tray only where there is one to come back from; the icon is
+    // there from the start, whatever the first load brings.
+    const bool stayHidden = (line.Hidden || line.QuickAdd) && DockAvailable();
+    if (stayHidden) list.BuildAwayMenu();
+    if (!stayHidden) {
+        PlaceOnScreen(list);
+        list.show();
+    }
+    desk.Attach(list);
+    if (line.QuickAdd) desk.OpenQuickAdd();
     const int status = QApplication::exec();
+    desk.Detach();
     RemoveDockMenu();  // its actions reach the list window
     // The list window goes with this scope and abandons its calls; the
     // application object waits only for those to unwind.
@@ -117,6 +143,12 @@ int Run(const std::string& baseUrl) {
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::string& baseUrl) {
+    QCoreApplication::setApplicationName(QStringLiteral("TovikTodo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOVIK_VERSION));
+    TCommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(ArgumentsOf(argc, argv), line)) return *status;
+    if (const std::optional<int> status = HandOver(argc, argv, line)) return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
@@ -127,7 +159,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     RegisterFontSubstitutions();
     QFontMetrics(WindowFont()).height();  // loads the font database now
     try {
-        return Run(baseUrl);
+        return Run(baseUrl, line);
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("TovikTodo"),
                         QStringLiteral("TovikTodo cannot go on:\n") + QString::fromUtf8(e.what()));

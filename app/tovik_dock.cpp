@@ -30,6 +30,7 @@ struct DockState {
     QPointer<QSystemTrayIcon> Tray;
     int Open = -1;  // -1 until a list was counted
     int Overdue = 0;
+    QList<QPointer<QAction>> Extras;
 };
 
 DockState& State() {
@@ -68,6 +69,9 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
         if (!state.Actions[slot]) continue;
         menu->addAction(QString::fromUtf16(titles[slot]), [slot] { Run(static_cast<Slot>(slot)); });
     }
+    if (!state.Extras.isEmpty()) menu->addSeparator();
+    for (QAction* extra : state.Extras)
+        if (extra) menu->addAction(extra);
 #ifdef Q_OS_MACOS
     menu->setAsDockMenu();
 #else
@@ -93,6 +97,11 @@ void ShowDockCounts(int open, int overdue) {
     state.Tray->setIcon(BadgedIcon(ApplicationIcon(), overdue));
     state.Tray->setToolTip(CountsToolTip(open, overdue));
 #endif
+}
+
+void SetDockExtras(const QList<QAction*>& extras) {
+    State().Extras.clear();
+    for (QAction* extra : extras) State().Extras << extra;
 }
 
 void RemoveDockMenu() {

@@ -4,6 +4,9 @@
 
 #include "away_menu.h"
 
+#include <QList>
+
+class QAction;
 class QIcon;
 class QMenu;
 class QSystemTrayIcon;
@@ -20,6 +23,10 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
 // tile's badge where the toolkit offers one, and both counts in the
 // tray's tooltip. Kept for a tray icon made later.
 void ShowDockCounts(int open, int overdue);
+
+// Entries of the program's own (checkable choices) that follow the four
+// actions in every menu installed from now on; the caller keeps them alive.
+void SetDockExtras(const QList<QAction*>& extras);
 
 // Removes the menu and the tray icon and forgets the actions; call it
 // before the windows the actions reach go.

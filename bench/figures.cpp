@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -175,9 +177,82 @@ size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
+// ---- P4, P2b: a list window over a fake service answering `items` items
+
+std::string TasksAnswer(int items) {
+    std::string tasks;
+    for (int i = 0; i < items; ++i)
+        tasks += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i + 1) +
+                 R"(,"ref":7,"title":"Item with a title","due_label":"Fri 9:00","urgent":true})";
+    return R"({"tasks":[)" + tasks + "]}";
+}
+
+struct ListWindowAt {
+    int Items;
+    test::FakeService Fake;
+    std::unique_ptr<TAccountStore> Store;
+    std::unique_ptr<TTovikApi> Api;
+    std::unique_ptr<TfrmMain> Window;
+
+    ListWindowAt(int items, const TApiUser& user) : Items(items) {
+        Fake.Route("GET", "/api/v1/tasks", test::ScriptedReply::Json(200, TasksAnswer(items)));
+        std::string homePattern = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
+        ::setenv("HOME", ::mkdtemp(homePattern.data()), 1);
+        TProtector::Key key{};
+        Store = std::make_unique<TAccountStore>(std::make_shared<TFixedKeyProtector>(key));
+        Store->Add("tok", user);
+        Api = std::make_unique<TTovikApi>(Fake.BaseUrl());
+        Window = std::make_unique<TfrmMain>(nullptr, *Store, *Api);
+        Window->show();
+        ReloadUntilPainted();
+    }
+    void WaitIdle() {
+        while (Window->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    void ReloadUntilPainted() {
+        Window->LoadList();
+        WaitIdle();
+        Window->repaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void RenderUntilPainted() {
+        Window->RenderList();
+        Window->repaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+long PeakKbOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Runs this program again to show `items` items once and report its peak.
+double PeakKbShowing(int items) {
+    test::ChildProcess child({"/proc/self/exe", "--peak-showing", std::to_string(items)}, {"QT_QPA_PLATFORM=offscreen"});
+    const auto line = child.WaitForLine("peak ");
+    child.WaitForExit(std::chrono::seconds(30));
+    return line ? std::stod(line->substr(line->find("peak ") + 5)) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--peak-showing") {
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        RegisterFontSubstitutions();
+        TApiUser user;
+        user.Id = 1;
+        user.Email = "bench@example.com";
+        ListWindowAt window(std::atoi(argv[2]), user);
+        std::printf("peak %ld\n", PeakKbOfThisProcess());
+        std::fflush(stdout);
+        return 0;
+    }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     std::vector<char*> qtArgs = {argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};
     int qtArgc = static_cast<int>(qtArgs.size());
@@ -215,10 +290,11 @@ int main(int argc, char** argv) {
     Row("P1 exec to first paint, 100 items, no cache (ms)", appTime, bareTime, "<= 1.3x", RatioAtMost(1.3));
     Row("P1c exec to first paint, 100 items kept (ms)", keptTime, bareTime, "<= 1.2x", RatioAtMost(1.2));
     Row("P2a peak RSS, 10 items (KB)", app10Rss, bareRss, "<= 1.3x", RatioAtMost(1.3));
-    Sample perItem, zero;
-    for (size_t i = 0; i < app10Rss.values.size(); ++i) perItem.Add((app1000Rss.values[i] - app10Rss.values[i]) / 990);
-    zero.Add(1);
-    Row("P2b extra RSS per item, 1000 vs 10 (KB)", perItem, zero, "<= 1 KB", AtMost(1.0));
+    Sample perItemAtStart, one;
+    for (size_t i = 0; i < app10Rss.values.size(); ++i)
+        perItemAtStart.Add((app1000Rss.values[i] - app10Rss.values[i]) / 990);
+    one.Add(1);
+    Row("P2 at first paint, per item, 1000 vs 10 (KB)", perItemAtStart, one, "(for comparison)", nullptr);
 
     // P3: one list load, the client against raw libcurl on one connection.
     TTovikApi api(service.Base);
@@ -271,51 +347,31 @@ int main(int argc, char** argv) {
     none.Add(0);
     Row("P5 new TCP connections in 50 more calls", connections, none, "0 (one for all)", AtMost(0));
 
-    // P4: rendering the list against as many bare child widgets.
-    for (int items : {10, 100, 1000, 5000}) {
-        test::FakeService fake;
-        std::string tasks;
-        for (int i = 0; i < items; ++i)
-            tasks += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i + 1) +
-                     R"(,"ref":7,"title":"Item with a title","due_label":"Fri 9:00","urgent":true})";
-        fake.Route("GET", "/api/v1/tasks", test::ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
-        std::string homePattern = (std::filesystem::temp_directory_path() / "tovik-bench-XXXXXX").string();
-        ::setenv("HOME", ::mkdtemp(homePattern.data()), 1);
-        TProtector::Key key{};
-        TAccountStore store(std::make_shared<TFixedKeyProtector>(key));
-        store.Add("tok", user10);
-        TTovikApi fakeApi(fake.BaseUrl());
-        TfrmMain window(nullptr, store, fakeApi);
-        window.show();
-        window.LoadList();
-        QScrollArea bareScroll;
-        auto* content = new QWidget;
-        bareScroll.setWidget(content);
-        bareScroll.resize(460, 550);
-        bareScroll.show();
-        Sample render, bare;
-        for (int i = 0; i < rounds; ++i) {
-            render.Add(Microseconds([&] {
-                window.RenderList();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }));
-            bare.Add(Microseconds([&] {
-                std::vector<QWidget*> children;
-                children.reserve(items);
-                for (int c = 0; c < items; ++c) {
-                    auto* child = new QWidget(content);
-                    child->setGeometry(16, 8 + 68 * c, 424, 58);
-                    child->show();
-                    children.push_back(child);
-                }
-                for (QWidget* child : children) child->deleteLater();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }));
+    // P4: a reload until the list is painted, for a long list against 10
+    // items: the call (fake service, worker thread), showing the list, the
+    // kept copy's write, and a paint of the window.
+    std::map<int, Sample> reload, render;
+    std::vector<std::unique_ptr<ListWindowAt>> windows;
+    for (int items : {10, 1000, 10000}) windows.push_back(std::make_unique<ListWindowAt>(items, user10));
+    for (int i = 0; i < rounds; ++i)
+        for (auto& window : windows) {
+            reload[window->Items].Add(Microseconds([&] { window->ReloadUntilPainted(); }));
+            render[window->Items].Add(Microseconds([&] { window->RenderUntilPainted(); }));
         }
-        const std::string name = "P4 RenderList, " + std::to_string(items) + " cards (us)";
-        Row(name, render, bare, items == 1000 ? "<= 1.5x, < 16667 us" : "<= 1.5x",
-            [items](double ours, double floor) { return ours <= 1.5 * floor && (items != 1000 || ours < 16667); });
-    }
+    Row("P4 reload until painted, 1000 vs 10 items (us)", reload[1000], reload[10], "<= 1.5x, < 16667 us",
+        [](double ours, double floor) { return ours <= 1.5 * floor && ours < 16667; });
+    Row("P4b reload until painted, 10000 vs 10 items (us)", reload[10000], reload[10], "<= 3x", RatioAtMost(3));
+    Row("P4 of which: cards and paint, 1000 vs 10 (us)", render[1000], render[10], "(for comparison)", nullptr);
+    Row("P4b of which: cards and paint, 10000 vs 10 (us)", render[10000], render[10], "(for comparison)", nullptr);
+    windows.clear();
+
+    // P2b: peak memory of a process whose window shows 10,000 items, against
+    // one showing 10, per item.
+    Sample perItem, zero;
+    for (int i = 0; i < rounds; ++i)
+        perItem.Add((PeakKbShowing(10000) - PeakKbShowing(10)) / 9990);
+    zero.Add(1);
+    Row("P2b extra peak RSS per item, 10000 vs 10 (KB)", perItem, zero, "<= 1 KB", AtMost(1.0));
 
     // P6: reading a 1,000-item answer, against parsing alone.
     std::string answer;

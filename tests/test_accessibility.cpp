@@ -160,6 +160,55 @@ TEST_F(KeyboardList, AScreenReaderSeesTheCardsAsAListOfItems) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Get<QWidget>("Input"))->text(QAccessible::Name), "New item");
 }
 
+// A long list has cards only near the view; a screen reader still hears
+// every item, and the keyboard reaches every one.
+TEST_F(ListWindow, AScreenReaderListsEveryItemOfAThousand) {
+    constexpr int kItems = 1000;
+    std::string tasks;
+    for (int i = 1; i <= kItems; ++i)
+        tasks += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"ref":)" + std::to_string(i) +
+                 R"(,"title":"item )" + std::to_string(i) + R"("})";
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
+    Window().show();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    Load();
+    EXPECT_LT(Window().Cards().size(), 40u) << "cards only for the rows near the view";
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Get<QWidget>("ListContent"));
+    ASSERT_EQ(list->childCount(), kItems);
+    EXPECT_EQ(list->text(QAccessible::Description), "1000 items");
+    for (int i = 0; i < kItems; ++i) {
+        QAccessibleInterface* item = list->child(i);
+        ASSERT_NE(item, nullptr) << i;
+        ASSERT_TRUE(item->isValid()) << i;
+        EXPECT_EQ(item->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("item %1").arg(i + 1)) << i;
+        EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("number %1").arg(i + 1)) << i;
+        EXPECT_EQ(item->parent(), list) << i;
+        EXPECT_EQ(list->indexOfChild(item), i) << i;
+    }
+
+    // The last item, far below the view, acts like any card.
+    Service.ClearRequests();
+    list->child(kItems - 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    Settle();
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/1000/complete"), 1u);
+
+    Get<QLineEdit>("Input")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    auto* focused = dynamic_cast<TItemCard*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Item().Id, kItems) << "End reaches the last item";
+    EXPECT_EQ(list->indexOfChild(QAccessible::queryAccessibleInterface(focused)), kItems - 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    focused = dynamic_cast<TItemCard*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->Item().Id, 1);
+    EXPECT_LT(Window().Cards().size(), 40u) << "scrolling hands the cards on";
+}
+
 TEST(EffortBlocks, AreCheckBoxesNamedByTheirHint) {
     TfrmProgress dialog(nullptr, "t");
     dialog.show();

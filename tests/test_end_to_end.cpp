@@ -13,12 +13,20 @@
 #include <stdexcept>
 #include <thread>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 
 #include "child_process.h"
 #include "devserver_fixture.h"
@@ -157,9 +165,9 @@ TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
     const std::string window = AwaitWindow(app);
     ASSERT_FALSE(window.empty()) << "the list window did not appear";
-    // The first load wrote the profile back, sealed: the list came from the service.
+    // The first load writes the profile back, sealed: the list came from the service.
+    EXPECT_TRUE(WaitUntil([&] { return demo.Home.ReadAccounts().starts_with("TVK1"); }));
     const std::string sealed = demo.Home.ReadAccounts();
-    EXPECT_EQ(sealed.substr(0, 4), "TVK1");
     EXPECT_EQ(sealed.find(demo.Token), std::string::npos);
     Screenshot(window, "end-to-end-start");
 
@@ -501,16 +509,30 @@ void QuitFromTray(const std::string& icon) {
 class SmallDisplay {
 public:
     SmallDisplay()
-        : Server_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}) {
+        : Number_(FreeDisplayNumber()),
+          Server_({"/usr/bin/Xvfb", ":" + Number_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}) {
         const char* old = std::getenv("DISPLAY");
         if (old) Old_ = old;
-        if (const auto number = Server_.WaitForLine("")) ::setenv("DISPLAY", (":" + *number).c_str(), 1);
+        if (WaitUntil([&] { return std::filesystem::exists(SocketOf(Number_)); }))
+            ::setenv("DISPLAY", (":" + Number_).c_str(), 1);
     }
     ~SmallDisplay() { ::setenv("DISPLAY", Old_.c_str(), 1); }
     SmallDisplay(const SmallDisplay&) = delete;
     SmallDisplay& operator=(const SmallDisplay&) = delete;
 
 private:
+    static std::string SocketOf(const std::string& number) { return "/tmp/.X11-unix/X" + number; }
+    // Where Xvfb cannot make its lock files, two servers can land on one
+    // display number and the later takes over the earlier's socket: this
+    // one takes a number whose socket does not exist yet, above those of
+    // the test session's own display.
+    static std::string FreeDisplayNumber() {
+        for (int n = 100 + ::getpid() % 100; n < 400; ++n)
+            if (!std::filesystem::exists(SocketOf(std::to_string(n)))) return std::to_string(n);
+        throw std::runtime_error("no free X display number");
+    }
+
+    std::string Number_;
     ChildProcess Server_;
     std::string Old_;
 };
@@ -785,4 +807,196 @@ TEST(EndToEnd, TheNotePromptForALongTitleFitsASmallScreen) {
         Keys({"Escape"});
         EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Note").empty(); }));
     }
+}
+
+namespace {
+
+// The running program's socket, where the program puts it for `home`.
+std::string InstanceSocket(const std::string& home) {
+    const QByteArray key =
+        QCryptographicHash::hash(QByteArray::fromStdString(home), QCryptographicHash::Sha256).toHex().left(16);
+    return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/TovikTodo-" + key.toStdString();
+}
+
+// True when a process of another user (nobody) is refused at the socket.
+bool RefusedToAnotherUser(const std::string& socketPath) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+size_t ItemsTitled(const TTovikApi& api, const std::string& token, const std::string& title) {
+    TApiUser user;
+    int32_t count = 0;
+    size_t n = 0;
+    for (const auto& item : api.Tasks(token, user, count)) n += item.Title == title;
+    return n;
+}
+
+// The visible list window of any program (one started by another start, say), and its process.
+pid_t ListWindowProcess() {
+    std::string window;
+    WaitUntil([&] {
+        std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", "^TovikTodo$"}));
+        return static_cast<bool>(std::getline(ids, window));
+    });
+    if (window.empty()) return 0;
+    return static_cast<pid_t>(std::stol(Xdo({"getwindowpid", window})));
+}
+
+}  // namespace
+
+TEST(EndToEnd, ASecondStartRaisesTheFirstAndEndsOnlyItsUserReachesTheSocket) {
+    NEEDS_DISPLAY();
+    TrayHost tray;
+    ASSERT_TRUE(tray.Ready()) << "no tray host";
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH, "--hidden"}, demo.Environment());
+    ASSERT_FALSE(AwaitWindow(app, true).empty()) << "no tray icon";
+    EXPECT_TRUE(VisibleWindowOf(app).empty()) << "--hidden starts in the tray";
+
+    ChildProcess second({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    EXPECT_EQ(second.WaitForExit(20s), 0);
+    const std::string window = AwaitWindow(app);
+    EXPECT_FALSE(window.empty()) << "the second start did not bring the first one's window";
+    EXPECT_TRUE(app.Running());
+    Screenshot("root", "second-start-raised");
+
+    // The socket sits in a folder of this user's alone, is this user's alone,
+    // and a process of another user is refused.
+    const std::string socketPath = InstanceSocket(demo.Home.Path());
+    struct stat folder {};
+    struct stat socketFile {};
+    ASSERT_EQ(::lstat(std::getenv("XDG_RUNTIME_DIR"), &folder), 0);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_mode & 077, 0u) << "the socket's folder is open to others";
+    ASSERT_EQ(::lstat(socketPath.c_str(), &socketFile), 0) << socketPath;
+    EXPECT_TRUE(S_ISSOCK(socketFile.st_mode));
+    EXPECT_EQ(socketFile.st_mode & 077, 0u) << "the socket is open to others";
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(RefusedToAnotherUser(socketPath)) << "another user reached the socket";
+    }
+
+    // A start at login while it runs changes nothing.
+    ChildProcess atLogin({TOVIK_E2E_CLIENT_PATH, "--hidden"}, demo.Environment());
+    EXPECT_EQ(atLogin.WaitForExit(20s), 0);
+    EXPECT_TRUE(app.Running());
+}
+
+TEST(EndToEnd, AddFromTheCommandLineWithAndWithoutARunningProgram) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    // No program runs: the command starts one and adds through it.
+    ChildProcess first({TOVIK_E2E_CLIENT_PATH, "--add", "call the dentist", "--due", "tomorrow 9am"},
+                       demo.Environment());
+    const std::string printed = first.OutputToEnd(90s);
+    EXPECT_EQ(first.WaitForExit(5s), 0) << printed;
+    EXPECT_NE(printed.find("Added #"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\"call the dentist\", due "), std::string::npos) << printed;
+    EXPECT_EQ(ItemsTitled(demo.Api, demo.Token, "call the dentist"), 1u);
+
+    const pid_t started = ListWindowProcess();  // without a tray, it shows its window
+    ASSERT_GT(started, 0) << "no program was started";
+    struct Ender {
+        pid_t pid;
+        ~Ender() { ::kill(pid, SIGTERM); }
+    } ender{started};
+
+    // It runs now: the next add goes through it, and so does its refusal.
+    ChildProcess second({TOVIK_E2E_CLIENT_PATH, "--add", "buy stamps"}, demo.Environment());
+    const std::string secondPrinted = second.OutputToEnd(60s);
+    EXPECT_EQ(second.WaitForExit(5s), 0) << secondPrinted;
+    EXPECT_NE(secondPrinted.find("\"buy stamps\""), std::string::npos) << secondPrinted;
+    EXPECT_EQ(ItemsTitled(demo.Api, demo.Token, "buy stamps"), 1u);
+    EXPECT_EQ(ItemsTitled(demo.Api, demo.Token, "call the dentist"), 1u);
+
+    ChildProcess refused({TOVIK_E2E_CLIENT_PATH, "--add", "fly to the moon", "--due", "someday perhaps"},
+                         demo.Environment());
+    refused.OutputToEnd(60s);
+    EXPECT_EQ(refused.WaitForExit(5s), 1) << "the service's refusal ends the command with a failure";
+    EXPECT_EQ(ItemsTitled(demo.Api, demo.Token, "fly to the moon"), 0u);
+    EXPECT_EQ(::kill(started, 0), 0) << "the program runs on";
+}
+
+TEST(EndToEnd, QuickAddTypedAndReturnAddsAndCloses) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    // With no program running, --quick-add starts it with the add window open
+    // (and, without a tray, its list window too).
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH, "--quick-add"}, demo.Environment());
+    const std::string first = AwaitDialog(app, "Add an item");
+    ASSERT_FALSE(first.empty()) << "the first start's add window did not open";
+    EXPECT_FALSE(AwaitWindow(app).empty());
+    Xdo({"windowfocus", "--sync", first});
+    Type("feed the cat");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return ItemsTitled(demo.Api, demo.Token, "feed the cat") == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Add an item").empty(); })) << "Return closes it";
+
+    // It runs now: the next --quick-add opens the window there and ends.
+    ChildProcess command({TOVIK_E2E_CLIENT_PATH, "--quick-add"}, demo.Environment());
+    EXPECT_EQ(command.WaitForExit(20s), 0);
+    const std::string quickAdd = AwaitDialog(app, "Add an item");
+    ASSERT_FALSE(quickAdd.empty()) << "the add window did not open";
+    Type("water the plants");  // the caret is in its line
+    Screenshot(quickAdd, "quick-add");
+    Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Add an item").empty(); })) << "Return closes it";
+    EXPECT_TRUE(WaitUntil([&] { return ItemsTitled(demo.Api, demo.Token, "water the plants") == 1; }));
+
+    // Escape closes it without adding.
+    ChildProcess again({TOVIK_E2E_CLIENT_PATH, "--quick-add"}, demo.Environment());
+    EXPECT_EQ(again.WaitForExit(20s), 0);
+    ASSERT_FALSE(AwaitDialog(app, "Add an item").empty());
+    Type("not this");
+    Keys({"Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return ShownDialog(app, "Add an item").empty(); })) << "Escape closes it";
+    EXPECT_EQ(ItemsTitled(demo.Api, demo.Token, "not this"), 0u);
+    EXPECT_TRUE(app.Running());
+}
+
+TEST(EndToEnd, WithoutATrayTheChoicesAreInTheHeadersMenu) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    const std::string config = demo.Home.Path() + "/.config";
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("XDG_CONFIG_HOME=" + config);
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+
+    // From the keyboard: the composer, Tab round to "Accounts", the Menu key, the first entry.
+    const auto chooseFromHeaderMenu = [&](int entry) {
+        Xdo({"windowfocus", "--sync", list});
+        std::vector<std::string> keys = {"ctrl+l", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Menu"};
+        keys.insert(keys.end(), static_cast<size_t>(entry), "Down");
+        keys.push_back("Return");
+        Keys(keys);
+    };
+    chooseFromHeaderMenu(1);
+    EXPECT_TRUE(WaitUntil([&] {
+        std::ifstream settings(config + "/TovikTodo/settings.ini");
+        std::stringstream text;
+        text << settings.rdbuf();
+        return text.str().find("enabled=false") != std::string::npos;
+    })) << "\"Remind me when items are due\" was not turned off";
+
+    chooseFromHeaderMenu(2);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(config + "/autostart/tovik.desktop"); }))
+        << "\"Start at login\" wrote no entry";
+    Screenshot(list, "header-menu-choices");
+    chooseFromHeaderMenu(2);
+    EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(config + "/autostart/tovik.desktop"); }))
+        << "turned off, the entry goes";
+    EXPECT_TRUE(app.Running());
 }

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -224,4 +227,34 @@ TEST_F(ListWindow, TabReachesEveryControlOfTheWindow) {
     EXPECT_EQ(chain, (QStringList{"ItemCard", "DueButton", "AddButton", "DoneButton", "ChatButton", "AccountsButton",
                                   "Input"}))
         << "the composer, the list, the composer's buttons, the header, round again";
+}
+
+// Scrolling hands cards on to the rows that come into view, but never the
+// card whose prompt is open: its handler acts on the item it was opened for.
+TEST_F(ListWindow, ACardWaitingInItsPromptKeepsItsItemWhileTheListScrolls) {
+    std::string tasks;
+    for (int i = 1; i <= 60; ++i)
+        tasks += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"title":"t"})";
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"tasks":[)" + tasks + "]}"));
+    Window().show();
+    Load();
+    QPointer<TItemCard> card = Window().Cards()[2];  // not the keyboard's row, which always keeps its card
+    auto* bar = Get<QScrollArea>("ListScroll")->verticalScrollBar();
+    bool shownWhileAsked = false;
+    ModalDriver driver;
+    driver.WhenModal([&](QWidget* prompt) {
+        bar->setValue(bar->maximum());
+        shownWhileAsked = card && !card->isHidden() && card->Item().Id == 3;
+        qobject_cast<QMessageBox*>(prompt)->button(QMessageBox::Yes)->click();
+    });
+    for (QAction* a : card->Menu()->actions())
+        if (a->text() == "Delete") a->trigger();
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_TRUE(shownWhileAsked) << "the card stays with its item while its prompt is open";
+    Settle();
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/3/delete"), 1u)
+        << "the item the prompt was opened for";
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(Window().Cards().back()->Item().Id, 60) << "the rows in view have cards";
+    EXPECT_LT(Window().Cards().size(), 30u);
 }

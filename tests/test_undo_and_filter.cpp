@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "card_list.h"
 #include "item_card.h"
 #include "list_window_fixture.h"
 
@@ -54,9 +55,11 @@ protected:
             if (r.Method == "POST") posts += r.Target + " " + r.Body + "\n";
         return posts;
     }
+    // The titles of the list's rows, in order: what the keyboard and the accessible list reach.
     std::vector<std::string> ShownTitles() {
+        auto* list = Get<TCardList>("ListContent");
         std::vector<std::string> titles;
-        for (TItemCard* card : Window().ShownCards()) titles.push_back(card->Item().Title);
+        for (int row = 0; row < list->RowCount(); ++row) titles.push_back(list->ItemAt(row).Title);
         return titles;
     }
     QString CountText() { return Text("CountLabel"); }
@@ -192,18 +195,19 @@ TEST_F(UndoAndFilter, TheFilterNarrowsCountsSurvivesAReloadAndEscapeRestoresAll)
 TEST_F(UndoAndFilter, TheKeyboardAndScreenReadersSeeOnlyTheShownCards) {
     Window().ShowFilter();
     Filter()->setText("e");
-    const std::vector<TItemCard*> shown = Window().ShownCards();
+    const std::vector<std::string> shown = ShownTitles();
     ASSERT_EQ(shown.size(), 4u);  // "Call Sam" has no "e"
-    shown.front()->setFocus(Qt::TabFocusReason);
-    std::vector<std::string> visited{shown.front()->Item().Title};
+    Window().Cards().front()->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> visited{static_cast<TItemCard*>(QApplication::focusWidget())->Item().Title};
     for (size_t i = 1; i < shown.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         visited.push_back(static_cast<TItemCard*>(QApplication::focusWidget())->Item().Title);
     }
-    EXPECT_EQ(visited, ShownTitles());
+    EXPECT_EQ(visited, shown);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Get<QWidget>("ListContent"));
     ASSERT_EQ(list->childCount(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(list->child(i)->object(), shown[static_cast<size_t>(i)]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list->child(i)->text(QAccessible::Name).toStdString(), shown[static_cast<size_t>(i)]);
 
     // "/" from the list opens the filter; Escape clears it and returns to the list.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Slash);

@@ -1,6 +1,7 @@
 #include "item_card.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -49,6 +50,13 @@ int TItemCard::HeightFor(const TTodoItem& item) {
     if (!item.Notes.empty()) height += 18;
     if (item.HasProgress()) height += 20;
     return height;
+}
+
+void TItemCard::Rebind(const TTodoItem& item) {
+    Item_ = item;
+    CirclePressed_ = false;
+    delete std::exchange(Menu_, nullptr);  // its entries follow the item
+    update();
 }
 
 QMenu* TItemCard::Menu() {
@@ -154,32 +162,27 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
-void TItemCard::SetWaiting(TCardWaiting waiting) {
-    Waiting_ = waiting;
-    update();
-}
-
-QString TItemCard::SpokenDetails() const {
-    if (Waiting_ == TCardWaiting::ToAdd) return QStringLiteral("waiting to send");
-    QStringList words{QStringLiteral("number ") + QString::number(Item_.Ref)};
-    if (Waiting_ == TCardWaiting::ToFinish) words.prepend(QStringLiteral("finished, waiting to send"));
-    if (!Item_.Code.empty()) words << IsolatedUtf8(Item_.Code);
-    if (Item_.LongTerm) words << QStringLiteral("long term");
-    if (!Item_.DueLabel.empty())
-        words << (Item_.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + IsolatedUtf8(Item_.DueLabel);
-    if (Item_.Urgent) words << QStringLiteral("urgent");
-    if (Item_.CalendarStale)
+QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
+    if (item.Waiting == TItemWaiting::ToAdd) return QStringLiteral("waiting to send");
+    QStringList words{QStringLiteral("number ") + QString::number(item.Ref)};
+    if (item.Waiting == TItemWaiting::ToFinish) words.prepend(QStringLiteral("finished, waiting to send"));
+    if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
+    if (item.LongTerm) words << QStringLiteral("long term");
+    if (!item.DueLabel.empty())
+        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + IsolatedUtf8(item.DueLabel);
+    if (item.Urgent) words << QStringLiteral("urgent");
+    if (item.CalendarStale)
         words << QStringLiteral("calendar out of date");
-    else if (Item_.InCalendar)
+    else if (item.InCalendar)
         words << QStringLiteral("in calendar");
-    if (Item_.HasProgress()) {
-        if (Item_.ProgressBlocksTotal > 0)
-            words << QString::number(Item_.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
-        if (!Item_.ProgressNote.empty()) words << IsolatedUtf8(Item_.ProgressNote);
-        if (!Item_.ProgressLabel.empty()) words << IsolatedUtf8(Item_.ProgressLabel);
-        if (Item_.ProgressCount > 1) words << QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
+    if (item.HasProgress()) {
+        if (item.ProgressBlocksTotal > 0)
+            words << QString::number(item.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
+        if (!item.ProgressNote.empty()) words << IsolatedUtf8(item.ProgressNote);
+        if (!item.ProgressLabel.empty()) words << IsolatedUtf8(item.ProgressLabel);
+        if (item.ProgressCount > 1) words << QString::number(item.ProgressCount) + QStringLiteral(" updates");
     }
-    if (!Item_.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(Item_.Notes);
+    if (!item.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(item.Notes);
     return words.join(QStringLiteral(", "));
 }
 
@@ -200,7 +203,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
     QPainter canvas(this);
     const int W = width();
     const int H = height();
-    if (Waiting_ == TCardWaiting::ToFinish) canvas.setOpacity(0.5);
+    if (Item_.Waiting == TItemWaiting::ToFinish) canvas.setOpacity(0.5);
 
     if (Item_.Overdue) {
         DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.94),
@@ -214,7 +217,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
     canvas.drawEllipse(QRectF(14.5, 16.5, 19, 19));
 
     UseLabelFont(canvas, 10, Item_.Urgent);
-    if (Waiting_ == TCardWaiting::ToFinish) {
+    if (Item_.Waiting == TItemWaiting::ToFinish) {
         QFont crossed = canvas.font();
         crossed.setStrikeOut(true);
         canvas.setFont(crossed);
@@ -247,7 +250,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
 void TItemCard::PaintMetaLine(QPainter& canvas) {
     UseLabelFont(canvas, 7, true);
     canvas.setPen(MutedColour);
-    if (Waiting_ == TCardWaiting::ToAdd) {  // no number yet: the service gives it
+    if (Item_.Waiting == TItemWaiting::ToAdd) {  // no number yet: the service gives it
         DrawPill(canvas, QRect(QPoint(kTextLeft, 34), QPoint(kTextLeft + 107, 49)), MutedColour,
                  QStringLiteral("WAITING TO SEND"));
         return;

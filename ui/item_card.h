@@ -29,9 +29,6 @@ struct TCardActions {
     std::function<void(const TTodoItem& item)> Delete;
 };
 
-// A change to the item made while the service could not be reached, not yet sent.
-enum class TCardWaiting { None, ToAdd, ToFinish };
-
 class TItemCard : public QWidget {
 public:
     // The caller gives the card its bounds. The actions are shared by every
@@ -45,10 +42,11 @@ public:
     QRect DotsRect() const { return QRect(QPoint(width() - 36, 8), QPoint(width() - 5, 39)); }
 
     const TTodoItem& Item() const { return Item_; }
-    // An item waiting to be added shows a "WAITING TO SEND" badge; one
-    // waiting to be finished is crossed through and dimmed.
-    void SetWaiting(TCardWaiting waiting);
-    TCardWaiting Waiting() const { return Waiting_; }
+    // Shows another item: a list hands the card of a row scrolled away to a
+    // row scrolled into view. Its menu, if built, goes. An item waiting to be
+    // added shows a "WAITING TO SEND" badge; one waiting to be finished is
+    // crossed through and dimmed.
+    void Rebind(const TTodoItem& item);
     // The item's menu, built the first time it is asked for.
     QMenu* Menu();
 
@@ -56,7 +54,8 @@ public:
     void Finish() { DoComplete(); }
     void OpenMenuBelow();
     // The meta, effort and notes lines in words, for a screen reader.
-    QString SpokenDetails() const;
+    QString SpokenDetails() const { return SpokenDetailsOf(Item_); }
+    static QString SpokenDetailsOf(const TTodoItem& item);
 
 protected:
     bool event(QEvent* event) override;
@@ -87,7 +86,6 @@ private:
     std::shared_ptr<const TCardActions> Actions_;
     QMenu* Menu_ = nullptr;
     bool CirclePressed_ = false;
-    TCardWaiting Waiting_ = TCardWaiting::None;
 };
 
 }  // namespace tovik

@@ -13,8 +13,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <algorithm>
 
@@ -22,8 +20,10 @@
 #include "busy_state.h"
 #include "call_runner.h"
 #include "card_filter.h"
+#include "card_list.h"
 #include "chat_form.h"
 #include "done_form.h"
+#include "due_choice.h"
 #include "elided_label.h"
 #include "item_card.h"
 #include "progress_form.h"
@@ -42,9 +42,7 @@ namespace {
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
-constexpr int kCardGap = 10;
 constexpr int kFilterHeight = 34;  // the filter's row, above the cards
-const QString kDueCaption = QStringLiteral("Due\u2026");
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 constexpr int kBusyBarHeight = 3;
 // Pauses between tries while the service cannot be reached; the last repeats.
@@ -95,8 +93,6 @@ TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
 
 TfrmMain::~TfrmMain() {
     delete Calls_;  // nothing is delivered to a window being taken down
-    ClearCards();
-    for (TItemCard* card : RetiredCards_) delete card;
 }
 
 void TfrmMain::BuildUI() {
@@ -126,10 +122,9 @@ void TfrmMain::BuildUI() {
     ListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListScroll->verticalScrollBar()->setTracking(true);
     SetBackground(*ListScroll->viewport(), PaperColour);
-    ListContent = MakeChild<QWidget>(nullptr, "ListContent");
+    ListContent = new TCardList(*ListScroll, CardActions_);
     ListContent->installEventFilter(this);  // arrow keys move between the cards
     SetBackground(*ListContent, PaperColour);
-    ListScroll->setWidget(ListContent);
     EmptyLabel = MakePlainLabel(ListContent, "EmptyLabel");
     EmptyLabel->setText(QStringLiteral("Nothing open. Nothing will be emailed until you add something."));
     EmptyLabel->setWordWrap(true);
@@ -174,7 +169,7 @@ void TfrmMain::BuildUI() {
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
-    DueButton = MakeButton(ComposerPanel, "DueButton", kDueCaption);
+    DueButton = MakeButton(ComposerPanel, "DueButton", DueCaption());
     connect(DueButton, &QPushButton::clicked, this, &TfrmMain::PickDue);
     AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
     AddButton->setDefault(true);
@@ -257,49 +252,44 @@ void TfrmMain::hideEvent(QHideEvent* event) {
 // the cards there are instead of making them again.
 void TfrmMain::FormResize() {
     Relayout();
-    LayoutCards();
+    ListContent->Relayout(ListClientWidth());
 }
 
 void TfrmMain::RenderList() {
-    const int focused = FocusedCardIndex();
-    ClearCards();
+    const int focused = ListContent->FocusedRow();
     // Before a good load an empty list says nothing: the status line tells why.
+    ShowRows();
     EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
-    Cards_.reserve(Items_.size());
-    ListContent->setUpdatesEnabled(false);
-    for (const TTodoItem& item : Items_) Cards_.push_back(new TItemCard(ListContent, item, CardActions_));
-    ApplyFilter();
-    ListContent->setUpdatesEnabled(true);
     // After a reload the keyboard stays where it was in the list.
     FocusCard(focused >= 0 ? focused : CurrentCard_, focused >= 0);
-}
-
-std::vector<TItemCard*> TfrmMain::ShownCards() const {
-    std::vector<TItemCard*> shown;
-    for (TItemCard* card : Cards_)
-        if (!card->isHidden()) shown.push_back(card);
-    return shown;
 }
 
 QString TfrmMain::FilterText() const {
     return FilterBox->isHidden() ? QString() : FoldForFilter(FilterBox->text().trimmed());
 }
 
-void TfrmMain::ApplyFilter() {
+void TfrmMain::ShowRows() {
     const QString folded = FilterText();
-    TItemCard* focused = nullptr;
-    for (TItemCard* card : Cards_)
-        if (card->hasFocus()) focused = card;
-    for (TItemCard* card : Cards_) card->setVisible(PassesFilter(card->Item(), folded));
-    LayoutCards();
+    const TTodoItems* rows = &Items_;
+    if (!folded.isEmpty()) {
+        Rows_ = Items_;
+        std::erase_if(Rows_, [&folded](const TTodoItem& item) { return !PassesFilter(item, folded); });
+        rows = &Rows_;
+    }
+    ShownCount_ = static_cast<int>(rows->size());
+    ListContent->SetItems(*rows, ListClientWidth());
     ShowOpenCount();
-    // The keyboard's card stays when it still shows; otherwise the first shown card takes its place.
-    const std::vector<TItemCard*> shown = ShownCards();
-    const auto at = std::find(shown.begin(), shown.end(), focused);
-    if (at != shown.end())
-        FocusCard(static_cast<int>(at - shown.begin()), false);
-    else
-        FocusCard(focused ? 0 : CurrentCard_, false);
+}
+
+void TfrmMain::ApplyFilter() {
+    const bool listHadFocus = ListContent->FocusedRow() >= 0;
+    const int32_t keep = CurrentCard_ < ListContent->RowCount() ? ListContent->ItemAt(CurrentCard_).Id : 0;
+    ShowRows();
+    // The keyboard's item stays its row when it still shows; otherwise the first row takes its place.
+    int row = 0;
+    for (int at = 0; at < ListContent->RowCount(); ++at)
+        if (ListContent->ItemAt(at).Id == keep) row = at;
+    FocusCard(row, listHadFocus);
 }
 
 void TfrmMain::ShowFilter() {
@@ -307,8 +297,7 @@ void TfrmMain::ShowFilter() {
     if (from != FilterBox) FilterReturn_ = from;
     if (FilterBox->isHidden()) {
         FilterBox->show();
-        Relayout();
-        LayoutCards();
+        FormResize();
     }
     FilterBox->setFocus(Qt::ShortcutFocusReason);
     FilterBox->selectAll();
@@ -316,48 +305,44 @@ void TfrmMain::ShowFilter() {
 
 void TfrmMain::HideFilter() {
     const bool hadFocus = FilterBox->hasFocus();
+    // A card may be handed to another row by the reload below: the list's keyboard row is where to return.
+    const bool fromList = dynamic_cast<TItemCard*>(FilterReturn_.data()) != nullptr;
     FilterBox->clear();
     FilterBox->hide();
-    Relayout();
+    FormResize();
     ApplyFilter();
     if (!hadFocus) return;
-    if (FilterReturn_ && FilterReturn_->isVisible())
+    if (fromList)
+        FocusCard(CurrentCard_, true);
+    else if (FilterReturn_ && FilterReturn_->isVisible())
         FilterReturn_->setFocus(Qt::OtherFocusReason);
     else
         Input->setFocus(Qt::OtherFocusReason);
 }
 
-int TfrmMain::FocusedCardIndex() const {
-    const std::vector<TItemCard*> shown = ShownCards();
-    for (size_t i = 0; i < shown.size(); ++i)
-        if (shown[i]->hasFocus()) return static_cast<int>(i);
-    return -1;
+const std::vector<TItemCard*>& TfrmMain::Cards() const {
+    return ListContent->Cards();
 }
 
-// `index` counts the shown cards only: the keyboard skips what the filter hides.
 void TfrmMain::FocusCard(int index, bool takeFocus) {
-    // Only the keyboard gives a card the focus: a click on one leaves the caret where it was.
-    for (TItemCard* card : Cards_) card->setFocusPolicy(Qt::NoFocus);
-    const std::vector<TItemCard*> shown = ShownCards();
-    if (shown.empty()) {
+    if (ListContent->RowCount() == 0) {
         CurrentCard_ = 0;
         return;
     }
-    CurrentCard_ = std::clamp(index, 0, static_cast<int>(shown.size()) - 1);
-    TItemCard* card = shown[static_cast<size_t>(CurrentCard_)];
-    card->setFocusPolicy(Qt::TabFocus);
+    CurrentCard_ = std::clamp(index, 0, ListContent->RowCount() - 1);
+    TItemCard* card = ListContent->SetTabStop(CurrentCard_);
     setTabOrder(Input, card);  // Tab from the composer enters the list here
     setTabOrder(card, DueButton);
     if (!takeFocus) return;
     card->setFocus(Qt::TabFocusReason);
-    ListScroll->ensureWidgetVisible(card, 0, 8);
+    ListContent->ShowRow(CurrentCard_);
 }
 
 bool TfrmMain::MoveBetweenCards(int key) {
-    const int at = FocusedCardIndex();
+    const int at = ListContent->FocusedRow();
     if (at < 0) return false;
-    const int page = std::max(1, ListScroll->viewport()->height() / (58 + kCardGap));
-    const int last = static_cast<int>(ShownCards().size()) - 1;
+    const int page = ListContent->RowsPerPage();
+    const int last = ListContent->RowCount() - 1;
     switch (key) {
         case Qt::Key_Up: FocusCard(at - 1, true); return true;
         case Qt::Key_Down: FocusCard(at + 1, true); return true;
@@ -369,42 +354,11 @@ bool TfrmMain::MoveBetweenCards(int key) {
     }
 }
 
-void TfrmMain::LayoutCards() {
-    const int S = ListClientWidth();
-    int y = 8;
-    for (TItemCard* card : ShownCards()) {
-        const int height = TItemCard::HeightFor(card->Item());
-        card->setGeometry(16, y, S - 36, height);
-        y += height + kCardGap;
-    }
-    // At least as tall as the list area, so that the empty-list text shows.
-    ListContent->resize(S, std::max(y, ListScroll->height()));
-}
-
 int TfrmMain::ListClientWidth() const {
     // Read from the scroll box itself: its viewport is only laid out once
     // the window is shown, and the first load happens before that.
     const QScrollBar* bar = ListScroll->verticalScrollBar();
     return ListScroll->width() - (bar->isVisible() ? bar->width() : 0);
-}
-
-void TfrmMain::ClearCards() {
-    // A card may be running the handler that led here, or waiting in a
-    // prompt or menu it opened while a reload arrived; it goes once no
-    // handler can be running on it.
-    for (TItemCard* card : Cards_) card->hide();
-    RetiredCards_.insert(RetiredCards_.end(), Cards_.begin(), Cards_.end());
-    Cards_.clear();
-    if (!RetiredCards_.empty()) QTimer::singleShot(0, this, &TfrmMain::ReleaseRetiredCards);
-}
-
-void TfrmMain::ReleaseRetiredCards() {
-    if (RetiredCards_.empty()) return;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-        QTimer::singleShot(100, this, &TfrmMain::ReleaseRetiredCards);
-        return;
-    }
-    for (TItemCard* card : std::exchange(RetiredCards_, {})) delete card;
 }
 
 void TfrmMain::Say(const QString& text, bool error) {
@@ -557,6 +511,7 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
         },
         [this](const std::exception& error) {
             LoadAsked_ = false;
+            QuietLoad_ = false;
             AfterLoad_.clear();
             LoadFailed(error);
             if (!LoadAsked_) LoadEnded();
@@ -567,6 +522,11 @@ void TfrmMain::LoadList(std::function<void()> afterLoad) {
 // Show, then remember: what is on screen is always the list the actions
 // use, and a profile that could not be written says so on its own.
 void TfrmMain::ShowList(const TCachedList& list) {
+    const bool quiet = std::exchange(QuietLoad_, false);
+    QScrollBar* scroll = ListScroll->verticalScrollBar();
+    const int position = scroll->value();
+    const QString status = StatusLabel->isHidden() ? QString() : FullStatus_;
+    const QColor statusColour = StatusLabel->palette().color(QPalette::WindowText);
     User_ = list.User;
     OpenCount_ = list.OpenCount;
     Items_ = list.Items;
@@ -585,6 +545,15 @@ void TfrmMain::ShowList(const TCachedList& list) {
     if (!notice.empty()) Say(FromUtf8(notice), true);
     RememberUser();
     Store_.Lists().Write(Store_.Active().Email, list);
+    if (quiet) {
+        scroll->setValue(position);
+        // A message the person has not read yet stays; a failure's is over.
+        if (!status.isEmpty() && statusColour != DangerColour && FullStatus_.isEmpty()) {
+            FullStatus_ = status;
+            ShowStatus(*StatusLabel, status, statusColour);
+        }
+    }
+    if (ListWatcher_) ListWatcher_(Items_);
 }
 
 void TfrmMain::RememberUser() {
@@ -665,7 +634,7 @@ void TfrmMain::ShowUser() {
 
 void TfrmMain::ShowOpenCount() {
     if (!HasLoaded_) return;  // a signed-out window shows no count
-    const QString count = OpenCountText(static_cast<int>(ShownCards().size()), OpenCount_, !FilterText().isEmpty());
+    const QString count = OpenCountText(ShownCount_, OpenCount_, !FilterText().isEmpty());
     CountLabel->setText(User_.IsPro() ? count + QStringLiteral("   \u00B7   PRO") : count);
 }
 
@@ -737,40 +706,25 @@ void TfrmMain::AddFromComposer() {
 }
 
 void TfrmMain::ScrollToItem(int32_t id) {
-    for (TItemCard* card : Cards_)
-        if (card->Item().Id == id) ListScroll->ensureWidgetVisible(card, 0, 8);
+    for (int row = 0; row < ListContent->RowCount(); ++row)
+        if (ListContent->ItemAt(row).Id == id) ListContent->ShowRow(row);
 }
 
 void TfrmMain::ClearPendingDue() {
     HasPendingDue_ = false;
     PendingDue_.clear();
-    DueButton->setText(kDueCaption);
-    DueButton->setToolTip(QString());
-    DueButton->setAccessibleName(QString());
+    ShowDueOnButton(*DueButton, QString());
 }
 
 void TfrmMain::PickDue() {
-    QString answer = QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const bool confirmed =
-        InputQuery(this, QStringLiteral("Due date"),
-                   QStringLiteral("When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."),
-                   answer);
+    QString answer;
+    const bool confirmed = AskDue(this, answer);
     // The caret goes back to the item being typed, not to the Due button.
     Input->setFocus(Qt::OtherFocusReason);
     if (!confirmed) return;
-    answer = TrimControls(answer);
-    if (answer.isEmpty()) {
-        ClearPendingDue();
-        return;
-    }
-    HasPendingDue_ = true;
+    HasPendingDue_ = !answer.isEmpty();
     PendingDue_ = answer;
-    QStyleOptionButton face;
-    face.initFrom(DueButton);
-    const int room = DueButton->style()->subElementRect(QStyle::SE_PushButtonContents, &face, DueButton).width();
-    DueButton->setText(ButtonCaption(answer, DueButton->font(), room));
-    DueButton->setToolTip(PlainToolTip(answer));
-    DueButton->setAccessibleName(QStringLiteral("Due ") + answer);
+    ShowDueOnButton(*DueButton, answer);
 }
 
 void TfrmMain::OpenAccounts() {
@@ -814,6 +768,39 @@ void TfrmMain::AwayShowList() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void TfrmMain::RefreshInBackground() {
+    if (Busy() || QApplication::activeModalWidget()) return;
+    QuietLoad_ = true;
+    LoadList();
+}
+
+void TfrmMain::ShowItem(int32_t id) {
+    AwayShowList();
+    for (int row = 0; row < ListContent->RowCount(); ++row)
+        if (ListContent->ItemAt(row).Id == id) FocusCard(row, true);
+}
+
+void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
+    if (!Store_.HasActive()) return done(nullptr, QStringLiteral("Sign in to TovikTodo first."));
+    Calls_->Run(
+        [token = Token(), title = ToUtf8(title), when = ToUtf8(due)](const TTovikApi& api) {
+            return api.AddTask(token, title, when);
+        },
+        [this, done](const TTodoItem& added) {
+            LoadList([this, id = added.Id] { ScrollToItem(id); });
+            done(&added, QString());
+        },
+        [this, done](const std::exception& error) {
+            HandleApiError(error);
+            done(nullptr, QString::fromUtf8(error.what()));
+        });
+}
+
+void TfrmMain::AddHeaderActions(const QList<QAction*>& actions) {
+    HeaderPanel->setContextMenuPolicy(Qt::ActionsContextMenu);
+    HeaderPanel->addActions(actions);
 }
 
 void TfrmMain::AwayAddItem() {

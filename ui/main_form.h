@@ -17,6 +17,7 @@
 #include "tovik_models.h"
 #include "undo_offer.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -29,6 +30,7 @@ namespace tovik {
 class TAccountStore;
 class TTovikApi;
 class TCallRunner;
+class TCardList;
 class TItemCard;
 struct TCardActions;
 struct TCachedList;
@@ -89,12 +91,26 @@ public:
     void AwayShowDone();
     void AwayShowChat();
 
+    // Hands the items of every good load to `watcher` (the reminders).
+    void SetListWatcher(std::function<void(const TTodoItems&)> watcher) { ListWatcher_ = std::move(watcher); }
+    // Reloads without disturbing the person at the window: the focus, the
+    // scroll position, what is typed and the status line's message stay;
+    // skipped while a call is out or a prompt is open.
+    void RefreshInBackground();
+    // Shows the window with the card of item `id` focused.
+    void ShowItem(int32_t id);
+    // Adds an item from outside the composer, which keeps what it holds; the
+    // list reloads. `done` gets the added item, or null and the failure's message.
+    using TAddDone = std::function<void(const TTodoItem* added, const QString& error)>;
+    void AddItem(const QString& title, const QString& due, const TAddDone& done);
+    // Entries of the header's context menu (reached from the header's buttons by the Menu key).
+    void AddHeaderActions(const QList<QAction*>& actions);
+
     const TTodoItems& Items() const { return Items_; }
     const TApiUser& User() const { return User_; }
     int32_t OpenCount() const { return OpenCount_; }
-    const std::vector<TItemCard*>& Cards() const { return Cards_; }
-    // The cards the filter lets through, in the list's order.
-    std::vector<TItemCard*> ShownCards() const;
+    // The cards that exist: those in view and a margin, by row.
+    const std::vector<TItemCard*>& Cards() const;
     bool HasPendingDue() const { return HasPendingDue_; }
     const QString& PendingDue() const { return PendingDue_; }
 
@@ -110,14 +126,10 @@ private:
     void Relayout();
     void FormResize();
     int ListClientWidth() const;
-    void LayoutCards();
     // Moves the keyboard to the card at `index` (clamped), making it the
     // list's tab stop and scrolling it into view.
     void FocusCard(int index, bool takeFocus);
     bool MoveBetweenCards(int key);
-    int FocusedCardIndex() const;
-    void ClearCards();
-    void ReleaseRetiredCards();
     void HandleApiError(const std::exception& error);
     void ShowList(const TCachedList& list);
     void LoadFailed(const std::exception& error);
@@ -134,7 +146,9 @@ private:
     void ScrollToItem(int32_t id);
     void ShowCounts();
     void ShowOpenCount();
-    // Narrows the cards to the filter's text and counts them in the header.
+    // Hands the list the items the filter lets through and counts them in the header.
+    void ShowRows();
+    // Shows the rows again for a changed filter; the keyboard keeps its item where it still shows.
     void ApplyFilter();
     QString FilterText() const;
     // The status line with what an action did and its "Undo" link.
@@ -160,6 +174,8 @@ private:
     const TTovikApi& Api_;
     TApiUser User_;
     TTodoItems Items_;
+    TTodoItems Rows_;     // what the list shows while a filter narrows it
+    int ShownCount_ = 0;  // loaded items the filter lets through
     int32_t OpenCount_ = 0;
     TCallRunner* Calls_ = nullptr;
     bool LoadAsked_ = false;  // a load is out or waiting its turn
@@ -169,11 +185,11 @@ private:
     QDateTime OfflineSince_;  // invalid while the service answers
     int RetryStep_ = 0;
     QTimer* RetryTimer_ = nullptr;
-    std::vector<TItemCard*> Cards_;
-    std::vector<TItemCard*> RetiredCards_;  // hidden, deleted once no handler can run on them
     int CurrentCard_ = 0;  // the card the keyboard reaches from the composer
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
+    std::function<void(const TTodoItems&)> ListWatcher_;
+    bool QuietLoad_ = false;  // the load under way is a background refresh
     QString PendingDue_;
     bool HasPendingDue_ = false;
     bool HasLoaded_ = false;  // a load has succeeded: an empty list is really empty
@@ -194,7 +210,7 @@ private:
     QPushButton* ChatButton = nullptr;
     QPushButton* DoneButton = nullptr;
     QScrollArea* ListScroll = nullptr;
-    QWidget* ListContent = nullptr;
+    TCardList* ListContent = nullptr;
     QLabel* EmptyLabel = nullptr;
     QWidget* ComposerPanel = nullptr;
     QLineEdit* Input = nullptr;

@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -38,6 +40,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     Pid_ = ::fork();
     if (Pid_ < 0) throw std::runtime_error("fork failed");
     if (Pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test that dies takes its helpers with it
         ::dup2(fds[1], STDOUT_FILENO);
         if (withInput) ::dup2(input[0], STDIN_FILENO);
         ::execve(args[0], args.data(), envp.data());

@@ -1,0 +1,78 @@
+#include "command_desk.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "main_form.h"
+#include "quick_add_form.h"
+#include "text_utils.h"
+
+namespace tovik {
+
+QString AddedText(const TTodoItem& item) {
+    QString text = QStringLiteral("Added #%1 \"%2\"").arg(item.Ref).arg(FromUtf8(item.Title));
+    if (!item.DueLabel.empty()) text += QStringLiteral(", due ") + FromUtf8(item.DueLabel);
+    return text;
+}
+
+TCommandDesk::~TCommandDesk() {
+    Detach();
+}
+
+void TCommandDesk::Handle(const TInstanceCommand& command, TInstanceServer::TAnswer answer) {
+    if (Ended_) return answer({false, QStringLiteral("TovikTodo is ending.")});
+    if (List_) return Run(command, answer);
+    if (command.Command == TInstanceCommand::Show) {
+        // The sign-in window, while there is no list window yet.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        return answer({true, QString()});
+    }
+    Waiting_.emplace_back(command, std::move(answer));
+}
+
+void TCommandDesk::Attach(TfrmMain& list) {
+    List_ = &list;
+    auto waiting = std::move(Waiting_);
+    Waiting_.clear();
+    for (const auto& [command, answer] : waiting) Run(command, answer);
+}
+
+void TCommandDesk::Detach() {
+    List_ = nullptr;
+    Ended_ = true;
+    delete QuickAdd_;
+    for (const auto& waiting : Waiting_) waiting.second({false, QStringLiteral("TovikTodo is ending.")});
+    Waiting_.clear();
+}
+
+void TCommandDesk::Run(const TInstanceCommand& command, const TInstanceServer::TAnswer& answer) {
+    switch (command.Command) {
+        case TInstanceCommand::Show:
+            List_->AwayShowList();
+            return answer({true, QString()});
+        case TInstanceCommand::QuickAdd:
+            OpenQuickAdd();
+            return answer({true, QString()});
+        case TInstanceCommand::Add:
+            List_->AddItem(command.Title, command.Due, [answer](const TTodoItem* added, const QString& error) {
+                answer(added ? TInstanceReply{true, AddedText(*added)} : TInstanceReply{false, error});
+            });
+            return;
+    }
+}
+
+void TCommandDesk::OpenQuickAdd() {
+    if (!List_) return;
+    if (!QuickAdd_) {
+        TfrmMain* list = List_;
+        QuickAdd_ = new TfrmQuickAdd([list](const QString& title, const QString& due, auto done) {
+            list->AddItem(title, due, [done](const TTodoItem*, const QString& error) { done(error); });
+        });
+    }
+    QuickAdd_->Present();
+}
+
+}  // namespace tovik

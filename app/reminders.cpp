@@ -1,0 +1,110 @@
+#include "reminders.h"
+
+#include <algorithm>
+
+#include "notifier.h"
+#include "text_utils.h"
+
+namespace tovik {
+
+namespace {
+
+// Wakes at least this often, so that a changed clock or a sleep is noticed.
+constexpr qint64 kLongestWaitMs = 60 * 1000;
+
+}  // namespace
+
+TReminders::TReminders(TNotifier& notifier, TReminderActions actions)
+    : Notifier_(notifier), Actions_(std::move(actions)) {
+    Timer_.setSingleShot(true);
+    Timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&Timer_, &QTimer::timeout, [this] { AnnounceDue(); });
+}
+
+QDateTime TReminders::DueMoment(const std::string& dueAt) {
+    if (dueAt.empty()) return {};
+    const QString text = FromUtf8(dueAt);
+    QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    // "+0100" has no colon, which the ISO reader of some Qt versions wants.
+    if (!moment.isValid() && text.size() > 5 &&
+        (text.at(text.size() - 5) == QLatin1Char('+') || text.at(text.size() - 5) == QLatin1Char('-')))
+        moment = QDateTime::fromString(text.left(text.size() - 2) + QLatin1Char(':') + text.right(2), Qt::ISODate);
+    return moment;
+}
+
+void TReminders::SetEnabled(bool on) {
+    Enabled_ = on;
+}
+
+void TReminders::ListLoaded(const TTodoItems& items) {
+    Items_.clear();
+    for (const TTodoItem& item : items) {
+        const QDateTime due = DueMoment(item.DueAt);
+        if (due.isValid()) Items_.push_back({item.Id, item.DueAt, FromUtf8(item.Title), due});
+    }
+    if (!Started_) {
+        Started_ = true;
+        const QDateTime now = QDateTime::currentDateTime();
+        std::vector<TDueItem> overdue;
+        for (const TDueItem& item : Items_)
+            if (item.Due <= now && Announced_.insert({item.Id, item.DueAt}).second) overdue.push_back(item);
+        if (Enabled_ && !overdue.empty()) AnnounceOverdue(overdue);
+    }
+    AnnounceDue();
+}
+
+void TReminders::AnnounceDue() {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const TDueItem& item : Items_)
+        if (item.Due <= now && Announced_.insert({item.Id, item.DueAt}).second && Enabled_) AnnounceOne(item);
+    Schedule();
+}
+
+void TReminders::Schedule() {
+    const QDateTime now = QDateTime::currentDateTime();
+    qint64 wait = -1;
+    for (const TDueItem& item : Items_) {
+        if (Announced_.count({item.Id, item.DueAt})) continue;
+        const qint64 until = std::max<qint64>(0, now.msecsTo(item.Due));
+        wait = wait < 0 ? until : std::min(wait, until);
+    }
+    if (wait < 0) {
+        Timer_.stop();
+        return;
+    }
+    Timer_.start(static_cast<int>(std::min(wait, kLongestWaitMs)));
+}
+
+void TReminders::AnnounceOne(const TDueItem& item) {
+    TNotice notice;
+    notice.Summary = QStringLiteral("Due now");
+    notice.Body = item.Title;
+    notice.Actions = {{QStringLiteral("done"), QStringLiteral("Done")},
+                      {QStringLiteral("snooze"), QStringLiteral("Snooze a day")},
+                      {QStringLiteral("default"), QStringLiteral("Show")}};
+    notice.Invoked = [actions = Actions_, id = item.Id](const QString& key) {
+        if (key == QLatin1String("done") && actions.Complete) actions.Complete(id);
+        if (key == QLatin1String("snooze") && actions.SnoozeDay) actions.SnoozeDay(id);
+        if (key == QLatin1String("default") && actions.ShowItem) actions.ShowItem(id);
+    };
+    Notifier_.Notify(std::move(notice));
+}
+
+void TReminders::AnnounceOverdue(const std::vector<TDueItem>& overdue) {
+    TNotice notice;
+    const auto count = static_cast<int>(overdue.size());
+    notice.Summary =
+        count == 1 ? QStringLiteral("1 item is overdue") : QStringLiteral("%1 items are overdue").arg(count);
+    constexpr int kTitlesShown = 5;
+    QStringList titles;
+    for (int i = 0; i < std::min(count, kTitlesShown); ++i) titles << overdue[static_cast<size_t>(i)].Title;
+    if (count > kTitlesShown) titles << QStringLiteral("and %1 more").arg(count - kTitlesShown);
+    notice.Body = titles.join(QLatin1Char('\n'));
+    notice.Actions = {{QStringLiteral("default"), QStringLiteral("Show")}};
+    notice.Invoked = [show = Actions_.ShowList](const QString&) {
+        if (show) show();
+    };
+    Notifier_.Notify(std::move(notice));
+}
+
+}  // namespace tovik

@@ -1,0 +1,15 @@
+// The program's own choices, kept in an ini file beside the accounts file
+// (~/.config/TovikTodo/settings.ini).
+#pragma once
+
+#include <QString>
+
+namespace tovik {
+
+QString SettingsPath();
+
+// Desktop reminders when items fall due; on unless turned off.
+bool RemindersOn();
+void SetRemindersOn(bool on);
+
+}  // namespace tovik

@@ -1,0 +1,291 @@
+// Reminders through a real notification service on a private D-Bus session
+// bus, acted on from the notification, and the choices that go with them.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+#include "autostart.h"
+#include "item_card.h"
+#include "list_window_fixture.h"
+#include "notification_server.h"
+#include "reminder_set.h"
+#include "tovik_dock.h"
+#include "tovik_settings.h"
+
+using namespace tovik;
+using namespace tovik::test;
+
+namespace {
+
+struct Item {
+    int Id;
+    std::string Title;
+    qint64 DueInSeconds;  // from the test's start; negative: overdue
+};
+
+std::string JsonText(const std::string& text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string ListJson(const std::vector<Item>& items, const QDateTime& origin) {
+    std::string tasks;
+    for (const Item& item : items) {
+        const QString due = origin.addSecs(item.DueInSeconds)
+                                .toOffsetFromUtc(3600)
+                                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss+0100"));
+        if (!tasks.empty()) tasks += ",";
+        tasks += R"({"id":)" + std::to_string(item.Id) + R"(,"ref":)" + std::to_string(item.Id) + R"(,"title":)" +
+                 JsonText(item.Title) + R"(,"due_label":"soon","due_at":")" + due.toStdString() + "\"}";
+    }
+    return R"({"user":{"id":1,"email":"d@x.org","name":"Dana"},"open_count":)" + std::to_string(items.size()) +
+           R"(,"tasks":[)" + tasks + "]}";
+}
+
+const QStringList kFullServer = {"actions", "body", "body-markup"};
+const QStringList kDueNowActions = {"done", "Done", "snooze", "Snooze a day", "default", "Show"};
+
+class RemindersTest : public ListWindow {
+protected:
+    void SetUp() override {
+        ListWindow::SetUp();
+        ::unsetenv("XDG_CONFIG_HOME");
+        Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
+    }
+    std::string List(const std::vector<Item>& items) const { return ListJson(items, Origin); }
+    // The notification service with `capabilities`, and the program's reminders.
+    void Start(const QStringList& capabilities = kFullServer) {
+        Reminders.reset();
+        Server.reset();
+        Origin = QDateTime::currentDateTime();
+        Server = std::make_unique<NotificationServer>(Bus.Connect(QStringLiteral("service")), capabilities);
+        Reminders = std::make_unique<TReminderSet>(Window(), Bus.Connect(QStringLiteral("program")));
+    }
+    // The service's list is now `items`; the window loads it.
+    void Serve(const std::vector<Item>& items) {
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, List(items)));
+        ListWindow::Load();
+        ASSERT_EQ(Window().Items().size(), items.size());
+    }
+    // The notices so far, once there are at least `count`.
+    const std::vector<NotificationServer::Call>& AwaitNotices(size_t count) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Server->Calls().size() >= count; }, 20000))
+            << "expected " << count << " notices, got " << Server->Calls().size();
+        return Server->Calls();
+    }
+    QAction* Choice(const char* name) {
+        for (QAction* action : Reminders->Options.Actions())
+            if (action->objectName() == QLatin1String(name)) return action;
+        return nullptr;
+    }
+    bool AwaitRequest(const std::string& method, const std::string& target, size_t atLeast = 1) {
+        return QTest::qWaitFor([&] { return Count(method, target) >= atLeast; }, 20000);
+    }
+
+    QDateTime Origin;  // when the program started
+    PrivateBus Bus;
+    std::unique_ptr<NotificationServer> Server;
+    std::unique_ptr<TReminderSet> Reminders;
+};
+
+}  // namespace
+
+TEST(DueMoment, ReadsTheServiceTimesAndRefusesTheRest) {
+    const struct {
+        const char* text;
+        bool valid;
+    } rows[] = {{"2026-12-18T09:00:00+0100", true},
+                {"2026-12-18T09:00:00+01:00", true},
+                {"2026-12-18T09:00", true},
+                {"2026-12-18T09:00:00Z", true},
+                {"", false},
+                {"next week", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(TReminders::DueMoment(row.text).isValid(), row.valid);
+    }
+    EXPECT_EQ(TReminders::DueMoment("2026-12-18T09:00:00+0100").toUTC(),
+              QDateTime(QDate(2026, 12, 18), QTime(8, 0), Qt::UTC));
+}
+
+TEST_F(RemindersTest, AnItemFallingDueGivesOneNoticeWithItsTitleAsPlainText) {
+    const struct {
+        QStringList capabilities;
+        QString body;
+        QStringList actions;
+    } servers[] = {{kFullServer, "&lt;b&gt;&amp; pay rent", kDueNowActions},
+                   {{"actions", "body"}, "<b>& pay rent", kDueNowActions},
+                   {{"body"}, "<b>& pay rent", {}}};
+    for (const auto& server : servers) {
+        SCOPED_TRACE(server.capabilities.join(',').toStdString());
+        Start(server.capabilities);
+        Serve({});  // the start, with nothing overdue
+        Serve({{21, "<b>& pay rent", 2}, {22, "later", 3600}});
+        const auto& calls = AwaitNotices(1);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].Summary, "Due now");
+        EXPECT_EQ(calls[0].Body, server.body);
+        EXPECT_EQ(calls[0].Actions, server.actions);
+        EXPECT_EQ(calls[0].AppName, "TovikTodo");
+
+        // Reloads announce nothing twice; the next item due is the next notice.
+        ListWindow::Load();
+        ListWindow::Load();
+        Serve({{21, "<b>& pay rent", 2}, {23, "added elsewhere", 0}});
+        ASSERT_EQ(AwaitNotices(2).size(), 2u);
+        EXPECT_EQ(Server->Calls()[1].Body, "added elsewhere");
+        Reminders.reset();  // before the window it listens to
+        Window_.reset();
+    }
+}
+
+TEST_F(RemindersTest, TheNoticesButtonsFinishSnoozeAndShowTheItem) {
+    Start();
+    Serve({{33, "first", -7200}});
+    Serve({{31, "water the plants", 1}, {32, "call Sam", 1}, {33, "first", -7200}});
+    const auto& calls = AwaitNotices(3);  // one summary at start, then the two
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].Summary, "1 item is overdue");
+    std::map<QString, uint> notice;
+    for (const auto& call : calls) notice[call.Body] = call.Id;
+
+    // "Done": the same call as the card's, then the list reloads.
+    const size_t loads = Count("GET", "/api/v1/tasks");
+    Server->Invoke(notice["water the plants"], "done");
+    EXPECT_TRUE(AwaitRequest("POST", "/api/v1/tasks/31/complete"));
+    EXPECT_TRUE(AwaitRequest("GET", "/api/v1/tasks", loads + 1)) << "the list reloads after it";
+
+    // "Snooze a day"; the item comes back with its new due time and is announced at it.
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, List({{32, "call Sam", 2}})));
+    Server->Invoke(notice["call Sam"], "snooze");
+    EXPECT_TRUE(AwaitRequest("POST", "/api/v1/tasks/32/snooze"));
+    for (const auto& request : Service.Requests()) {
+        if (request.Target == "/api/v1/tasks/32/snooze") {
+            EXPECT_NE(request.Body.find("\"1d\""), std::string::npos) << request.Body;
+        }
+    }
+    const auto& again = AwaitNotices(4);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(again[3].Body, "call Sam") << "announced again at its new time";
+
+    // The notice itself shows the window with that item's card focused.
+    Window().hide();
+    Server->Invoke(again[3].Id, "default");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window().isVisible(); }, 20000));
+    auto* card = dynamic_cast<TItemCard*>(Window().focusWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Item().Id, 32);
+    SaveScreenshot(Window(), "reminder-shows-card");
+
+    // An action it does not offer does nothing.
+    Server->Invoke(again[3].Id, "delete");
+    const size_t before = Service.RequestCount();
+    ListWindow::Load();
+    EXPECT_EQ(Service.RequestCount(), before + 2) << "only the reload's own requests";
+}
+
+TEST_F(RemindersTest, ItemsOverdueAtStartShareOneSummary) {
+    Start();
+    Serve({{41, "renew the car insurance", -60},
+          {42, "send the report", -3600},
+          {43, "book flights", -86400},
+          {44, "not yet", 3600}});
+    Serve({{41, "renew the car insurance", -60},
+          {42, "send the report", -3600},
+          {43, "book flights", -86400},
+          {44, "not yet", 3600},
+          {45, "added elsewhere", -1}});
+    const auto& calls = AwaitNotices(2);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Summary, "3 items are overdue");
+    EXPECT_EQ(calls[0].Body, "renew the car insurance\nsend the report\nbook flights");
+    EXPECT_EQ(calls[1].Summary, "Due now");
+    EXPECT_EQ(calls[1].Body, "added elsewhere");
+
+    Window().hide();
+    Server->Invoke(calls[0].Id, "default");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().isVisible(); }, 20000)) << "the summary shows the list";
+}
+
+TEST_F(RemindersTest, RemindersTurnedOffGiveNoneAndTheChoiceIsKept) {
+    Start();
+    QAction* reminders = Choice("RemindersOption");
+    ASSERT_TRUE(reminders);
+    EXPECT_TRUE(reminders->isChecked()) << "on by default";
+    reminders->setChecked(false);
+    EXPECT_FALSE(RemindersOn());
+
+    Serve({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}});
+    Start();  // as at the next start: the choice was kept
+    EXPECT_FALSE(Choice("RemindersOption")->isChecked());
+    Serve({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}});
+
+    // Turned on again: only what falls due from now on.
+    Choice("RemindersOption")->setChecked(true);
+    EXPECT_TRUE(RemindersOn());
+    Serve({{51, "one", -60}, {52, "two", -60}, {53, "three", -60}, {54, "now", 0}, {55, "new", 0}});
+    const auto& calls = AwaitNotices(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Body, "new");
+}
+
+TEST_F(RemindersTest, StartAtLoginWritesAnEntryThatStartsHiddenAndRemovesIt) {
+    Start();
+    QAction* startAtLogin = Choice("StartAtLoginOption");
+    ASSERT_TRUE(startAtLogin);
+    EXPECT_FALSE(startAtLogin->isChecked()) << "off by default";
+    const QString entry = QString::fromStdString(Home.Path()) + "/.config/autostart/tovik.desktop";
+    EXPECT_EQ(entry, AutostartEntryPath());
+
+    startAtLogin->setChecked(true);
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no autostart entry";
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nType=Application\n"));
+    EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\" --hidden\n"))
+        << text.toStdString();
+
+    startAtLogin->setChecked(false);
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // A folder that cannot be written: the choice stays off and the window says why.
+    const QString folder = QString::fromStdString(Home.Path()) + "/.config/autostart";
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+    blocker.close();
+    startAtLogin->setChecked(true);
+    EXPECT_FALSE(startAtLogin->isChecked());
+    EXPECT_TRUE(Status().startsWith("Could not write")) << Status().toStdString();
+}
+
+TEST(AutostartEntry, QuotesTheProgramsPathForTheExecLine) {
+    EXPECT_TRUE(AutostartDesktopEntry("/opt/My Apps/100%/tovik \"x\" $HOME")
+                    .contains(R"(Exec="/opt/My Apps/100%%/tovik \\"x\\" \\$HOME" --hidden)"));
+}
+
+TEST_F(RemindersTest, TheChoicesFollowTheDockEntriesAndSitInTheHeaderMenu) {
+    Window().SetAwayMenu({&InstallDockMenu, [] { return true; }});
+    Start();
+    Serve({});
+    QStringList entries;
+    for (QAction* a : DockMenu()->actions()) entries << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(entries, (QStringList{"Show list", "Add an item\u2026", "Crossed off", "-",
+                                    "Remind me when items are due", "Start at login", "-", "Quit TovikTodo"}));
+    auto* header = Get<QWidget>("HeaderPanel");
+    EXPECT_EQ(header->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(header->actions(), Reminders->Options.Actions()) << "the same entries, so both show the same state";
+    RemoveDockMenu();
+}

@@ -1,0 +1,109 @@
+#include "quick_add_form.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+
+#include "due_choice.h"
+#include "text_utils.h"
+#include "widget_factory.h"
+
+namespace tovik {
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 72;
+
+}  // namespace
+
+TfrmQuickAdd::TfrmQuickAdd(TItemAdder adder) : Adder_(std::move(adder)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    BuildUI();
+}
+
+void TfrmQuickAdd::BuildUI() {
+    SetUpWindow(*this, "frmQuickAdd", QStringLiteral("Add an item"), kWidth, kHeight);
+    setFixedSize(kWidth, kHeight);
+
+    ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
+    SetBackground(*ComposerPanel, SurfaceColour);
+    ComposerPanel->setGeometry(8, 8, kWidth - 16, 44);
+    const int P = ComposerPanel->width();
+    Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
+    Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
+    Input->setAccessibleName(Input->placeholderText());
+    Input->setFrame(false);
+    UseLabelFont(*Input, 10, false);
+    Input->setGeometry(12, 12, P - 190, 22);
+    DueButton = MakeButton(ComposerPanel, "DueButton", DueCaption());
+    DueButton->setAutoDefault(false);
+    DueButton->setGeometry(P - 172, 8, 76, 28);
+    connect(DueButton, &QPushButton::clicked, this, &TfrmQuickAdd::PickDue);
+    AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
+    AddButton->setDefault(true);  // Return in the line adds
+    AddButton->setGeometry(P - 88, 8, 76, 28);
+    connect(AddButton, &QPushButton::clicked, this, &TfrmQuickAdd::AddAndClose);
+
+    StatusLabel = MakePlainLabel(this, "StatusLabel");
+    UseLabelFont(*StatusLabel, 8, false);
+    StatusLabel->setGeometry(16, 54, kWidth - 32, 16);
+    StatusLabel->hide();
+    Input->setFocus();
+}
+
+void TfrmQuickAdd::Present() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + area.height() / 8);
+    }
+    show();
+    raise();
+    activateWindow();
+    Input->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TfrmQuickAdd::PickDue() {
+    QString answer;
+    const bool confirmed = AskDue(this, answer);
+    Input->setFocus(Qt::OtherFocusReason);
+    if (!confirmed) return;
+    PendingDue_ = answer;
+    ShowDueOnButton(*DueButton, answer);
+}
+
+void TfrmQuickAdd::AddAndClose() {
+    const QString title = TrimControls(Input->text());
+    if (title.isEmpty() || Adding_) return;
+    SetBusy(true);
+    Say(QString());
+    QPointer<TfrmQuickAdd> self(this);
+    Adder_(title, PendingDue_, [self](const QString& error) {
+        if (!self) return;
+        self->SetBusy(false);
+        if (error.isEmpty()) {
+            self->close();
+            return;
+        }
+        // What was typed stays, with the service's message under it.
+        self->Say(error);
+        self->Input->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TfrmQuickAdd::SetBusy(bool busy) {
+    Adding_ = busy;
+    for (QWidget* control :
+         {static_cast<QWidget*>(Input), static_cast<QWidget*>(DueButton), static_cast<QWidget*>(AddButton)})
+        control->setEnabled(!busy);
+}
+
+void TfrmQuickAdd::Say(const QString& error) {
+    ShowStatus(*StatusLabel, error, DangerColour);
+}
+
+}  // namespace tovik
