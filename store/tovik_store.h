@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tovik_list_cache.h"
+#include "tovik_outbox.h"
 #include "tovik_models.h"
 #include "tovik_protect.h"
 
@@ -79,6 +80,9 @@ public:
     // The last good list of each account, sealed with the same key; an
     // account's list goes when the account is forgotten.
     const TListCache& Lists() const { return Lists_; }
+    // The changes of each account waiting to be sent, sealed with the same
+    // key; they go when the account is forgotten.
+    const TOutbox& Outbox() const { return Outbox_; }
 
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
     bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }
@@ -94,6 +98,7 @@ private:
 
     std::shared_ptr<TProtector> Protector_;
     TListCache Lists_{Protector_};
+    TOutbox Outbox_{Protector_};
     void KeepAside(const std::string& path);
 
     std::vector<TStoredAccount> Accounts_;

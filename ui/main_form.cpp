@@ -26,6 +26,7 @@
 #include "due_choice.h"
 #include "elided_label.h"
 #include "item_card.h"
+#include "offline_queue.h"
 #include "progress_form.h"
 #include "prompts.h"
 #include "sign_in_form.h"
@@ -44,6 +45,7 @@ constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
 constexpr int kFilterHeight = 34;  // the filter's row, above the cards
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
+const QString kChangeWaiting = QStringLiteral("This change is waiting to be sent.");
 constexpr int kBusyBarHeight = 3;
 // Pauses between tries while the service cannot be reached; the last repeats.
 constexpr int kRetrySeconds[] = {5, 15, 60, 300};
@@ -80,7 +82,7 @@ bool RaiseOpenModal() {
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
-    : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()) {
+    : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()), Waiting_(store.Outbox()) {
     InstallAccessibility();
     BuildUI();
     Calls_ = new TCallRunner(this, Api_);
@@ -259,7 +261,7 @@ void TfrmMain::RenderList() {
     const int focused = ListContent->FocusedRow();
     // Before a good load an empty list says nothing: the status line tells why.
     ShowRows();
-    EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
+    EmptyLabel->setVisible(HasLoaded_ && ListContent->RowCount() == 0 && Items_.empty());
     // After a reload the keyboard stays where it was in the list.
     FocusCard(focused >= 0 ? focused : CurrentCard_, focused >= 0);
 }
@@ -271,12 +273,15 @@ QString TfrmMain::FilterText() const {
 void TfrmMain::ShowRows() {
     const QString folded = FilterText();
     const TTodoItems* rows = &Items_;
-    if (!folded.isEmpty()) {
+    if (!folded.isEmpty() || Waiting().Count() > 0) {
         Rows_ = Items_;
+        Waiting_.ShowOn(Rows_);
         std::erase_if(Rows_, [&folded](const TTodoItem& item) { return !PassesFilter(item, folded); });
         rows = &Rows_;
     }
-    ShownCount_ = static_cast<int>(rows->size());
+    ShownCount_ = static_cast<int>(std::count_if(rows->begin(), rows->end(), [](const TTodoItem& item) {
+        return item.Waiting != TItemWaiting::ToAdd;
+    }));
     ListContent->SetItems(*rows, ListClientWidth());
     ShowOpenCount();
 }
@@ -446,6 +451,7 @@ void TfrmMain::ForgetActiveAccount() {
         // Forgotten for this run; the file keeps the rejected token, which
         // the next start-up's first load rejects again.
     }
+    Waiting_.Follow(std::string());  // its waiting changes are gone with it
     SignedOut_ = true;
     ClearShownList();
 }
@@ -475,6 +481,7 @@ QRect TfrmMain::BusyBarPlace() const {
 
 void TfrmMain::AbandonCalls() {
     Calls_->Abandon();
+    Waiting_.Abandoned();
     LoadAsked_ = false;
     AfterLoad_.clear();
     Finishing_.clear();
@@ -543,6 +550,8 @@ void TfrmMain::ShowList(const TCachedList& list) {
     if (!Undo_.Held()) Say(QString(), false);
     const std::string notice = Store_.TakeNotice();  // told once, after the first good load
     if (!notice.empty()) Say(FromUtf8(notice), true);
+    TellWaitingProblem();
+    SendWaiting();
     RememberUser();
     Store_.Lists().Write(Store_.Active().Email, list);
     if (quiet) {
@@ -607,15 +616,23 @@ void TfrmMain::LoadFailed(const std::exception& error) {
         return;
     }
     if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
-    // Out of reach with a list on screen: the user is told it may be old.
-    // Otherwise what went wrong, in the words of the failure.
-    if (HasLoaded_ && api->NeverConnected())
+    // Changes waiting to be sent are counted. Otherwise, out of reach with a
+    // list on screen, the user is told it may be old; else what went wrong,
+    // in the words of the failure.
+    if (TellWaitingProblem() || SayWaiting()) {
+    } else if (HasLoaded_ && api->NeverConnected()) {
         Say(QStringLiteral("Offline since ") + ClockTime(OfflineSince_) +
                 QStringLiteral(". Showing the list as it was."),
             true);
-    else
+    } else {
         Say(QString::fromUtf8(error.what()), true);
+    }
     GoOffline();
+}
+
+void TfrmMain::StayOffline() {
+    if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
+    if (!RetryTimer_->isActive()) GoOffline();
 }
 
 void TfrmMain::GoOffline() {
@@ -684,6 +701,11 @@ void TfrmMain::AddFromComposer() {
         return;
     }
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
+    const TPendingChange change{TPendingChange::TKind::Add, ToUtf8(text), ToUtf8(due), 0};
+    if (Waiting().Busy()) {  // behind the changes that wait, in the order made
+        AddedToWaiting(typed, due, change, nullptr);
+        return;
+    }
     AddOut_ = true;
     AddButton->setEnabled(false);
     Calls_->Run(
@@ -698,11 +720,21 @@ void TfrmMain::AddFromComposer() {
             if (PendingDue_ == due) ClearPendingDue();
             LoadList([this, added] { ScrollToItem(added); });
         },
-        [this](const std::exception& error) {
+        [this, typed, due, change](const std::exception& error) {
             AddOut_ = false;
             AddButton->setEnabled(true);
-            HandleApiError(error);
+            if (MayWaitForService(error))
+                AddedToWaiting(typed, due, change, &error);
+            else
+                HandleApiError(error);
         });
+}
+
+void TfrmMain::AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
+                              const std::exception* unreachable) {
+    if (Input->text() == typed) Input->clear();
+    if (PendingDue_ == due) ClearPendingDue();
+    KeepWaiting(change, unreachable);
 }
 
 void TfrmMain::ScrollToItem(int32_t id) {
@@ -820,13 +852,23 @@ void TfrmMain::AwayShowChat() {
 
 std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
     auto actions = std::make_shared<TCardActions>();
-    actions->Complete = [this](const TTodoItem& item) { CompleteItem(item.Id); };
-    actions->Snooze = [this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); };
-    actions->RecordProgress = [this](TTodoItem item) { RecordProgress(std::move(item)); };
-    actions->Edit = [this](const TTodoItem& item) { EditItem(item); };
-    actions->Calendar = [this](const TTodoItem& item) { CalendarItem(item.Id); };
-    actions->Copy = [this](const TTodoItem& item) { CopyItem(item.Id); };
-    actions->Delete = [this](const TTodoItem& item) { DeleteItem(item.Id); };
+    // A row whose change waits to be sent takes no other until it is.
+    const auto unlessWaiting = [this](auto act) {
+        return [this, act](const TTodoItem& item, const auto&... rest) {
+            if (item.Waiting == TItemWaiting::None)
+                act(item, rest...);
+            else
+                Say(kChangeWaiting, true);
+        };
+    };
+    actions->Complete = unlessWaiting([this](const TTodoItem& item) { CompleteItem(item.Id); });
+    actions->Snooze = unlessWaiting(
+        [this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); });
+    actions->RecordProgress = unlessWaiting([this](const TTodoItem& item) { RecordProgress(item); });
+    actions->Edit = unlessWaiting([this](const TTodoItem& item) { EditItem(item); });
+    actions->Calendar = unlessWaiting([this](const TTodoItem& item) { CalendarItem(item.Id); });
+    actions->Copy = unlessWaiting([this](const TTodoItem& item) { CopyItem(item.Id); });
+    actions->Delete = unlessWaiting([this](const TTodoItem& item) { DeleteItem(item.Id); });
     return actions;
 }
 
@@ -836,10 +878,11 @@ const TTodoItem* TfrmMain::FindItem(int32_t id) const {
     return nullptr;
 }
 
-void TfrmMain::Act(TAction call, std::function<void()> then) {
+void TfrmMain::Act(TAction call, std::function<void()> then, std::function<void(const std::exception&)> failed) {
     BeginAction();
+    if (!failed) failed = [this](const std::exception& error) { HandleApiError(error); };
     Calls_->Run([call = std::move(call), token = Token()](const TTovikApi& api) { call(api, token); }, std::move(then),
-                [this](const std::exception& error) { HandleApiError(error); });
+                std::move(failed));
 }
 
 // Once the list has reloaded, the status line tells what was done and offers to take it back.
@@ -851,9 +894,78 @@ std::function<void()> TfrmMain::ReloadOffering(const TTodoItem* item, TUndoable 
 void TfrmMain::CompleteItem(int32_t id) {
     // A second click on a card whose item is already being finished (a
     // double-click) finishes nothing more.
-    if (!Finishing_.insert(id).second) return;
+    if (Waiting().FinishWaits(id) || !Finishing_.insert(id).second) return;
+    const TTodoItem* item = FindItem(id);
+    const TPendingChange change{TPendingChange::TKind::Finish, item ? item->Title : std::string(), {}, id};
+    if (Waiting_.Busy()) {  // behind the changes that wait, in the order made
+        BeginAction();
+        Finishing_.erase(id);
+        KeepWaiting(change, nullptr);
+        return;
+    }
     Act([id](const TTovikApi& api, const std::string& token) { api.CompleteTask(token, id); },
-        ReloadOffering(FindItem(id), &TUndoable::Finished));
+        ReloadOffering(item, &TUndoable::Finished), [this, change](const std::exception& error) {
+            if (!MayWaitForService(error)) {
+                HandleApiError(error);
+                return;
+            }
+            Finishing_.erase(change.Id);
+            KeepWaiting(change, &error);
+        });
+}
+
+TOfflineQueue& TfrmMain::Waiting() {
+    Waiting_.Follow(Store_.HasActive() ? Store_.Active().Email : std::string());
+    return Waiting_;
+}
+
+void TfrmMain::KeepWaiting(const TPendingChange& change, const std::exception* unreachable) {
+    Waiting().Keep(change);
+    RenderList();
+    if (!TellWaitingProblem()) SayWaiting();
+    if (Waiting_.Sending()) return;  // the run under way takes it too
+    if (unreachable) {
+        StayOffline();
+    } else if (!RetryTimer_->isActive()) {
+        SendWaiting();
+    }
+}
+
+void TfrmMain::SendWaiting() {
+    if (!Store_.HasActive() || Waiting().Count() == 0 || Waiting_.Sending()) return;
+    TOfflineQueue::TSendEnd end;
+    end.AllSent = [this](const QStringList& refused) {
+        LoadList([this, refused] {
+            if (!refused.isEmpty()) Say(refused.join(QLatin1Char(' ')), true);
+        });
+    };
+    end.Stopped = [this](const std::exception& error, const QStringList& refused) {
+        if (!MayWaitForService(error)) {
+            HandleApiError(error);
+            return;
+        }
+        RenderList();
+        if (!refused.isEmpty())
+            Say(refused.join(QLatin1Char(' ')), true);
+        else if (!TellWaitingProblem())
+            SayWaiting();
+        StayOffline();
+    };
+    Waiting_.Send(*Calls_, Token(), std::move(end));
+}
+
+bool TfrmMain::SayWaiting() {
+    if (Waiting().Count() == 0) return false;
+    Undo_.Withdraw();
+    WriteStatus(WaitingText(Waiting_.Count()), MutedColour);
+    return true;
+}
+
+bool TfrmMain::TellWaitingProblem() {
+    const QString problem = Waiting().TakeProblem();
+    if (problem.isEmpty()) return false;
+    Say(problem, true);
+    return true;
 }
 
 void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "away_menu.h"
+#include "offline_queue.h"
 #include "tovik_models.h"
 #include "undo_offer.h"
 
@@ -135,6 +136,21 @@ private:
     void LoadFailed(const std::exception& error);
     void LoadEnded();
     void GoOffline();
+    // Out of reach: the retries run, unless they already do.
+    void StayOffline();
+    // The changes of the active account that wait for the service.
+    TOfflineQueue& Waiting();
+    // Keeps a change that could not be sent (`unreachable` says why) or that
+    // goes behind others waiting, and shows it.
+    void KeepWaiting(const TPendingChange& change, const std::exception* unreachable);
+    void AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
+                        const std::exception* unreachable);
+    // Sends what waits, once the service answers.
+    void SendWaiting();
+    // The status line counts the waiting changes, or tells why their file
+    // could not be read or written; false when there is nothing to say.
+    bool SayWaiting();
+    bool TellWaitingProblem();
     QRect BusyBarPlace() const;
     void AbandonCalls();
     void ForgetActiveAccount();
@@ -165,7 +181,7 @@ private:
     // Runs one service call with the active account's token off the window's
     // thread, then `then` on it; any failure goes to HandleApiError.
     using TAction = std::function<void(const TTovikApi&, const std::string& token)>;
-    void Act(TAction call, std::function<void()> then);
+    void Act(TAction call, std::function<void()> then, std::function<void(const std::exception&)> failed = {});
     // What follows a finish or a snooze of `item`: the reload, then the
     // message that offers to take it back (none for an item not on the list).
     std::function<void()> ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&));
@@ -198,6 +214,7 @@ private:
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
     QString FullStatus_;
     TUndoOffer Undo_;
+    TOfflineQueue Waiting_;
     QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back
     QString FullTitle_;
     QString FullSubtitle_;

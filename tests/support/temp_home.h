@@ -1,4 +1,5 @@
-// Points HOME at a fresh temporary folder for the lifetime of the object.
+// Points HOME at a fresh temporary folder for the lifetime of the object,
+// and XDG_DATA_HOME at its .local/share.
 #pragma once
 
 #include <cstdlib>
@@ -18,12 +19,20 @@ public:
         HadHome_ = old != nullptr;
         if (old) OldHome_ = old;
         ::setenv("HOME", Path_.c_str(), 1);
+        const char* data = std::getenv("XDG_DATA_HOME");
+        HadData_ = data != nullptr;
+        if (data) OldData_ = data;
+        ::setenv("XDG_DATA_HOME", (Path_ + "/.local/share").c_str(), 1);
     }
     ~TempHome() {
         if (HadHome_)
             ::setenv("HOME", OldHome_.c_str(), 1);
         else
             ::unsetenv("HOME");
+        if (HadData_)
+            ::setenv("XDG_DATA_HOME", OldData_.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(Path_, ignored);
     }
@@ -48,6 +57,8 @@ private:
     std::string Path_;
     std::string OldHome_;
     bool HadHome_ = false;
+    std::string OldData_;
+    bool HadData_ = false;
 };
 
 }  // namespace tovik::test
