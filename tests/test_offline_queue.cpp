@@ -133,9 +133,10 @@ TEST_F(OfflineQueue, ChangesMadeOfflineAreKeptThroughARestartAndSentOnceInOrder)
 
     Service.ClearRequests();
     ComeBack();
-    const std::string sentInOrder = "/api/v1/tasks { \"title\" : \"first thing\" }\n"
-                                    "/api/v1/tasks { \"title\" : \"second thing\" }\n"
-                                    "/api/v1/tasks/11/complete {}\n";
+    const std::string sentInOrder =
+        "/api/v1/tasks { \"title\" : \"first thing\" }\n"
+        "/api/v1/tasks { \"title\" : \"second thing\" }\n"
+        "/api/v1/tasks/11/complete {}\n";
     EXPECT_EQ(Posts(), sentInOrder);
     EXPECT_FALSE(Window().Offline());
     EXPECT_EQ(Status(), "");
@@ -153,15 +154,16 @@ TEST_F(OfflineQueue, AChangeTheServiceRefusesOrMayHaveMissedIsNamedAndDropped) {
     FinishByCircle(1);
     Add("also too long");
     ASSERT_EQ(Status(), "3 changes waiting to be sent");
-    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(422, R"({"error":"invalid","message":"That is too long."})"));
+    Service.Route("POST", "/api/v1/tasks",
+                  ScriptedReply::Json(422, R"({"error":"invalid","message":"That is too long."})"));
     Service.Route("POST", "/api/v1/tasks/12/complete", ScriptedReply::Failing(Fault::CloseBeforeAnswer));
     Service.ClearRequests();
     ComeBack();
     // Too long for the line: it shows cut, whole in its tooltip and to screen readers.
     EXPECT_EQ(Get<QLabel>("StatusLabel")->accessibleName(),
               "\"\u2068too long\u2069\" could not be sent: That is too long. "
-                        "\"\u2068due\u2069\" may not have been sent: Tovik did not answer. "
-                        "\"\u2068also too long\u2069\" could not be sent: That is too long.");
+              "\"\u2068due\u2069\" may not have been sent: Tovik did not answer. "
+              "\"\u2068also too long\u2069\" could not be sent: That is too long.");
     EXPECT_EQ(StatusColour(), DangerColour);
     EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each tried once, the next still went";
     EXPECT_EQ(Count("POST", "/api/v1/tasks/12/complete"), 1u);

@@ -42,8 +42,8 @@ namespace {
 
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
-constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
-constexpr int kFilterHeight = 34;  // the filter's row, above the cards
+constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
+constexpr int kFilterHeight = 34;        // the filter's row, above the cards
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 const QString kChangeWaiting = QStringLiteral("This change is waiting to be sent.");
 constexpr int kBusyBarHeight = 3;
@@ -279,9 +279,8 @@ void TfrmMain::ShowRows() {
         std::erase_if(Rows_, [&folded](const TTodoItem& item) { return !PassesFilter(item, folded); });
         rows = &Rows_;
     }
-    ShownCount_ = static_cast<int>(std::count_if(rows->begin(), rows->end(), [](const TTodoItem& item) {
-        return item.Waiting != TItemWaiting::ToAdd;
-    }));
+    ShownCount_ = static_cast<int>(std::count_if(
+        rows->begin(), rows->end(), [](const TTodoItem& item) { return item.Waiting != TItemWaiting::ToAdd; }));
     ListContent->SetItems(*rows, ListClientWidth());
     ShowOpenCount();
 }
