@@ -118,7 +118,7 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
                           tray.Install(std::move(showList), std::move(addItem), std::move(showDone),
                                        std::move(showChat));
                       },
-                      &DockAvailable});
+                      &DockAvailable, &ShowDockCounts});
     // The last list known paints at once; the service's answer replaces it.
     list.ShowCachedList();
     TReminderSet reminders(list, QDBusConnection::sessionBus());

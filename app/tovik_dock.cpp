@@ -3,10 +3,13 @@
 #include <array>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+
+#include "tray_badge.h"
 
 // Resources linked from a static library are registered by hand.
 static void InitIconResources() {
@@ -25,6 +28,8 @@ struct DockState {
     std::array<TDockAction, SlotCount> Actions;
     QPointer<QMenu> Menu;
     QPointer<QSystemTrayIcon> Tray;
+    int Open = -1;  // -1 until a list was counted
+    int Overdue = 0;
     QList<QPointer<QAction>> Extras;
 };
 
@@ -41,8 +46,8 @@ void Run(Slot slot) {
 QSystemTrayIcon& Tray() {
     DockState& state = State();
     if (!state.Tray) {
-        state.Tray = new QSystemTrayIcon(ApplicationIcon(), qApp);
-        state.Tray->setToolTip(QStringLiteral("TovikTodo"));
+        state.Tray = new QSystemTrayIcon(BadgedIcon(ApplicationIcon(), state.Overdue), qApp);
+        state.Tray->setToolTip(state.Open < 0 ? QStringLiteral("TovikTodo") : CountsToolTip(state.Open, state.Overdue));
         QObject::connect(state.Tray, &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) Run(ShowList);
         });
@@ -79,6 +84,21 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
     state.Menu = menu;
 }
 
+void ShowDockCounts(int open, int overdue) {
+    DockState& state = State();
+    state.Open = open;
+    state.Overdue = overdue;
+#ifdef Q_OS_MACOS
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    QGuiApplication::setBadgeNumber(overdue > 0 ? overdue : 0);
+#endif
+#else
+    if (!state.Tray) return;
+    state.Tray->setIcon(BadgedIcon(ApplicationIcon(), overdue));
+    state.Tray->setToolTip(CountsToolTip(open, overdue));
+#endif
+}
+
 void SetDockExtras(const QList<QAction*>& extras) {
     State().Extras.clear();
     for (QAction* extra : extras) State().Extras << extra;
@@ -87,6 +107,8 @@ void SetDockExtras(const QList<QAction*>& extras) {
 void RemoveDockMenu() {
     DockState& state = State();
     state.Actions = {};
+    state.Open = -1;
+    state.Overdue = 0;
     delete state.Menu;
     delete state.Tray;
 }

@@ -19,6 +19,11 @@ namespace tovik {
 // and ends with "Quit TovikTodo".
 void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat);
 
+// Shows the overdue count on the tray icon (drawn on it) or as the Dock
+// tile's badge where the toolkit offers one, and both counts in the
+// tray's tooltip. Kept for a tray icon made later.
+void ShowDockCounts(int open, int overdue);
+
 // Entries of the program's own (checkable choices) that follow the four
 // actions in every menu installed from now on; the caller keeps them alive.
 void SetDockExtras(const QList<QAction*>& extras);

@@ -166,9 +166,26 @@ std::optional<std::time_t> ParseWords(const std::vector<std::string>& words, std
     return Resolve(date, minutes, now);
 }
 
+// The service's own form, as it writes "due_at": "2026-12-16T09:00:00+0100".
+std::optional<std::time_t> ParseStamp(const std::string& text) {
+    std::tm t{};
+    char sign = 0;
+    int offsetHours = 0, offsetMinutes = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d%2d%n", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &sign, &offsetHours, &offsetMinutes, &used) != 9 ||
+        used != static_cast<int>(text.size()) || (sign != '+' && sign != '-') || t.tm_mon < 1 || t.tm_mon > 12 ||
+        t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour > 23 || t.tm_min > 59 || t.tm_sec > 60 || t.tm_year < 1970)
+        return std::nullopt;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    const int offset = (offsetHours * 3600 + offsetMinutes * 60) * (sign == '-' ? -1 : 1);
+    return timegm(&t) - offset;
+}
+
 }  // namespace
 
 std::optional<std::time_t> ParseDue(const std::string& phrase, std::time_t now) {
+    if (auto stamp = ParseStamp(Trimmed(phrase))) return stamp;
     return ParseWords(Split(phrase).text, now);
 }
 

@@ -326,7 +326,8 @@ Answer DevService::UpdateTask(int64_t id, const json& body) {
     if (title) Db_.Prepare("UPDATE tasks SET title = ? WHERE id = ?").Bind(1, *title).Bind(2, id).Run();
     if (notes) Db_.Prepare("UPDATE tasks SET notes = ? WHERE id = ?").Bind(1, *notes).Bind(2, id).Run();
     if (due)
-        Db_.Prepare("UPDATE tasks SET due_at = ?, calendar_stale = in_calendar WHERE id = ?")
+        // A due time set again ends a snooze: the item is due at that time.
+        Db_.Prepare("UPDATE tasks SET due_at = ?, snoozed_until = NULL, calendar_stale = in_calendar WHERE id = ?")
             .Bind(1, dueAt)
             .Bind(2, id)
             .Run();

@@ -13,6 +13,10 @@
 
 namespace tovik {
 
+// A change made to an item while the service could not be reached, kept on
+// this machine until it is sent. The service's answers never carry one.
+enum class TItemWaiting { None, ToAdd, ToFinish };
+
 struct TTodoItem {
     int32_t Id = 0;
     int32_t Ref = 0;
@@ -35,6 +39,7 @@ struct TTodoItem {
     int32_t ProgressBlocksTotal = 0;
     std::string Code;
     bool LongTerm = false;
+    TItemWaiting Waiting = TItemWaiting::None;
 
     bool HasProgress() const { return ProgressCount > 0; }
     bool operator==(const TTodoItem&) const = default;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tovik_list_cache.h"
+#include "tovik_outbox.h"
 #include "tovik_models.h"
 #include "tovik_protect.h"
 
@@ -80,6 +81,9 @@ public:
     // account's list goes when the account is forgotten.
     const TListCache& Lists() const { return Lists_; }
     TListCache& Lists() { return Lists_; }
+    // The changes of each account waiting to be sent, sealed with the same
+    // key; they go when the account is forgotten.
+    const TOutbox& Outbox() const { return Outbox_; }
 
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
     bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }
@@ -95,6 +99,7 @@ private:
 
     std::shared_ptr<TProtector> Protector_;
     TListCache Lists_{Protector_};
+    TOutbox Outbox_{Protector_};
     void KeepAside(const std::string& path);
 
     std::vector<TStoredAccount> Accounts_;

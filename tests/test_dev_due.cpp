@@ -25,6 +25,7 @@ std::string Local(std::time_t at) {
 }  // namespace
 
 TEST(DuePhrases, ReadAsLocalTimes) {
+    const std::string stamp = IsoLocal(Now() + 3600);
     struct Row {
         const char* phrase;
         const char* expected;
@@ -38,6 +39,7 @@ TEST(DuePhrases, ReadAsLocalTimes) {
         {"wednesday 6pm", "2026-12-16 18:00"}, {"2027-01-04 08:15", "2027-01-04 08:15"},
         {"12pm", "2026-12-17 12:00"},          {"12am", "2026-12-17 00:00"},
         {"noon", "2026-12-17 12:00"},
+        {stamp.c_str(), "2026-12-16 15:30"},  // its own "due_at", read back
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.phrase);
@@ -45,7 +47,7 @@ TEST(DuePhrases, ReadAsLocalTimes) {
         ASSERT_TRUE(due);
         EXPECT_EQ(Local(*due), row.expected);
     }
-    for (const char* bad : {"", "soon", "25:00", "13pm", "9", "2027-02-31", "friday friday", "0am", "9:75"})
+    for (const char* bad : {"", "soon", "25:00", "13pm", "9", "2027-02-31", "friday friday", "0am", "9:75", "2026-12-16T09:00:00", "2026-13-16T09:00:00+0000"})
         EXPECT_FALSE(ParseDue(bad, Now())) << bad;
 }
 

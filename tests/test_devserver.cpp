@@ -118,6 +118,10 @@ TEST_F(DevServerTest, EveryTaskOperation) {
 
     EXPECT_TRUE(Api.SnoozeTask(token, added.Id, "1d").Snoozed);
     EXPECT_EQ(Find(Api.Tasks(token, user, count), "call the dentist"), nullptr);
+    // Setting a due time again (as taking back a snooze does) ends the snooze.
+    Api.SnoozeTask(token, second.Id, "1d");
+    EXPECT_FALSE(Api.UpdateTask(token, second.Id, "", NotesUnchanged, second.DueAt, false).Snoozed);
+    EXPECT_EQ(Find(Api.Tasks(token, user, count), "water the plants")->DueAt, second.DueAt);
 
     Api.CopyTask(token, second.Id, "friend@example.com", "for you");
     EXPECT_TRUE(Server.WaitForLine("email to friend@example.com: water the plants -- for you"));

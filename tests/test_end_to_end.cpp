@@ -617,6 +617,27 @@ TEST(EndToEnd, MouseAndKeyboardTogether) {
     EXPECT_TRUE(app.Running());
 }
 
+TEST(EndToEnd, CtrlZBringsBackTheItemFinishedByItsCircle) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+    Xdo({"windowfocus", "--sync", list});
+    const std::vector<std::string> before = OpenTitles(demo.Api, demo.Token);
+    ASSERT_FALSE(before.empty());
+
+    Click(list, 16 + 24, 86 + 8 + 25);
+    ASSERT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
+        << "the click on the circle did not finish the first item";
+    Screenshot(list, "undo-offered");
+    Keys({"ctrl+z"});
+    EXPECT_TRUE(WaitUntil([&] { return OpenTitles(demo.Api, demo.Token) == before; }))
+        << "Ctrl+Z did not bring the item back";
+    Screenshot(list, "undo-done");
+    EXPECT_TRUE(app.Running());
+}
+
 // F5 and Ctrl+R reload under the GNOME key theme and under the generic one;
 // after chat probes that failed, one click on "Crossed off" opens one window.
 TEST(EndToEnd, ReloadKeysAndOneWindowPerClick) {

@@ -1,6 +1,7 @@
 // The list window while the service fails under it: stopped and started
 // again, an answer cut off, a long silence. The window stays usable, the
 // composer keeps what was typed, and the failure shows in the status line.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -30,7 +31,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FaultyService, AStoppedServiceFailsCleanlyAndARestartedOneIsUsedAgain) {
+TEST_F(FaultyService, AnItemAddedWhileTheServiceIsStoppedIsSentOnceItIsBack) {
     const std::string database = Home.Path() + "/service.db";
     const int port = FakeService::UnusedPort();
     std::optional<DevServer> server(std::in_place, port, database);
@@ -48,17 +49,19 @@ TEST_F(FaultyService, AStoppedServiceFailsCleanlyAndARestartedOneIsUsedAgain) {
     window.findChild<QLineEdit*>("Input")->setText("water the plants");
     window.findChild<QPushButton*>("AddButton")->click();
     WaitIdle(window);
-    EXPECT_EQ(ShownText(window, "StatusLabel"), "Could not reach Tovik. Check your connection.");
-    EXPECT_EQ(TextColour(window, "StatusLabel"), DangerColour);
-    EXPECT_EQ(window.findChild<QLineEdit*>("Input")->text(), "water the plants") << "the typed text stays";
+    EXPECT_EQ(ShownText(window, "StatusLabel"), "1 change waiting to be sent");
+    EXPECT_EQ(window.findChild<QLineEdit*>("Input")->text(), "") << "the typed item waits to be sent";
     EXPECT_EQ(window.Items().size(), shown) << "the list stays";
+    ASSERT_TRUE(window.RetryTimer()->isActive());
 
     server.emplace(port, database);  // back, with what it had
-    window.findChild<QPushButton*>("AddButton")->click();
+    emit window.RetryTimer()->timeout({});
     WaitIdle(window);
     EXPECT_EQ(ShownText(window, "StatusLabel"), "");
-    EXPECT_EQ(window.findChild<QLineEdit*>("Input")->text(), "");
     EXPECT_EQ(window.Items().size(), shown + 1);
+    const auto added = std::count_if(window.Items().begin(), window.Items().end(),
+                                     [](const TTodoItem& item) { return item.Title == "water the plants"; });
+    EXPECT_EQ(added, 1) << "sent once";
 }
 
 TEST_F(FaultyService, AnAnswerCutOffKeepsTheListAndWhatWasNotAdded) {

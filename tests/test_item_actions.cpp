@@ -102,9 +102,11 @@ TEST_F(ItemActions, EveryActionAsTheUserAnswersIt) {
     const auto calendar = [](TfrmMain& w) { w.CalendarItem(11); };
     const QString noted = "Noted. It is still on the list.";
     const QString sent = "Sent a copy to a@b.org. They cannot change it.";
+    const QString finished = QString::fromUtf8("Finished \"\u2068<b>Pay</b> & file\u2069\".");
+    const QString snoozed = QString::fromUtf8("Snoozed \"\u2068<b>Pay</b> & file\u2069\".");
     const Row rows[] = {
-        {"complete", complete, {}, R"(POST /api/v1/tasks/11/complete {})", "", true},
-        {"snooze", snooze, {}, R"(POST /api/v1/tasks/11/snooze { "duration" : "1d" })", "", true},
+        {"complete", complete, {}, R"(POST /api/v1/tasks/11/complete {})", finished, true},
+        {"snooze", snooze, {}, R"(POST /api/v1/tasks/11/snooze { "duration" : "1d" })", snoozed, true},
         {"delete, yes", remove, {Choose(QMessageBox::Yes)}, "POST /api/v1/tasks/11/delete {}", "", true},
         {"delete, cancel", remove, {Choose(QMessageBox::Cancel)}, "", "", false},
         {"delete, escape", remove, {PressEscape()}, "", "", false},

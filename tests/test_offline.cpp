@@ -169,11 +169,10 @@ TEST_F(ListWindow, TheLastListIsKeptSealedAndShownFirstWhileTheServiceIsDown) {
     EXPECT_TRUE(Window().RetryTimer()->isActive()) << "it tries again by itself";
     EXPECT_EQ(Window().RetryTimer()->interval(), 5000);
 
-    Get<QLineEdit>("Input")->setText("typed while offline");
-    Get<QPushButton>("AddButton")->click();
+    // An action that is not kept to be sent later fails as it says.
+    Window().SnoozeItem(11, "1d");
     Settle();
     EXPECT_EQ(Status(), "Could not reach Tovik. Check your connection.");
-    EXPECT_EQ(Get<QLineEdit>("Input")->text(), "typed while offline");
 
     // Back: the next try returns to the normal state.
     Api = TTovikApi(Service.BaseUrl());

@@ -10,6 +10,7 @@
 #include "item_card.h"
 #include "list_window_fixture.h"
 #include "tovik_dock.h"
+#include "tray_badge.h"
 
 using namespace tovik;
 using namespace tovik::test;
@@ -160,4 +161,23 @@ TEST_F(DockMenuTest, TheTrayIconIsThereFromTheFirstShowWhateverTheLoadDid) {
     Window().show();
     ASSERT_NE(DockTrayIcon(), nullptr);
     EXPECT_TRUE(Entries().contains("Quit TovikTodo"));
+}
+
+TEST_F(DockMenuTest, TheTrayCarriesTheOverdueCountAndSaysWhatItCounts) {
+    Window().SetAwayMenu({&InstallDockMenu, [] { return true; }, &ShowDockCounts});
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"open_count":12,"tasks":[
+        {"id":1,"title":"a","overdue":true},{"id":2,"title":"b"},{"id":3,"title":"c","overdue":true},
+        {"id":4,"title":"d","overdue":true}]})"));
+    Load();
+    QSystemTrayIcon* tray = DockTrayIcon();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip(), "12 open, 3 overdue");
+    const QImage badged = tray->icon().pixmap(22, 22).toImage();
+    EXPECT_EQ(badged, DrawCountBadge(ApplicationIcon(), 3, 22).convertToFormat(badged.format()));
+
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"open_count":1,"tasks":[{"id":2,"title":"b"}]})"));
+    Load();
+    EXPECT_EQ(tray->toolTip(), "1 open, 0 overdue");
+    EXPECT_EQ(tray->icon().pixmap(22, 22).toImage(), ApplicationIcon().pixmap(22, 22).toImage())
+        << "no badge when nothing is overdue";
 }

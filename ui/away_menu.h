@@ -15,6 +15,8 @@ struct TAwayMenu {
     std::function<void(TDockAction, TDockAction, TDockAction, TDockAction)> Install;
     // True while a Dock or tray exists, so that a hidden list window can come back.
     std::function<bool()> CanBringBack;
+    // Shows the number of open and of overdue items on the tray icon or Dock tile.
+    std::function<void(int open, int overdue)> ShowCounts = nullptr;
 };
 
 }  // namespace tovik

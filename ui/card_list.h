@@ -52,6 +52,7 @@ public:
     TItemCard* ShowRow(int row, int margin = 8);
     // The row the keyboard reaches from outside the list: it keeps its card
     // while scrolled away, and it is the only card that takes the focus.
+    int TabStop() const { return TabStop_; }
     // Makes `row` (kept within the rows) the tab stop; with `takeFocus` the
     // keyboard moves to its card, scrolled into view.
     void FocusRow(int row, bool takeFocus);

@@ -168,7 +168,9 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
 }
 
 QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
+    if (item.Waiting == TItemWaiting::ToAdd) return QStringLiteral("waiting to send");
     QStringList words{QStringLiteral("number ") + QString::number(item.Ref)};
+    if (item.Waiting == TItemWaiting::ToFinish) words.prepend(QStringLiteral("finished, waiting to send"));
     if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
     if (item.LongTerm) words << QStringLiteral("long term");
     if (!item.DueLabel.empty())
@@ -206,6 +208,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
     QPainter canvas(this);
     const int W = width();
     const int H = height();
+    if (Item_.Waiting == TItemWaiting::ToFinish) canvas.setOpacity(0.5);
 
     if (Item_.Overdue) {
         DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.94),
@@ -219,6 +222,11 @@ void TItemCard::paintEvent(QPaintEvent*) {
     canvas.drawEllipse(QRectF(14.5, 16.5, 19, 19));
 
     UseLabelFont(canvas, 10, Item_.Urgent);
+    if (Item_.Waiting == TItemWaiting::ToFinish) {
+        QFont crossed = canvas.font();
+        crossed.setStrikeOut(true);
+        canvas.setFont(crossed);
+    }
     canvas.setPen(InkColour);
     DrawTextAt(canvas, kTextLeft, 14, IsolatedUtf8(Item_.Title));
 
@@ -247,6 +255,11 @@ void TItemCard::paintEvent(QPaintEvent*) {
 void TItemCard::PaintMetaLine(QPainter& canvas) {
     UseLabelFont(canvas, 7, true);
     canvas.setPen(MutedColour);
+    if (Item_.Waiting == TItemWaiting::ToAdd) {  // no number yet: the service gives it
+        DrawPill(canvas, QRect(QPoint(kTextLeft, 34), QPoint(kTextLeft + 107, 49)), MutedColour,
+                 QStringLiteral("WAITING TO SEND"));
+        return;
+    }
     const QString number = QStringLiteral("#") + QString::number(Item_.Ref);
     DrawTextAt(canvas, kTextLeft, 36, number);
     int x = kTextLeft + TextWidth(canvas, number) + 8;

@@ -45,7 +45,9 @@ public:
 
     const TTodoItem& Item() const { return Item_; }
     // Shows another item: a list hands the card of a row scrolled away to a
-    // row scrolled into view. Its menu, if built, goes.
+    // row scrolled into view. Its menu, if built, goes. An item waiting to be
+    // added shows a "WAITING TO SEND" badge; one waiting to be finished is
+    // crossed through and dimmed.
     void Rebind(const TTodoItem& item);
     // The item's menu, built the first time it is asked for.
     QMenu* Menu();

@@ -16,12 +16,14 @@
 
 #include "busy_state.h"
 #include "call_runner.h"
+#include "card_filter.h"
 #include "card_list.h"
 #include "chat_form.h"
 #include "done_form.h"
 #include "due_choice.h"
 #include "elided_label.h"
 #include "item_card.h"
+#include "offline_queue.h"
 #include "progress_form.h"
 #include "prompts.h"
 #include "sign_in_form.h"
@@ -43,8 +45,10 @@ struct TLoadedList {
 
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
-constexpr QSize kMinimumSize(360, 380);   // header, list and composer without overlaps
+constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
+constexpr int kFilterHeight = 34;        // the filter's row, above the cards
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
+const QString kChangeWaiting = QStringLiteral("This change is waiting to be sent.");
 constexpr int kBusyBarHeight = 3;
 // Pauses between tries while the service cannot be reached; the last repeats.
 constexpr int kRetrySeconds[] = {5, 15, 60, 300};
@@ -81,7 +85,7 @@ bool RaiseOpenModal() {
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
-    : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()) {
+    : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()), Waiting_(store.Outbox()) {
     BuildUI();
     Calls_ = new TCallRunner(this, Api_);
     BusyBar = AttachBusyBar(*Calls_, *this, BusyBarPlace());
@@ -135,6 +139,30 @@ void TfrmMain::BuildUI() {
     UseLabelFont(*StatusLabel, 8, false);
     SetTextColour(*StatusLabel, MutedColour);
     SetStatusLabel(*StatusLabel);
+    UndoLink = MakeButton(this, "UndoLink", QStringLiteral("Undo"));
+    UndoLink->setAutoDefault(false);
+    UndoLink->setFlat(true);
+    UndoLink->setCursor(Qt::PointingHandCursor);
+    UseLabelFont(*UndoLink, 8, true);
+    QFont linkFont = UndoLink->font();
+    linkFont.setUnderline(true);
+    UndoLink->setFont(linkFont);
+    QPalette linkColours = UndoLink->palette();
+    linkColours.setColor(QPalette::ButtonText, AccentColour);
+    UndoLink->setPalette(linkColours);
+    UndoLink->hide();
+    connect(UndoLink, &QPushButton::clicked, this, &TfrmMain::UndoLast);
+
+    FilterBox = MakeChild<QLineEdit>(this, "FilterBox");
+    FilterBox->setPlaceholderText(QStringLiteral("Filter the list"));
+    FilterBox->setAccessibleName(QStringLiteral("Filter"));
+    FilterBox->setAccessibleDescription(QStringLiteral("Shows only the items whose title or note holds this text"));
+    FilterBox->setClearButtonEnabled(true);
+    UseLabelFont(*FilterBox, 9, false);
+    FilterBox->installEventFilter(this);  // Escape clears and hides it
+    FilterBox->hide();
+    connect(FilterBox, &QLineEdit::textChanged, this, &TfrmMain::ApplyFilter);
+    ListContent->installEventFilter(this);  // "/" in the list opens the filter
 
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
@@ -160,6 +188,8 @@ void TfrmMain::BuildUI() {
                 [this] { LoadList(); });
     AddShortcut(this, QKeySequence::New, {QKeySequence(Qt::CTRL | Qt::Key_L)},
                 [this] { Input->setFocus(Qt::ShortcutFocusReason); });
+    AddShortcut(this, QKeySequence::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] { ShowFilter(); });
+    AddShortcut(this, QKeySequence::Undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { UndoLast(); });
     setMinimumSize(kMinimumSize);
 
     Relayout();
@@ -180,12 +210,13 @@ void TfrmMain::Relayout() {
     Input->setGeometry(12, 12, P - 190, 22);
     DueButton->setGeometry(P - 172, 8, 76, 28);
     AddButton->setGeometry(P - 88, 8, 76, 28);
-    StatusLabel->setGeometry(16, H - 78, W - 32, 16);
-    ListScroll->setGeometry(0, kHeaderHeight, W, H - kHeaderHeight - 84);
+    const int listTop = kHeaderHeight + (FilterBox->isHidden() ? 0 : kFilterHeight);
+    FilterBox->setGeometry(16, kHeaderHeight + 6, W - 32, 24);
+    ListScroll->setGeometry(0, listTop, W, H - listTop - 84);
     if (BusyBar) BusyBar->setGeometry(BusyBarPlace());
     EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
-    RefitStatusLine();
+    PlaceUndoLink();
 }
 
 // The list's name, in the buttons' row, stops before them; the line below
@@ -231,8 +262,64 @@ void TfrmMain::FormResize() {
 
 void TfrmMain::RenderList() {
     // Before a good load an empty list says nothing: the status line tells why.
-    EmptyLabel->setVisible(HasLoaded_ && Items_.empty());
-    ListContent->SetItems(Items_, ListClientWidth());
+    ShowRows();
+    EmptyLabel->setVisible(HasLoaded_ && ListContent->RowCount() == 0 && Items_.empty());
+}
+
+QString TfrmMain::FilterText() const {
+    return FilterBox->isHidden() ? QString() : FoldForFilter(FilterBox->text().trimmed());
+}
+
+void TfrmMain::ShowRows() {
+    const QString folded = FilterText();
+    const TTodoItems* rows = &Items_;
+    if (!folded.isEmpty() || Waiting().Count() > 0) {
+        Rows_ = Items_;
+        Waiting_.ShowOn(Rows_);
+        std::erase_if(Rows_, [&folded](const TTodoItem& item) { return !PassesFilter(item, folded); });
+        rows = &Rows_;
+    }
+    ShownCount_ = static_cast<int>(std::count_if(
+        rows->begin(), rows->end(), [](const TTodoItem& item) { return item.Waiting != TItemWaiting::ToAdd; }));
+    ListContent->SetItems(*rows, ListClientWidth());
+    ShowOpenCount();
+}
+
+void TfrmMain::ApplyFilter() {
+    const bool listHadFocus = ListContent->FocusedRow() >= 0;
+    const int stop = ListContent->TabStop();
+    const int32_t keep = stop < ListContent->RowCount() ? ListContent->ItemAt(stop).Id : 0;
+    ShowRows();
+    // The keyboard's item stays its row when it still shows; otherwise the first row takes its place.
+    ListContent->FocusRow(std::max(0, ListContent->RowOfItem(keep)), listHadFocus);
+}
+
+void TfrmMain::ShowFilter() {
+    QWidget* from = focusWidget();
+    if (from != FilterBox) FilterReturn_ = from;
+    if (FilterBox->isHidden()) {
+        FilterBox->show();
+        FormResize();
+    }
+    FilterBox->setFocus(Qt::ShortcutFocusReason);
+    FilterBox->selectAll();
+}
+
+void TfrmMain::HideFilter() {
+    const bool hadFocus = FilterBox->hasFocus();
+    // A card may be handed to another row by the reload below: the list's keyboard row is where to return.
+    const bool fromList = dynamic_cast<TItemCard*>(FilterReturn_.data()) != nullptr;
+    FilterBox->clear();
+    FilterBox->hide();
+    FormResize();
+    ApplyFilter();
+    if (!hadFocus) return;
+    if (fromList)
+        ListContent->FocusRow(ListContent->TabStop(), true);
+    else if (FilterReturn_ && FilterReturn_->isVisible())
+        FilterReturn_->setFocus(Qt::OtherFocusReason);
+    else
+        Input->setFocus(Qt::OtherFocusReason);
 }
 
 const std::vector<TItemCard*>& TfrmMain::Cards() const {
@@ -244,6 +331,54 @@ int TfrmMain::ListClientWidth() const {
     // the window is shown, and the first load happens before that.
     const QScrollBar* bar = ListScroll->verticalScrollBar();
     return ListScroll->width() - (bar->isVisible() ? bar->width() : 0);
+}
+
+// Any other message ends the offer to undo; the link follows the offer's message.
+void TfrmMain::StatusLineChanged() {
+    if (Undo_.Live() && StatusText() != UndoText_) Undo_.Withdraw();
+    UndoLink->setVisible(Undo_.Live() && !StatusText().isEmpty());
+    PlaceUndoLink();
+}
+
+// The link follows the message's last word; a long message is cut to leave it room.
+void TfrmMain::PlaceUndoLink() {
+    const int W = width();
+    const int H = height();
+    if (UndoLink->isHidden()) {
+        StatusLabel->setGeometry(16, H - 78, W - 32, 16);
+        ShowElided(*StatusLabel, StatusText(), StatusLabel->width());
+        return;
+    }
+    const int linkWidth = UndoLink->fontMetrics().horizontalAdvance(UndoLink->text()) + 12;
+    const int room = std::max(0, W - 32 - linkWidth);
+    ShowElided(*StatusLabel, StatusText(), room);
+    const int textWidth = std::min(room, StatusLabel->fontMetrics().horizontalAdvance(StatusLabel->text()) + 4);
+    StatusLabel->setGeometry(16, H - 78, textWidth, 16);
+    UndoLink->setGeometry(16 + textWidth, H - 80, linkWidth, 20);
+    UndoLink->setAccessibleDescription(StatusText());
+}
+
+void TfrmMain::OfferUndo(TUndoable action) {
+    UndoText_ = UndoMessage(action);
+    Undo_.Offer(std::move(action));
+    Say(UndoText_, false);
+}
+
+void TfrmMain::EndUndoOffer() {
+    if (!Undo_.Live()) return;
+    Undo_.Withdraw();
+    UndoLink->hide();
+    PlaceUndoLink();
+}
+
+void TfrmMain::UndoLast() {
+    std::optional<TUndoable> action = Undo_.Take();
+    if (!action) return;
+    const bool linkHadFocus = UndoLink->hasFocus();
+    Say(QString(), false);
+    if (linkHadFocus) Input->setFocus(Qt::OtherFocusReason);
+    Act([undo = std::move(*action)](const TTovikApi& api, const std::string& token) { SendUndo(api, token, undo); },
+        [this] { LoadList(); });
 }
 
 std::string TfrmMain::Token() const {
@@ -273,6 +408,7 @@ void TfrmMain::ForgetActiveAccount() {
                        // Forgotten for this run; the file keeps the rejected token, which
                        // the next start-up's first load rejects again.
                    });
+    Waiting_.Follow(std::string());  // its waiting changes are gone with it
     SignedOut_ = true;
     ClearShownList();
 }
@@ -287,7 +423,9 @@ void TfrmMain::ClearShownList() {
     ElideHeader();
     CountLabel->clear();
     ChatButton->hide();
+    EndUndoOffer();
     RenderList();
+    ShowCounts();
 }
 
 bool TfrmMain::Busy() const {
@@ -300,6 +438,7 @@ QRect TfrmMain::BusyBarPlace() const {
 
 void TfrmMain::AbandonCalls() {
     Calls_->Abandon();
+    Waiting_.Abandoned();
     LoadAsked_ = false;
     AfterLoad_.clear();
     Finishing_.clear();
@@ -365,9 +504,13 @@ void TfrmMain::ShowList(TCachedList&& list, std::string keptText) {
     ChatButton->setVisible(list.HasChat);
     RenderList();
     BuildAwayMenu();
-    Say(QString(), false);
+    ShowCounts();
+    // A fresh finish or snooze keeps its message through a reload that follows it.
+    if (!Undo_.Held()) Say(QString(), false);
     const std::string notice = Store_.TakeNotice();  // told once, after the first good load
     if (!notice.empty()) Say(FromUtf8(notice), true);
+    TellWaitingProblem();
+    SendWaiting();
     RememberUser();
     Store_.Lists().Keep(Store_.Active().Email, std::move(keptText));
     if (quiet) {
@@ -416,6 +559,8 @@ bool TfrmMain::ShowCachedList() {
     ChatButton->setVisible(list.HasChat);
     RenderList();
     BuildAwayMenu();
+    ShowCounts();
+    EndUndoOffer();
     const QDateTime saved = QDateTime::fromSecsSinceEpoch(list.SavedAt);
     ShowStatusNote(QStringLiteral("Updated ") + ClockTime(saved) + QStringLiteral(" - checking\u2026"), MutedColour);
     return true;
@@ -428,15 +573,24 @@ void TfrmMain::LoadFailed(const std::exception& error) {
         return;
     }
     if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
-    // Out of reach with a list on screen: the user is told it may be old.
-    // Otherwise what went wrong, in the words of the failure.
-    if (HasLoaded_ && api->NeverConnected())
+    // Changes waiting to be sent are counted. Otherwise, out of reach with a
+    // list on screen, the user is told it may be old; else what went wrong,
+    // in the words of the failure.
+    if (TellWaitingProblem() || SayWaiting()) {
+        // the count of waiting changes is the message
+    } else if (HasLoaded_ && api->NeverConnected()) {
         Say(QStringLiteral("Offline since ") + ClockTime(OfflineSince_) +
                 QStringLiteral(". Showing the list as it was."),
             true);
-    else
+    } else {
         SayFailure(error);
+    }
     GoOffline();
+}
+
+void TfrmMain::StayOffline() {
+    if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
+    if (!RetryTimer_->isActive()) GoOffline();
 }
 
 void TfrmMain::GoOffline() {
@@ -450,12 +604,38 @@ void TfrmMain::ShowUser() {
     FullSubtitle_ = User_.ListName.empty() ? IsolatedUtf8(User_.Email)
                                            : IsolatedUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + IsolatedUtf8(User_.Email);
     ElideHeader();
-    const QString count = QString::number(OpenCount_);
-    CountLabel->setText(User_.IsPro() ? count + QStringLiteral(" open   \u00B7   PRO")
-                                      : count + QStringLiteral(" open"));
+    ShowOpenCount();
+}
+
+void TfrmMain::ShowOpenCount() {
+    if (!HasLoaded_) return;  // a signed-out window shows no count
+    const QString count = OpenCountText(ShownCount_, OpenCount_, !FilterText().isEmpty());
+    CountLabel->setText(User_.IsPro() ? count + QStringLiteral("   \u00B7   PRO") : count);
+}
+
+void TfrmMain::ShowCounts() {
+    if (!Away_.ShowCounts) return;
+    const auto overdue = std::count_if(Items_.begin(), Items_.end(), [](const TTodoItem& item) { return item.Overdue; });
+    Away_.ShowCounts(OpenCount_, static_cast<int>(overdue));
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListContent && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->text() == QStringLiteral("/")) {
+        ShowFilter();
+        return true;
+    }
+    if (watched == FilterBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        HideFilter();
+        return true;
+    }
+    // Ctrl+Z in the composer takes back its own typing first, then the last finish or snooze.
+    if (watched == Input && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && Undo_.Live() && !Input->isUndoAvailable()) {
+        event->ignore();
+        return true;
+    }
     if (watched == Input && IsEnterPress(*event)) {
         AddFromComposer();
         return true;
@@ -467,11 +647,17 @@ void TfrmMain::AddFromComposer() {
     const QString typed = Input->text();
     const QString text = TrimControls(typed);
     if (text.isEmpty() || AddOut_) return;  // one add at a time: a second Return adds nothing twice
+    BeginAction();
     if (!Store_.HasActive()) {
         OpenAccounts();  // signed out: the text waits in the composer
         return;
     }
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
+    const TPendingChange change{TPendingChange::TKind::Add, ToUtf8(text), ToUtf8(due), 0};
+    if (Waiting().Busy()) {  // behind the changes that wait, in the order made
+        AddedToWaiting(typed, due, change, nullptr);
+        return;
+    }
     AddOut_ = true;
     AddButton->setEnabled(false);
     Calls_->Run(
@@ -486,11 +672,21 @@ void TfrmMain::AddFromComposer() {
             if (PendingDue_ == due) ClearPendingDue();
             LoadList([this, added] { ScrollToItem(added); });
         },
-        [this](const std::exception& error) {
+        [this, typed, due, change](const std::exception& error) {
             AddOut_ = false;
             AddButton->setEnabled(true);
-            HandleApiError(error);
+            if (MayWaitForService(error))
+                AddedToWaiting(typed, due, change, &error);
+            else
+                HandleApiError(error);
         });
+}
+
+void TfrmMain::AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
+                              const std::exception* unreachable) {
+    if (Input->text() == typed) Input->clear();
+    if (PendingDue_ == due) ClearPendingDue();
+    KeepWaiting(change, unreachable);
 }
 
 void TfrmMain::ScrollToItem(int32_t id) {
@@ -510,6 +706,7 @@ void TfrmMain::PickDue() {
 
 void TfrmMain::OpenAccounts() {
     if (!TfrmSignIn::ManageAccounts(this, Store_, Api_)) return;
+    EndUndoOffer();  // an item of the account that was active
     AbandonCalls();  // what was out went with the other account's token
     // The account's kept list paints first, as at start; with none kept,
     // nothing of the last account stays on screen while its list loads.
@@ -522,6 +719,7 @@ void TfrmMain::OpenChat() {
 }
 
 void TfrmMain::OpenDone() {
+    BeginAction();
     TfrmDone::Show(this, Api_, Token());
     LoadList();  // an item may have been put back
 }
@@ -599,13 +797,23 @@ void TfrmMain::AwayShowChat() {
 
 std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
     auto actions = std::make_shared<TCardActions>();
-    actions->Complete = [this](const TTodoItem& item) { CompleteItem(item.Id); };
-    actions->Snooze = [this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); };
-    actions->RecordProgress = [this](TTodoItem item) { RecordProgress(std::move(item)); };
-    actions->Edit = [this](const TTodoItem& item) { EditItem(item); };
-    actions->Calendar = [this](const TTodoItem& item) { CalendarItem(item.Id); };
-    actions->Copy = [this](const TTodoItem& item) { CopyItem(item.Id); };
-    actions->Delete = [this](const TTodoItem& item) { DeleteItem(item.Id); };
+    // A row whose change waits to be sent takes no other until it is.
+    const auto unlessWaiting = [this](auto act) {
+        return [this, act](const TTodoItem& item, const auto&... rest) {
+            if (item.Waiting == TItemWaiting::None)
+                act(item, rest...);
+            else
+                Say(kChangeWaiting, true);
+        };
+    };
+    actions->Complete = unlessWaiting([this](const TTodoItem& item) { CompleteItem(item.Id); });
+    actions->Snooze = unlessWaiting(
+        [this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); });
+    actions->RecordProgress = unlessWaiting([this](const TTodoItem& item) { RecordProgress(item); });
+    actions->Edit = unlessWaiting([this](const TTodoItem& item) { EditItem(item); });
+    actions->Calendar = unlessWaiting([this](const TTodoItem& item) { CalendarItem(item.Id); });
+    actions->Copy = unlessWaiting([this](const TTodoItem& item) { CopyItem(item.Id); });
+    actions->Delete = unlessWaiting([this](const TTodoItem& item) { DeleteItem(item.Id); });
     return actions;
 }
 
@@ -615,22 +823,99 @@ const TTodoItem* TfrmMain::FindItem(int32_t id) const {
     return nullptr;
 }
 
-void TfrmMain::Act(TAction call, std::function<void()> then) {
+void TfrmMain::Act(TAction call, std::function<void()> then, std::function<void(const std::exception&)> failed) {
+    BeginAction();
+    if (!failed) failed = [this](const std::exception& error) { HandleApiError(error); };
     Calls_->Run([call = std::move(call), token = Token()](const TTovikApi& api) { call(api, token); }, std::move(then),
-                [this](const std::exception& error) { HandleApiError(error); });
+                std::move(failed));
+}
+
+// Once the list has reloaded, the status line tells what was done and offers to take it back.
+std::function<void()> TfrmMain::ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&)) {
+    if (!item) return [this] { LoadList(); };
+    return [this, undo = undoable(*item)] { LoadList([this, undo] { OfferUndo(undo); }); };
 }
 
 void TfrmMain::CompleteItem(int32_t id) {
     // A second click on a card whose item is already being finished (a
     // double-click) finishes nothing more.
-    if (!Finishing_.insert(id).second) return;
+    if (Waiting().FinishWaits(id) || !Finishing_.insert(id).second) return;
+    const TTodoItem* item = FindItem(id);
+    const TPendingChange change{TPendingChange::TKind::Finish, item ? item->Title : std::string(), {}, id};
+    if (Waiting_.Busy()) {  // behind the changes that wait, in the order made
+        BeginAction();
+        Finishing_.erase(id);
+        KeepWaiting(change, nullptr);
+        return;
+    }
     Act([id](const TTovikApi& api, const std::string& token) { api.CompleteTask(token, id); },
-        [this] { LoadList(); });
+        ReloadOffering(item, &TUndoable::Finished), [this, change](const std::exception& error) {
+            if (!MayWaitForService(error)) {
+                HandleApiError(error);
+                return;
+            }
+            Finishing_.erase(change.Id);
+            KeepWaiting(change, &error);
+        });
+}
+
+TOfflineQueue& TfrmMain::Waiting() {
+    Waiting_.Follow(Store_.HasActive() ? Store_.Active().Email : std::string());
+    return Waiting_;
+}
+
+void TfrmMain::KeepWaiting(const TPendingChange& change, const std::exception* unreachable) {
+    Waiting().Keep(change);
+    RenderList();
+    if (!TellWaitingProblem()) SayWaiting();
+    if (Waiting_.Sending()) return;  // the run under way takes it too
+    if (unreachable) {
+        StayOffline();
+    } else if (!RetryTimer_->isActive()) {
+        SendWaiting();
+    }
+}
+
+void TfrmMain::SendWaiting() {
+    if (!Store_.HasActive() || Waiting().Count() == 0 || Waiting_.Sending()) return;
+    TOfflineQueue::TSendEnd end;
+    end.AllSent = [this](const QStringList& refused) {
+        LoadList([this, refused] {
+            if (!refused.isEmpty()) Say(refused.join(QLatin1Char(' ')), true);
+        });
+    };
+    end.Stopped = [this](const std::exception& error, const QStringList& refused) {
+        if (!MayWaitForService(error)) {
+            HandleApiError(error);
+            return;
+        }
+        RenderList();
+        if (!refused.isEmpty())
+            Say(refused.join(QLatin1Char(' ')), true);
+        else if (!TellWaitingProblem())
+            SayWaiting();
+        StayOffline();
+    };
+    Waiting_.Send(*Calls_, Token(), std::move(end));
+}
+
+bool TfrmMain::SayWaiting() {
+    if (Waiting().Count() == 0) return false;
+    Undo_.Withdraw();
+    ShowStatusNote(WaitingText(Waiting_.Count()), MutedColour);
+    return true;
+}
+
+bool TfrmMain::TellWaitingProblem() {
+    const QString problem = Waiting().TakeProblem();
+    if (problem.isEmpty()) return false;
+    Say(problem, true);
+    return true;
 }
 
 void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
     Act([id, duration](const TTovikApi& api, const std::string& token) { api.SnoozeTask(token, id, duration); },
-        [this] { LoadList(); });
+        ReloadOffering(FindItem(id), &TUndoable::Snoozed));
 }
 
 void TfrmMain::DeleteItem(int32_t id) {

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "away_menu.h"
+#include "offline_queue.h"
 #include "status_line.h"
 #include "tovik_models.h"
+#include "undo_offer.h"
 
 class QAction;
 class QLabel;
@@ -66,6 +69,12 @@ public:
     void RecordProgress(TTodoItem item);
     void CopyItem(int32_t id);
     void CalendarItem(int32_t id);
+    // Takes back the last finish or snooze while its message shows.
+    void UndoLast();
+
+    // The filter above the cards: shown with its text selected, or cleared and hidden.
+    void ShowFilter();
+    void HideFilter();
 
     // The composer.
     void AddFromComposer();
@@ -124,6 +133,21 @@ private:
     void LoadFailed(const std::exception& error);
     void LoadEnded();
     void GoOffline();
+    // Out of reach: the retries run, unless they already do.
+    void StayOffline();
+    // The changes of the active account that wait for the service.
+    TOfflineQueue& Waiting();
+    // Keeps a change that could not be sent (`unreachable` says why) or that
+    // goes behind others waiting, and shows it.
+    void KeepWaiting(const TPendingChange& change, const std::exception* unreachable);
+    void AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
+                        const std::exception* unreachable);
+    // Sends what waits, once the service answers.
+    void SendWaiting();
+    // The status line counts the waiting changes, or tells why their file
+    // could not be read or written; false when there is nothing to say.
+    bool SayWaiting();
+    bool TellWaitingProblem();
     QRect BusyBarPlace() const;
     void AbandonCalls();
     void ForgetActiveAccount();
@@ -133,6 +157,20 @@ private:
     void ShowUser();
     void ElideHeader();
     void ScrollToItem(int32_t id);
+    void ShowCounts();
+    void ShowOpenCount();
+    // Hands the list the items the filter lets through and counts them in the header.
+    void ShowRows();
+    // Shows the rows again for a changed filter; the keyboard keeps its item where it still shows.
+    void ApplyFilter();
+    QString FilterText() const;
+    // The status line with what an action did and its "Undo" link.
+    void OfferUndo(TUndoable action);
+    void StatusLineChanged() override;
+    void PlaceUndoLink();
+    // What every action does first: a message about an earlier one ends.
+    void BeginAction() { EndUndoOffer(); }
+    void EndUndoOffer();
     void ClearPendingDue();
     bool CanBringBack() const { return Away_.CanBringBack && Away_.CanBringBack(); }
     std::shared_ptr<const TCardActions> MakeCardActions();
@@ -140,12 +178,17 @@ private:
     // Runs one service call with the active account's token off the window's
     // thread, then `then` on it; any failure goes to HandleApiError.
     using TAction = std::function<void(const TTovikApi&, const std::string& token)>;
-    void Act(TAction call, std::function<void()> then);
+    void Act(TAction call, std::function<void()> then, std::function<void(const std::exception&)> failed = {});
+    // What follows a finish or a snooze of `item`: the reload, then the
+    // message that offers to take it back (none for an item not on the list).
+    std::function<void()> ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&));
 
     TAccountStore& Store_;
     const TTovikApi& Api_;
     TApiUser User_;
     TTodoItems Items_;
+    TTodoItems Rows_;     // what the list shows while a filter narrows it
+    int ShownCount_ = 0;  // loaded items the filter lets through
     int32_t OpenCount_ = 0;
     TCallRunner* Calls_ = nullptr;
     bool LoadAsked_ = false;  // a load is out or waiting its turn
@@ -165,6 +208,10 @@ private:
     bool SignedOut_ = false;  // a token was rejected since the last load ended
     bool AwayBuilt_ = false;
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
+    QString UndoText_;  // the message of the offer to undo, while it stands
+    TUndoOffer Undo_;
+    TOfflineQueue Waiting_;
+    QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back
     QString FullTitle_;
     QString FullSubtitle_;
 
@@ -183,6 +230,8 @@ private:
     QPushButton* DueButton = nullptr;
     QPushButton* AddButton = nullptr;
     QLabel* StatusLabel = nullptr;
+    QPushButton* UndoLink = nullptr;
+    QLineEdit* FilterBox = nullptr;
     QProgressBar* BusyBar = nullptr;
 };
 

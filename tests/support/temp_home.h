@@ -1,5 +1,6 @@
 // Points HOME at a fresh temporary folder for the lifetime of the object,
-// and puts the old HOME back and the folder away at its end.
+// and XDG_DATA_HOME at its .local/share; puts the old values back and the
+// folder away at its end.
 #pragma once
 
 #include <cstdlib>
@@ -19,12 +20,20 @@ public:
         HadHome_ = old != nullptr;
         if (old) OldHome_ = old;
         ::setenv("HOME", Path().c_str(), 1);
+        const char* data = std::getenv("XDG_DATA_HOME");
+        HadData_ = data != nullptr;
+        if (data) OldData_ = data;
+        ::setenv("XDG_DATA_HOME", (Path() + "/.local/share").c_str(), 1);
     }
     ~TempHome() {
         if (HadHome_)
             ::setenv("HOME", OldHome_.c_str(), 1);
         else
             ::unsetenv("HOME");
+        if (HadData_)
+            ::setenv("XDG_DATA_HOME", OldData_.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -47,6 +56,8 @@ private:
     TempFolder Folder_{"tovik-home"};
     std::string OldHome_;
     bool HadHome_ = false;
+    std::string OldData_;
+    bool HadData_ = false;
 };
 
 }  // namespace tovik::test

@@ -1,0 +1,50 @@
+// Changes made while the service could not be reached, kept until they are
+// sent: per account, in the order they were made, in a file under
+// $XDG_DATA_HOME/TovikTodo/ (~/.local/share/TovikTodo/ by default) sealed
+// like the accounts file, written whole or not at all, and named after a
+// hash of the account's address, so that neither the address nor a title
+// can be read from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tovik_protect.h"
+
+namespace tovik {
+
+struct TPendingChange {
+    enum class TKind { Add, Finish };
+    TKind Kind = TKind::Add;
+    std::string Title;  // what was typed, or the finished item's title
+    std::string Due;    // the due phrase chosen for an added item
+    int32_t Id = 0;     // the finished item
+
+    bool operator==(const TPendingChange&) const = default;
+};
+
+using TPendingChanges = std::vector<TPendingChange>;
+
+class TOutbox {
+public:
+    explicit TOutbox(std::shared_ptr<TProtector> protector) : Protector_(std::move(protector)) {}
+
+    static std::string Folder();
+    static std::string PathFor(const std::string& email);
+
+    // The account's waiting changes; none when there is no file. False when
+    // the file is there but does not open or read as changes: it is left
+    // alone until the next Write replaces it.
+    bool Read(const std::string& email, TPendingChanges& changes) const;
+    // Replaces the account's changes; no changes remove the file. False when
+    // they could not be sealed or written: the old file stays.
+    bool Write(const std::string& email, const TPendingChanges& changes) const;
+    static void Remove(const std::string& email);
+
+private:
+    std::shared_ptr<TProtector> Protector_;
+};
+
+}  // namespace tovik

@@ -1,0 +1,265 @@
+// Adds and finishes made while the service cannot be reached: kept sealed on
+// this computer, shown on the cards, and sent once each, in order, when the
+// service answers again.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "card_list.h"
+#include "item_card.h"
+#include "list_window_fixture.h"
+#include "tovik_outbox.h"
+#include "tovik_theme.h"
+
+using namespace tovik;
+using namespace tovik::test;
+
+namespace {
+
+using Fault = ScriptedReply::Fault;
+using Rows = std::vector<std::pair<std::string, TItemWaiting>>;
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* kAdded = R"({"task":{"id":31,"ref":9,"title":"added"}})";
+
+class OfflineQueue : public ListWindow {
+protected:
+    void SetUp() override {
+        ListWindow::SetUp();
+        Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded));
+        Window().show();
+        Load();
+        ASSERT_EQ(Window().Cards().size(), 2u);
+    }
+    // Nothing listens where the client now calls: no connection is made.
+    void GoAway() { Api = TTovikApi("http://127.0.0.1:" + std::to_string(FakeService::UnusedPort())); }
+    // The retry the window waits for, at once.
+    void ComeBack() {
+        Api = TTovikApi(Service.BaseUrl());
+        ASSERT_TRUE(Window().RetryTimer()->isActive()) << "the window tries again by itself";
+        emit Window().RetryTimer()->timeout({});
+        Settle();
+    }
+    void Add(const QString& text) {
+        Get<QLineEdit>("Input")->setText(text);
+        Get<QPushButton>("AddButton")->click();
+        Settle();
+    }
+    void FinishByCircle(int row) {
+        Window().Cards()[static_cast<size_t>(row)]->Finish();
+        Settle();
+    }
+    // A new start over the same home, the service still out of reach.
+    void Restart() {
+        Window_.reset();
+        Store = std::make_unique<TAccountStore>(FixedKeyProtector());
+        Store->Load();
+        Window().show();
+        Window().ShowCachedList();
+        Load();
+    }
+    // Every POST the service received, as "target body" lines.
+    std::string Posts() {
+        std::string posts;
+        for (const auto& r : Service.Requests())
+            if (r.Method == "POST") posts += r.Target + " " + r.Body + "\n";
+        return posts;
+    }
+    std::string QueueFile() { return FileText(TOutbox::PathFor("d@x.org")); }
+    Rows ShownRows() {
+        auto* list = Get<TCardList>("ListContent");
+        Rows rows;
+        for (int row = 0; row < list->RowCount(); ++row)
+            rows.emplace_back(list->ItemAt(row).Title, list->ItemAt(row).Waiting);
+        return rows;
+    }
+};
+
+}  // namespace
+
+TEST_F(OfflineQueue, ChangesMadeOfflineAreKeptThroughARestartAndSentOnceInOrder) {
+    const std::string data = Home.Path() + "/data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the fixture's home puts it back
+    GoAway();
+    Add("first thing");
+    Add("second thing");
+    FinishByCircle(0);
+    EXPECT_EQ(Status(), "3 changes waiting to be sent");
+    EXPECT_EQ(StatusColour(), MutedColour);
+    EXPECT_EQ(Get<QLineEdit>("Input")->text(), "") << "kept, not left to be typed again";
+    const Rows waiting{{"plain", TItemWaiting::ToFinish},
+                       {"due", TItemWaiting::None},
+                       {"first thing", TItemWaiting::ToAdd},
+                       {"second thing", TItemWaiting::ToAdd}};
+    EXPECT_EQ(ShownRows(), waiting);
+    EXPECT_EQ(Text("CountLabel"), "3 open   \u00B7   PRO") << "the service's count until it has them";
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Get<QWidget>("ListContent"));
+    EXPECT_EQ(list->child(2)->text(QAccessible::Description), "waiting to send");
+    EXPECT_TRUE(list->child(0)->text(QAccessible::Description).startsWith("finished, waiting to send"));
+    SaveScreenshot(Window(), "list-waiting-to-send");
+
+    // Only a change the service has not seen can be made on a waiting row.
+    FinishByCircle(0);
+    EXPECT_EQ(Status(), "This change is waiting to be sent.");
+
+    const std::string path = TOutbox::PathFor("d@x.org");
+    EXPECT_EQ(path.rfind(data + "/TovikTodo/waiting-", 0), 0u) << path;
+    const std::string sealed = QueueFile();
+    ASSERT_EQ(sealed.substr(0, 4), "TVK1") << "kept, sealed";
+    for (const char* secret : {"first thing", "second", "plain", "tok", "d@x.org"})
+        EXPECT_EQ(sealed.find(secret), std::string::npos) << secret << " readable in the file";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    Restart();
+    EXPECT_TRUE(Window().Offline());
+    EXPECT_EQ(Status(), "3 changes waiting to be sent");
+    EXPECT_EQ(ShownRows(), waiting) << "kept through the restart";
+
+    Service.ClearRequests();
+    ComeBack();
+    const std::string sentInOrder =
+        "/api/v1/tasks { \"title\" : \"first thing\" }\n"
+        "/api/v1/tasks { \"title\" : \"second thing\" }\n"
+        "/api/v1/tasks/11/complete {}\n";
+    EXPECT_EQ(Posts(), sentInOrder);
+    EXPECT_FALSE(Window().Offline());
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(QueueFile(), "") << "nothing left waiting";
+    EXPECT_EQ(Count("GET", "/api/v1/tasks"), 2u) << "the retry's load, then the reload after sending";
+    for (const auto& [title, state] : ShownRows()) EXPECT_EQ(state, TItemWaiting::None) << title;
+    Load();
+    Restart();
+    EXPECT_EQ(Posts(), sentInOrder) << "each sent once";
+}
+
+TEST_F(OfflineQueue, AChangeTheServiceRefusesOrMayHaveMissedIsNamedAndDropped) {
+    GoAway();
+    Add("too long");
+    FinishByCircle(1);
+    Add("also too long");
+    ASSERT_EQ(Status(), "3 changes waiting to be sent");
+    Service.Route("POST", "/api/v1/tasks",
+                  ScriptedReply::Json(422, R"({"error":"invalid","message":"That is too long."})"));
+    Service.Route("POST", "/api/v1/tasks/12/complete", ScriptedReply::Failing(Fault::CloseBeforeAnswer));
+    Service.ClearRequests();
+    ComeBack();
+    // Too long for the line: it shows cut, whole in its tooltip and to screen readers.
+    EXPECT_EQ(Get<QLabel>("StatusLabel")->accessibleName(),
+              "\"\u2068too long\u2069\" could not be sent: That is too long. "
+              "\"\u2068due\u2069\" may not have been sent: Tovik did not answer. "
+              "\"\u2068also too long\u2069\" could not be sent: That is too long.");
+    EXPECT_EQ(StatusColour(), DangerColour);
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each tried once, the next still went";
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/12/complete"), 1u);
+    EXPECT_EQ(QueueFile(), "") << "dropped, never sent again";
+    for (const auto& [title, state] : ShownRows()) EXPECT_EQ(state, TItemWaiting::None) << title;
+    Load();
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u);
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/12/complete"), 1u);
+}
+
+TEST_F(OfflineQueue, ARequestThatMayHaveArrivedIsNeverQueuedOrSentAgain) {
+    struct Row {
+        const char* name;
+        const char* target;
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        {"add", "/api/v1/tasks", [this] { Add("maybe added"); }},
+        {"finish", "/api/v1/tasks/11/complete", [this] { FinishByCircle(0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Service.Route("POST", row.target, ScriptedReply::Failing(Fault::CloseBeforeAnswer));
+        row.act();
+        EXPECT_EQ(Status(), "Tovik did not answer.") << "reported as before";
+        EXPECT_EQ(StatusColour(), DangerColour);
+        EXPECT_EQ(QueueFile(), "");
+        EXPECT_FALSE(Window().RetryTimer()->isActive());
+        Load();
+        EXPECT_EQ(Count("POST", row.target), 1u) << "no second request";
+        for (const auto& [title, state] : ShownRows()) EXPECT_EQ(state, TItemWaiting::None) << title;
+    }
+    EXPECT_EQ(Get<QLineEdit>("Input")->text(), "maybe added") << "the text stays, as before";
+
+    // Other actions while out of reach say so, as before, and nothing waits.
+    GoAway();
+    Window().SnoozeItem(12, "1d");
+    Settle();
+    EXPECT_EQ(Status(), "Could not reach Tovik. Check your connection.");
+    EXPECT_EQ(QueueFile(), "");
+}
+
+TEST_F(OfflineQueue, AnUnreadableQueueFileIsReportedAndTheWindowGoesOn) {
+    GoAway();
+    Add("kept");
+    const std::string path = TOutbox::PathFor("d@x.org");
+    const std::string sealed = QueueFile();
+    std::string flipped = sealed;
+    flipped[flipped.size() / 2] ^= 0x01;
+    const std::pair<const char*, std::string> rows[] = {
+        {"tampered", flipped},
+        {"not sealed", R"({"changes":[{"kind":"add","title":"planted"}]})"},
+        {"sealed by another key", ""},
+    };
+    for (const auto& [name, bytes] : rows) {
+        SCOPED_TRACE(name);
+        if (bytes.empty()) {
+            TOutbox other(FixedKeyProtector(9));
+            ASSERT_TRUE(other.Write("d@x.org", {{TPendingChange::TKind::Add, "planted", "", 0}}));
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        Restart();
+        EXPECT_EQ(Status(), "The changes waiting to be sent could not be read.");
+        EXPECT_EQ(ShownRows().size(), 2u) << "the list as it was, nothing planted";
+        Add("typed after");
+        EXPECT_EQ(Status(), "1 change waiting to be sent") << "a new queue replaces the file";
+        EXPECT_EQ(ShownRows().back(), std::make_pair(std::string("typed after"), TItemWaiting::ToAdd));
+    }
+}
+
+TEST_F(OfflineQueue, TheQueueGoesWithItsAccount) {
+    struct Row {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Row rows[] = {
+        {"rejected token",
+         [this] {
+             Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
+             ComeBack();
+             EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
+             EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u) << "nothing went with the rejected token";
+         }},
+        {"forgotten", [this] { Store->Forget(Store->ActiveIndex()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+        if (!Store->HasActive()) Store->Add("tok", MakeUser(1, "d@x.org"));
+        Api = TTovikApi(Service.BaseUrl());
+        Load();
+        GoAway();
+        Add("kept");
+        ASSERT_FALSE(QueueFile().empty());
+        row.end();
+        EXPECT_EQ(QueueFile(), "") << "removed with the account";
+    }
+}

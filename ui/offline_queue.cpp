@@ -1,0 +1,160 @@
+#include "offline_queue.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "call_runner.h"
+#include "text_utils.h"
+
+namespace tovik {
+
+namespace {
+
+const QString kUnreadable = QStringLiteral("The changes waiting to be sent could not be read.");
+const QString kNotKept = QStringLiteral("The changes waiting to be sent could not be kept for the next start.");
+const char* const kNotTaken = "The changes waiting to be sent could not be written; they were not sent.";
+
+void SendOne(const TTovikApi& api, const std::string& token, const TPendingChange& change) {
+    if (change.Kind == TPendingChange::TKind::Add)
+        api.AddTask(token, change.Title, change.Due);
+    else
+        api.CompleteTask(token, change.Id);
+}
+
+QString RefusedText(const TPendingChange& change, const std::exception& error) {
+    const auto* api = dynamic_cast<const ETovikApi*>(&error);
+    const QString outcome = api && api->IsOffline() ? QStringLiteral("\" may not have been sent: ")
+                                                    : QStringLiteral("\" could not be sent: ");
+    return QStringLiteral("\"") + IsolatedUtf8(change.Title) + outcome + QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+bool MayWaitForService(const std::exception& error) {
+    const auto* api = dynamic_cast<const ETovikApi*>(&error);
+    return api && api->NeverConnected() && api->Code == "network";
+}
+
+QString WaitingText(size_t count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" change waiting to be sent") : QStringLiteral(" changes waiting to be sent"));
+}
+
+void TOfflineQueue::Follow(const std::string& email) {
+    if (Followed_ && email == Email_) return;
+    if (Sending_) Abandoned();  // what is left belongs to the account followed before
+    Followed_ = true;
+    Email_ = email;
+    Changes_.clear();
+    if (!email.empty() && !Outbox_.Read(email, Changes_)) Problem_ = kUnreadable;
+}
+
+bool TOfflineQueue::FinishWaits(int32_t id) const {
+    return std::any_of(Changes_.begin(), Changes_.end(), [id](const TPendingChange& change) {
+        return change.Kind == TPendingChange::TKind::Finish && change.Id == id;
+    });
+}
+
+void TOfflineQueue::Keep(TPendingChange change) {
+    Changes_.push_back(std::move(change));
+    if (!Save()) Problem_ = kNotKept;
+}
+
+void TOfflineQueue::ShowOn(TTodoItems& rows) const {
+    int32_t added = 0;
+    for (const TPendingChange& change : Changes_) {
+        if (change.Kind == TPendingChange::TKind::Finish) {
+            for (TTodoItem& item : rows)
+                if (item.Id == change.Id) item.Waiting = TItemWaiting::ToFinish;
+            continue;
+        }
+        TTodoItem item;
+        item.Id = --added;  // no id before the service gives one; each row its own
+        item.Title = change.Title;
+        item.Waiting = TItemWaiting::ToAdd;
+        rows.push_back(std::move(item));
+    }
+}
+
+void TOfflineQueue::Send(TCallRunner& runner, std::string token, TSendEnd end) {
+    if (Sending_) return;
+    Sending_ = true;
+    ++Run_;
+    Runner_ = &runner;
+    Token_ = std::move(token);
+    End_ = std::move(end);
+    Refused_.clear();
+    SendNext();
+}
+
+void TOfflineQueue::SendNext() {
+    if (Changes_.empty()) {
+        const TSendEnd end = End_;
+        const QStringList refused = Refused_;
+        EndRun();
+        end.AllSent(refused);
+        return;
+    }
+    std::optional<TPendingChange> change = TakeFirst();
+    if (!change) {
+        const TSendEnd end = End_;
+        const QStringList refused = Refused_;
+        EndRun();
+        end.Stopped(std::runtime_error(kNotTaken), refused);
+        return;
+    }
+    const int run = Run_;
+    Runner_->Run([token = Token_, change = *change](const TTovikApi& api) { SendOne(api, token, change); },
+                 [this, run] {
+                     if (run == Run_) SendNext();
+                 },
+                 [this, run, change = *change](const std::exception& error) {
+                     if (run == Run_) SendFailed(change, error);
+                 });
+}
+
+void TOfflineQueue::SendFailed(const TPendingChange& change, const std::exception& error) {
+    const auto* api = dynamic_cast<const ETovikApi*>(&error);
+    const bool outOfReach = MayWaitForService(error);
+    if (outOfReach || (api && api->IsAuthFailure())) {
+        if (outOfReach) {  // it never left: first in line again
+            Changes_.insert(Changes_.begin(), change);
+            if (!Save()) Problem_ = kNotKept;
+        }
+        const TSendEnd end = End_;
+        const QStringList refused = Refused_;
+        EndRun();
+        end.Stopped(error, refused);
+        return;
+    }
+    Refused_ << RefusedText(change, error);
+    SendNext();
+}
+
+void TOfflineQueue::Abandoned() {
+    if (Sending_) EndRun();
+    Followed_ = false;  // read again when next followed: the account may have been forgotten meanwhile
+}
+
+void TOfflineQueue::EndRun() {
+    Sending_ = false;
+    ++Run_;
+    Runner_ = nullptr;
+    Token_.clear();
+    End_ = {};
+}
+
+std::optional<TPendingChange> TOfflineQueue::TakeFirst() {
+    TPendingChange first = Changes_.front();
+    Changes_.erase(Changes_.begin());
+    if (Save()) return first;
+    // Still in the file: sent now, it could be sent again after a restart.
+    Changes_.insert(Changes_.begin(), std::move(first));
+    return std::nullopt;
+}
+
+bool TOfflineQueue::Save() {
+    return !Email_.empty() && Outbox_.Write(Email_, Changes_);
+}
+
+}  // namespace tovik

@@ -1,0 +1,96 @@
+// The active account's changes that wait for the service: which failures may
+// wait, how they show in the list, and how they are sent, in the order they
+// were made and each once, when the service answers again.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+#include "tovik_models.h"
+#include "tovik_outbox.h"
+
+namespace tovik {
+
+class TCallRunner;
+
+// True when the request certainly never left this machine (no connection
+// was made): only such a change may wait and be sent later. One whose
+// answer was lost may have been carried out and is never sent again.
+bool MayWaitForService(const std::exception& error);
+
+// "1 change waiting to be sent", "2 changes waiting to be sent".
+QString WaitingText(size_t count);
+
+class TOfflineQueue {
+public:
+    // How a run of sending ends, told on the window's thread. `refused`
+    // names each change the service refused or may not have received; those
+    // are dropped.
+    struct TSendEnd {
+        // Nothing waits any more.
+        std::function<void(const QStringList& refused)> AllSent;
+        // The service went out of reach (what is left waits) or rejected
+        // the account.
+        std::function<void(const std::exception& error, const QStringList& refused)> Stopped;
+    };
+
+    explicit TOfflineQueue(const TOutbox& outbox) : Outbox_(outbox) {}
+
+    // Follows the account with this address ("" for none), reading its
+    // changes when it is another than before.
+    void Follow(const std::string& email);
+    // Why the changes could not be read or kept, once; empty when they could.
+    QString TakeProblem() { return std::exchange(Problem_, QString()); }
+
+    size_t Count() const { return Changes_.size(); }
+    // Changes wait or are being sent: a new one goes behind them.
+    bool Busy() const { return !Changes_.empty() || Sending_; }
+    bool Sending() const { return Sending_; }
+    bool FinishWaits(int32_t id) const;
+
+    // Keeps a change behind the others, in the file too when it can be written.
+    void Keep(TPendingChange change);
+    // The rows of a list with the changes shown: waiting finishes marked,
+    // waiting adds after the items.
+    void ShowOn(TTodoItems& rows) const;
+
+    // Sends the changes one by one through `runner` with `token`, each taken
+    // out of the file before it goes, so that none is sent twice. A change
+    // that could not leave the machine goes back first in line and the run
+    // stops; one the service refuses is named and dropped.
+    void Send(TCallRunner& runner, std::string token, TSendEnd end);
+    // The runner dropped its calls: the run ends without a word, and the
+    // change that was out is not sent again. The changes are read again
+    // from the file when next followed.
+    void Abandoned();
+
+private:
+    void SendNext();
+    void SendFailed(const TPendingChange& change, const std::exception& error);
+    void EndRun();
+    // The first change, out of the file; none when nothing waits or the file
+    // could not be written without it.
+    std::optional<TPendingChange> TakeFirst();
+    bool Save();
+
+    const TOutbox& Outbox_;
+    std::string Email_;
+    bool Followed_ = false;
+    TPendingChanges Changes_;
+    QString Problem_;
+
+    bool Sending_ = false;
+    int Run_ = 0;  // each run of sending, so that a dropped run's outcomes are ignored
+    TCallRunner* Runner_ = nullptr;
+    std::string Token_;
+    TSendEnd End_;
+    QStringList Refused_;
+};
+
+}  // namespace tovik

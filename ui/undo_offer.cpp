@@ -1,0 +1,34 @@
+#include "undo_offer.h"
+
+#include "text_utils.h"
+#include "tovik_api.h"
+
+namespace tovik {
+
+QString UndoMessage(const TUndoable& action) {
+    const QString verb =
+        action.Kind == TUndoable::TKind::Finish ? QStringLiteral("Finished ") : QStringLiteral("Snoozed ");
+    return verb + QStringLiteral("\"") + IsolatedUtf8(action.Title) + QStringLiteral("\".");
+}
+
+void SendUndo(const TTovikApi& api, const std::string& token, const TUndoable& action) {
+    if (action.Kind == TUndoable::TKind::Finish)
+        api.ReopenTask(token, action.Id);
+    else
+        api.UpdateTask(token, action.Id, std::string(), NotesUnchanged, action.DueAt, action.DueAt.empty());
+}
+
+void TUndoOffer::Offer(TUndoable action) {
+    Action_ = std::move(action);
+    Shown_.start();
+}
+
+std::optional<TUndoable> TUndoOffer::Take() {
+    return std::exchange(Action_, std::nullopt);
+}
+
+bool TUndoOffer::Held(std::chrono::milliseconds minimum) const {
+    return Action_ && Shown_.isValid() && Shown_.elapsed() < minimum.count();
+}
+
+}  // namespace tovik
