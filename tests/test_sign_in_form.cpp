@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_notice_handover.h"
 #include "modal_driver.h"
 #include "sign_in_form.h"
 #include "tovik_theme.h"
@@ -158,6 +159,8 @@ TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
     std::filesystem::create_directories(Home.Path() + "/.config");
     std::ofstream(Home.Path() + "/.config/TovikTodo") << "not a folder";
     Service.Route("POST", "/api/v1/auth/password", ScriptedReply::Json(200, kUserAnswer));
+    TAccountNoticeHandover notices(*Store);
+    Window().UseAccountNotices(notices.ForWindows());
     Button("SwitchButton")->click();
     Type("EmailEdit", "ann@example.com");
     Type("SecondEdit", "pw");
@@ -165,7 +168,7 @@ TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
     Settle();
     EXPECT_EQ(Window().result(), QDialog::Accepted);
     EXPECT_TRUE(Store->HasActive()) << "signed in for this run";
-    EXPECT_EQ(Store->TakeNotice().rfind("Signed in, but this account could not be remembered: Could not make the folder", 0),
+    EXPECT_EQ(notices.ForWindows().TakeNotice().rfind("Signed in, but this account could not be remembered: Could not make the folder", 0),
               0u);
 }
 

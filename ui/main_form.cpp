@@ -405,7 +405,7 @@ void TfrmMain::ShowList(const TCachedList& list) {
     RenderList();
     BuildAwayMenu();
     Say(QString(), false);
-    const std::string notice = Store_.TakeNotice();  // told once, after the first good load
+    const std::string notice = Notices_.TakeNotice();
     if (!notice.empty()) Say(FromUtf8(notice), true);
     RememberUser();
     Store_.Lists().Write(Store_.Active().Email, list);
@@ -564,7 +564,7 @@ void TfrmMain::PickDue() {
 }
 
 void TfrmMain::OpenAccounts() {
-    if (!TfrmSignIn::ManageAccounts(this, Store_, Api_)) return;
+    if (!TfrmSignIn::ManageAccounts(this, Store_, Api_, Notices_)) return;
     AbandonCalls();  // what was out went with the other account's token
     // The account's kept list paints first, as at start; with none kept,
     // nothing of the last account stays on screen while its list loads.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "account_notices.h"
 #include "away_menu.h"
 #include "tovik_models.h"
 
@@ -83,6 +84,9 @@ public:
     void AwayShowDone();
     void AwayShowChat();
 
+    // Shows what is handed over about the accounts after each good load, and
+    // hands the accounts window the same.
+    void UseAccountNotices(TAccountNotices notices) { Notices_ = std::move(notices); }
     // Hands the items of every good load to `watcher` (the reminders).
     void SetListWatcher(std::function<void(const TTodoItems&)> watcher) { ListWatcher_ = std::move(watcher); }
     // Reloads without disturbing the person at the window: the focus, the
@@ -161,6 +165,7 @@ private:
     int CurrentCard_ = 0;  // the card the keyboard reaches from the composer
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
+    TAccountNotices Notices_;
     std::function<void(const TTodoItems&)> ListWatcher_;
     bool QuietLoad_ = false;  // the load under way is a background refresh
     QString PendingDue_;
