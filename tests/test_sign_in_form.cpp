@@ -172,6 +172,20 @@ TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
               0u);
 }
 
+TEST_F(SignInWindow, AnAccountsFileThatWillNeverOpenIsToldOnceAsTheWindowOpens) {
+    Home.WriteAccounts("not an accounts file");
+    Store = std::make_unique<TAccountStore>(FixedKeyProtector());
+    TAccountNoticeHandover notices(*Store);
+    Window().UseAccountNotices(notices.ForWindows());
+    const QString told = Status();
+    EXPECT_TRUE(told.startsWith("The remembered accounts could not be opened (another key, or a damaged file); the "
+                                "file was kept as accounts.dat.unreadable-"))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(". Sign in again.")) << told.toStdString();
+    EXPECT_EQ(StatusColour(), DangerColour);
+    EXPECT_EQ(notices.ForWindows().TakeNotice(), "") << "told once";
+}
+
 TEST_F(SignInWindow, UnverifiedPasswordSignInMovesToTheCodeStep) {
     Service.Route("POST", "/api/v1/auth/password",
                   ScriptedReply::Json(422, R"({"error":"verification_required","message":"Verify <this> first."})"));
