@@ -125,18 +125,23 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         apply();  // signed in for this run at least
         throw;
     }
-    // A file that cannot be read again (replaced by a folder, say) leaves
-    // the accounts this run holds; the change applies to them for this run.
+    // A file that cannot be read again (replaced by a folder, say), or that
+    // no write may replace (its key is missing), leaves the accounts this
+    // run holds; the change applies to them for this run.
     const std::vector<TStoredAccount> held = Accounts_;
     const int32_t heldActive = ActiveIndex_;
+    auto keepHeld = [&] {
+        Accounts_ = held;
+        ActiveIndex_ = heldActive;
+    };
     try {
         ReadFile();
     } catch (const std::runtime_error&) {
-        Accounts_ = held;
-        ActiveIndex_ = heldActive;
+        keepHeld();
         apply();
         throw;
     }
+    if (FileLocked_) keepHeld();
     const std::string before = DocumentText();
     apply();
     if (DocumentText() != before || PlainOnDisk_)

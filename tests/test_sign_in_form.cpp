@@ -168,7 +168,8 @@ TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
     Settle();
     EXPECT_EQ(Window().result(), QDialog::Accepted);
     EXPECT_TRUE(Store->HasActive()) << "signed in for this run";
-    EXPECT_EQ(notices.ForWindows().TakeNotice().rfind("Signed in, but this account could not be remembered: Could not make the folder", 0),
+    EXPECT_EQ(notices.ForWindows().TakeNotice().rfind(
+                  "Signed in, but this account could not be remembered: Could not make the folder", 0),
               0u);
 }
 
@@ -178,8 +179,9 @@ TEST_F(SignInWindow, AnAccountsFileThatWillNeverOpenIsToldOnceAsTheWindowOpens) 
     TAccountNoticeHandover notices(*Store);
     Window().UseAccountNotices(notices.ForWindows());
     const QString told = Status();
-    EXPECT_TRUE(told.startsWith("The remembered accounts could not be opened (another key, or a damaged file); the "
-                                "file was kept as accounts.dat.unreadable-"))
+    EXPECT_TRUE(
+        told.startsWith("The remembered accounts could not be opened (another key, or a damaged file); the "
+                        "file was kept as accounts.dat.unreadable-"))
         << told.toStdString();
     EXPECT_TRUE(told.endsWith(". Sign in again.")) << told.toStdString();
     EXPECT_EQ(StatusColour(), DangerColour);

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "account_notices.h"
 #include "temp_home.h"
 #include "test_accounts.h"
-#include "account_notices.h"
 #include "tovik_store.h"
 
 using namespace tovik;
@@ -381,6 +381,20 @@ TEST(AccountStore, WithoutTheKeyTheFileIsNeverOverwritten) {
     store.Add("t", User(3, "c@x"));
     EXPECT_EQ(store.Count(), 1) << "signed in for this run";
     EXPECT_NE(AccountsWriteProblem(store.LastWrite()), "");
+    EXPECT_EQ(home.ReadAccounts(), sealed);
+}
+
+TEST(AccountStore, WithoutTheKeyASignInOfThisRunOutlivesLaterChanges) {
+    TempHome home;
+    const std::string sealed = Sealed(TwoAccounts("1"));
+    home.WriteAccounts(sealed);
+    TAccountStore store(std::make_shared<NoKeyProtector>());
+    store.Add("t", User(3, "c@x"));
+    store.Update(0, User(3, "c@x", "Cy"));  // as each good list load does
+    ASSERT_EQ(store.Count(), 1) << "still signed in";
+    EXPECT_EQ(store.Active().Token, "t");
+    EXPECT_EQ(store.Active().Name, "Cy");
+    EXPECT_EQ(store.LastWrite().Kind, TAccountsWrite::EKind::FileLeftAlone);
     EXPECT_EQ(home.ReadAccounts(), sealed);
 }
 
