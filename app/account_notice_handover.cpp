@@ -2,13 +2,11 @@
 
 #include <utility>
 
-#include "tovik_store.h"
-
 namespace tovik {
 
-TAccountNoticeHandover::TAccountNoticeHandover(TAccountStore& store) : Store_(store) {
-    Keep(AccountsReadNotice(Store_.LastRead()));
-    Store_.OnRead([this](const TAccountsRead& read) { Keep(AccountsReadNotice(read)); });
+TAccountNoticeHandover::TAccountNoticeHandover(TAccountStore& store) : Store_(store), LastRead_(store.LastRead()) {
+    Keep(AccountsReadNotice(LastRead_));
+    Store_.OnRead([this](const TAccountsRead& read) { Heard(read); });
 }
 
 TAccountNoticeHandover::~TAccountNoticeHandover() {
@@ -18,6 +16,13 @@ TAccountNoticeHandover::~TAccountNoticeHandover() {
 TAccountNotices TAccountNoticeHandover::ForWindows() {
     return {[this] { return std::exchange(Pending_, std::string()); },
             [this](const TAccountsWrite& write) { Keep(UnrememberedNotice(write)); }};
+}
+
+// Every change reads the file again: a key that stays missing is told once.
+void TAccountNoticeHandover::Heard(const TAccountsRead& read) {
+    if (read.Kind == LastRead_.Kind && read.AsidePath == LastRead_.AsidePath) return;
+    LastRead_ = read;
+    Keep(AccountsReadNotice(read));
 }
 
 void TAccountNoticeHandover::Keep(std::string notice) {

@@ -2,16 +2,16 @@
 // when it happens until a window can show it: the sign-in window as it
 // opens, else the list window after its next good load. What a read of the
 // file came to comes from the store; a sign-in whose account could not be
-// remembered, from the sign-in window. A newer notice replaces an older one.
+// remembered, from the sign-in window. A newer notice replaces an older one;
+// a read that comes to what the one before it came to tells nothing new.
 #pragma once
 
 #include <string>
 
 #include "account_notices.h"
+#include "tovik_store.h"
 
 namespace tovik {
-
-class TAccountStore;
 
 class TAccountNoticeHandover {
 public:
@@ -25,9 +25,11 @@ public:
     TAccountNotices ForWindows();
 
 private:
+    void Heard(const TAccountsRead& read);
     void Keep(std::string notice);
 
     TAccountStore& Store_;
+    TAccountsRead LastRead_;
     std::string Pending_;
 };
 

@@ -29,6 +29,11 @@ protected:
     }
 };
 
+class NoKeyProtector : public TProtector {
+protected:
+    bool GetKey(Key&) override { return false; }
+};
+
 void ExpectPlacements(TfrmSignIn& window, std::initializer_list<WindowFixture::Placed> layout, int clientHeight) {
     WindowFixture::ExpectPlaced(window, layout);
     for (const auto& row : layout) EXPECT_FALSE(WindowFixture::Child<QWidget>(window, row.name)->isHidden()) << row.name;
@@ -185,6 +190,19 @@ TEST_F(SignInWindow, AnAccountsFileThatWillNeverOpenIsToldOnceAsTheWindowOpens) 
         << told.toStdString();
     EXPECT_TRUE(told.endsWith(". Sign in again.")) << told.toStdString();
     EXPECT_EQ(StatusColour(), DangerColour);
+    EXPECT_EQ(notices.ForWindows().TakeNotice(), "") << "told once";
+}
+
+TEST_F(SignInWindow, AMissingKeyIsToldOnceThoughEveryChangeMeetsItAgain) {
+    std::string sealed;
+    ASSERT_TRUE(FixedKeyProtector()->Encrypt(R"({"accounts":[],"active":-1})", sealed));
+    Home.WriteAccounts(sealed);
+    Store = std::make_unique<TAccountStore>(std::make_shared<NoKeyProtector>());
+    TAccountNoticeHandover notices(*Store);
+    Window().UseAccountNotices(notices.ForWindows());
+    EXPECT_EQ(Status(), "The remembered accounts could not be opened: the secret store did not give their key.");
+    Store->Add("t", MakeUser(3, "c@x.org"));
+    Store->Update(0, MakeUser(3, "c@x.org", "Cy"));  // as each good list load does
     EXPECT_EQ(notices.ForWindows().TakeNotice(), "") << "told once";
 }
 
