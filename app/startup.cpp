@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "accessibility.h"
+#include "account_notice_handover.h"
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
@@ -37,8 +38,8 @@ std::unique_ptr<TAccountStore> OpenStore() {
     try {
         return std::make_unique<TAccountStore>();
     } catch (const std::exception& e) {
-        throw std::runtime_error("The remembered accounts in " + TAccountStore::StorePath() +
-                                 " could not be read.\n" + e.what());
+        throw std::runtime_error("The remembered accounts in " + TAccountStore::StorePath() + " could not be read.\n" +
+                                 e.what());
     }
 }
 
@@ -100,6 +101,9 @@ private:
 int Run(const std::string& baseUrl, const TCommandLine& line) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
+    // Told once: in the sign-in window if one opens, else after the list's
+    // first good load.
+    TAccountNoticeHandover notices(store);
     TTovikApi api(baseUrl);
     TCommandDesk desk;
     TInstanceServer server([&desk](const TInstanceCommand& command, TInstanceServer::TAnswer answer) {
@@ -110,9 +114,10 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
         SendToInstance({line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}});
         return 0;
     }
-    if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api)) return 0;
+    if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api, notices.ForWindows())) return 0;
 
     TfrmMain list(nullptr, store, api);
+    list.UseAccountNotices(notices.ForWindows());
     TrayAfterFirstPaint tray(list);
     list.SetAwayMenu({[&tray](TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat) {
                           tray.Install(std::move(showList), std::move(addItem), std::move(showDone),

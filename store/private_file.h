@@ -14,9 +14,14 @@ void MakeFolder(const std::filesystem::path& folder);
 // The file a write replaces: a symbolic link's target, so the link stays.
 std::string WriteTarget(const std::string& path);
 
-// Writes a temporary file (0600) beside `path`, flushes it to disk and
-// renames it over `path`: a crash or a full disk leaves the old file or the
-// new one, never a torn one. Throws std::runtime_error starting with `what`.
+// Writes a temporary file beside `path` that only this user can read,
+// flushes it to disk and puts it in place of `path`: a crash or a full disk
+// leaves the old file or the new one, never a torn one. Throws
+// std::runtime_error starting with `what`.
 void WriteAtomically(const std::string& path, const std::string& bytes, const std::string& what);
+
+// A temporary of WriteAtomically's for `file`, left by a write that was
+// killed before it put the temporary in place.
+bool IsWriteTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate);
 
 }  // namespace tovik

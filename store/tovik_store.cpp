@@ -1,11 +1,8 @@
 #include "tovik_store.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform_file.h"
 #include "private_file.h"
 #include "tovik_json.h"
 #include "tovik_keychain_protector.h"
@@ -30,31 +23,14 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr mode_t kOwnerOnly = 0600;
 constexpr auto kStaleAfter = std::chrono::minutes(1);
 
-// An exclusive advisory lock on the lock file beside the accounts file,
-// held for the object's lifetime. Every program that changes the file takes
-// it, so one program's read, change and write never interleave with
-// another's.
-class FileLock {
+// An exclusive lock on the lock file beside the accounts file. Every program
+// that changes the file takes it, so one program's read, change and write
+// never interleave with another's.
+class FileLock : public platform::TExclusiveFileLock {
 public:
-    explicit FileLock(const std::string& path) {
-        Fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly);
-        if (Fd_ < 0) ThrowFileError("Could not lock the accounts with", path, errno);
-        while (::flock(Fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(Fd_);
-            ThrowFileError("Could not lock the accounts with", path, error);
-        }
-    }
-    ~FileLock() { ::close(Fd_); }  // closing releases the lock
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int Fd_ = -1;
+    explicit FileLock(const std::string& path) : TExclusiveFileLock(path, "Could not lock the accounts with") {}
 };
 
 std::string LockPath(const std::string& storePath) {
@@ -70,17 +46,12 @@ std::string ReadWholeFile(const std::string& path) {
     return content.str();
 }
 
-// Temporary files of writes that were killed before their rename: the name
-// of the file, a dot and six characters from mkstemp.
+// Temporary files of writes that were killed before they were put in place.
 void RemoveStaleTemporaries(const fs::path& file) {
     std::error_code error;
     const auto cutoff = fs::file_time_type::clock::now() - kStaleAfter;
-    const std::string prefix = file.filename().string() + ".";
     for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        if (!std::all_of(name.begin() + prefix.size(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
-            continue;
+        if (!IsWriteTemporaryOf(file, entry.path())) continue;
         std::error_code ignored;
         if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff)
             fs::remove(entry.path(), ignored);
@@ -88,12 +59,7 @@ void RemoveStaleTemporaries(const fs::path& file) {
 }
 
 std::string DatedSuffix() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
+    return platform::LocalTimeText(std::time(nullptr), "%Y%m%d-%H%M%S");
 }
 
 TStoredAccount AccountFromJson(const json& obj) {
@@ -159,24 +125,29 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         apply();  // signed in for this run at least
         throw;
     }
-    // A file that cannot be read again (replaced by a folder, say) leaves
-    // the accounts this run holds; the change applies to them for this run.
+    // A file that cannot be read again (replaced by a folder, say), or that
+    // no write may replace (its key is missing), leaves the accounts this
+    // run holds; the change applies to them for this run.
     const std::vector<TStoredAccount> held = Accounts_;
     const int32_t heldActive = ActiveIndex_;
+    auto keepHeld = [&] {
+        Accounts_ = held;
+        ActiveIndex_ = heldActive;
+    };
     try {
         ReadFile();
     } catch (const std::runtime_error&) {
-        Accounts_ = held;
-        ActiveIndex_ = heldActive;
+        keepHeld();
         apply();
         throw;
     }
+    if (FileLocked_) keepHeld();
     const std::string before = DocumentText();
     apply();
     if (DocumentText() != before || PlainOnDisk_)
         Persist();
     else
-        WriteProblem_.clear();
+        LastWrite_ = {};
 }
 
 void TAccountStore::ChangeAccount(int32_t position, const std::function<void(int32_t position)>& apply) {
@@ -250,18 +221,18 @@ std::string TAccountStore::DocumentText() const {
 
 void TAccountStore::Persist() {
     if (FileLocked_) {
-        WriteProblem_ = "the remembered accounts could not be opened, so their file was left as it was";
+        LastWrite_ = {TAccountsWrite::EKind::FileLeftAlone, {}};
         return;
     }
     std::string bytes;
     if (!Encrypt(DocumentText(), bytes)) {
-        WriteProblem_ = "the secret store did not give the key to seal them";
+        LastWrite_ = {TAccountsWrite::EKind::NoKeyToSeal, {}};
         return;
     }
     const std::string path = StorePath();
     MakeFolder(fs::path(path).parent_path());
     WriteAtomically(WriteTarget(path), bytes, "Could not save the accounts in");
-    WriteProblem_.clear();
+    LastWrite_ = {};
 }
 
 void TAccountStore::Load() {
@@ -284,7 +255,10 @@ void TAccountStore::ReadFile() {
     const std::string path = StorePath();
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) return;
+    if (status.type() == fs::file_type::not_found) {
+        Report({});
+        return;
+    }
     if (error) ThrowFileError("Could not read the accounts file", path, error.value());
     // A FIFO would hang the start; a folder or device is no accounts file.
     if (status.type() != fs::file_type::regular)
@@ -292,7 +266,10 @@ void TAccountStore::ReadFile() {
     RemoveStaleTemporaries(path);
 
     const std::string bytes = ReadWholeFile(path);
-    if (bytes.empty()) return;
+    Report(bytes.empty() ? TAccountsRead{} : Unseal(path, bytes));
+}
+
+TAccountsRead TAccountStore::Unseal(const std::string& path, const std::string& bytes) {
     std::string text;
     TUnsealResult result = Protector_->Unseal(bytes, text);
     // Another program may have stored a new key since this one read its
@@ -303,29 +280,33 @@ void TAccountStore::ReadFile() {
         case TUnsealResult::Opened:
             PlainOnDisk_ = bytes.compare(0, 4, "TVK1") != 0;
             LoadFrom(text);
-            return;
+            return {};
         case TUnsealResult::NoKey:
             FileLocked_ = true;
-            Notice_ = "The remembered accounts could not be opened: the secret store did not give their key.";
-            return;
+            return {TAccountsRead::EKind::NoKey, {}};
         case TUnsealResult::Unreadable:
-            KeepAside(path);
-            return;
+            return KeepAside(path);
     }
+    return {};
+}
+
+void TAccountStore::Report(TAccountsRead read) {
+    LastRead_ = std::move(read);
+    if (ReadListener_) ReadListener_(LastRead_);
 }
 
 // A file that will never open is kept, under a dated name, before a new one
 // replaces it: it may still matter to someone.
-void TAccountStore::KeepAside(const std::string& path) {
+TAccountsRead TAccountStore::KeepAside(const std::string& path) {
     const std::string target = WriteTarget(path);
     const std::string aside = target + ".unreadable-" + DatedSuffix();
-    if (::rename(target.c_str(), aside.c_str()) != 0) {
+    std::error_code error;
+    fs::rename(target, aside, error);
+    if (error) {
         FileLocked_ = true;
-        Notice_ = "The remembered accounts could not be opened, and their file could not be moved aside.";
-        return;
+        return {TAccountsRead::EKind::NotMovedAside, {}};
     }
-    Notice_ = "The remembered accounts could not be opened (another key, or a damaged file); the file was kept as " +
-              fs::path(aside).filename().string() + ". Sign in again.";
+    return {TAccountsRead::EKind::MovedAside, aside};
 }
 
 void TAccountStore::LoadFrom(const std::string& text) {

@@ -28,6 +28,32 @@ struct TStoredAccount {
     std::string DisplayTitle() const;
 };
 
+// What reading the accounts file came to.
+struct TAccountsRead {
+    enum class EKind {
+        Opened,         // read, or there was none
+        NoKey,          // the secret store did not give the key: left alone, never overwritten this run
+        MovedAside,     // would never open (another key, tampered): kept under AsidePath
+        NotMovedAside,  // would never open, and could not be moved aside: left alone
+    };
+    EKind Kind = EKind::Opened;
+    std::string AsidePath;
+};
+
+// What became of a change on its way to the file. A file-system failure is
+// thrown instead, as std::runtime_error; a caller that turns it into an
+// outcome gives it as Failed with its text.
+struct TAccountsWrite {
+    enum class EKind {
+        Written,        // or nothing to write
+        FileLeftAlone,  // the file could not be opened when read, so no write replaces it
+        NoKeyToSeal,    // the secret store did not give the key to seal the document
+        Failed,         // the file system refused: Reason says why
+    };
+    EKind Kind = EKind::Written;
+    std::string Reason;
+};
+
 class TAccountStore {
 public:
     // Seals with the key kept in the OS secret store. Loads the file at once;
@@ -61,20 +87,22 @@ public:
 
     // Reads the file (under the lock). One that cannot be read, or that is not a regular file,
     // throws. One that will never open (another key, tampered) is moved aside
-    // under a dated name, with a notice; one that cannot be opened now for
-    // want of the key is left alone, and no write replaces it this run.
+    // under a dated name; one that cannot be opened now for want of the key
+    // is left alone, and no write replaces it this run. LastRead() says which.
     void Load();
     // Replaces the file atomically (through a symbolic link, to its target).
     // When the document cannot be sealed, or the file could not be opened,
-    // the file is left as it was and nothing is raised: WriteProblem() says
+    // the file is left as it was and nothing is raised: LastWrite() says
     // why. A file-system failure throws std::runtime_error.
     void Persist();
-    // Why the last change was not written; empty when it was.
-    const std::string& WriteProblem() const { return WriteProblem_; }
 
-    // Something the user should be told once, such as a file moved aside.
-    void PostNotice(const std::string& text) { Notice_ = text; }
-    std::string TakeNotice() { return std::exchange(Notice_, std::string()); }
+    // What the last read of the file came to; each change reads it again.
+    const TAccountsRead& LastRead() const { return LastRead_; }
+    // Hears the outcome of every read from now on; an empty one stops.
+    void OnRead(std::function<void(const TAccountsRead&)> listener) { ReadListener_ = std::move(listener); }
+    // Whether the last change reached the file.
+    const TAccountsWrite& LastWrite() const { return LastWrite_; }
+
     std::string DocumentText() const;
 
     // The last good list of each account, sealed with the same key; an
@@ -92,6 +120,8 @@ private:
     bool IsValid(int32_t position) const { return position >= 0 && position < Count(); }
     void LoadFrom(const std::string& text);
     void ReadFile();
+    TAccountsRead Unseal(const std::string& path, const std::string& bytes);
+    void Report(TAccountsRead read);
     // Runs `apply` on the file as it is now; see Add.
     void ChangeFile(const std::function<void()>& apply);
     // `apply` on the account at `position`, found again by its user after the re-read.
@@ -100,14 +130,15 @@ private:
     std::shared_ptr<TProtector> Protector_;
     TListCache Lists_{Protector_};
     TOutbox Outbox_{Protector_};
-    void KeepAside(const std::string& path);
+    TAccountsRead KeepAside(const std::string& path);
 
     std::vector<TStoredAccount> Accounts_;
     int32_t ActiveIndex_ = -1;
     bool FileLocked_ = false;   // the file exists but could not be opened: never overwritten
     bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it
-    std::string WriteProblem_;
-    std::string Notice_;
+    TAccountsRead LastRead_;
+    TAccountsWrite LastWrite_;
+    std::function<void(const TAccountsRead&)> ReadListener_;
 };
 
 }  // namespace tovik

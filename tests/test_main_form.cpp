@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_notice_handover.h"
 #include "chat_form.h"
 #include "item_card.h"
 #include "list_window_fixture.h"
@@ -411,7 +412,9 @@ TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
 }
 
 TEST_F(ListWindow, AStoreNoticeShowsOnceAfterAGoodLoad) {
-    Store->PostNotice("Signed in, but this account could not be remembered: no key");
+    TAccountNoticeHandover notices(*Store);
+    Window().UseAccountNotices(notices.ForWindows());
+    notices.ForWindows().TellUnremembered({TAccountsWrite::EKind::Failed, "no key"});
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, R"({"message":"Down."})"));
     Load();
     EXPECT_EQ(Status(), "Down.") << "a failed load keeps the notice for later";

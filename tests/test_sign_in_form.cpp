@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_notice_handover.h"
 #include "modal_driver.h"
 #include "sign_in_form.h"
 #include "tovik_theme.h"
@@ -26,6 +27,11 @@ protected:
         Store->Add("", MakeUser(2, "b@x.org", "<b>Bo</b> & Co"));
         Store->SwitchTo(0);
     }
+};
+
+class NoKeyProtector : public TProtector {
+protected:
+    bool GetKey(Key&) override { return false; }
 };
 
 void ExpectPlacements(TfrmSignIn& window, std::initializer_list<WindowFixture::Placed> layout, int clientHeight) {
@@ -158,6 +164,8 @@ TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
     std::filesystem::create_directories(Home.Path() + "/.config");
     std::ofstream(Home.Path() + "/.config/TovikTodo") << "not a folder";
     Service.Route("POST", "/api/v1/auth/password", ScriptedReply::Json(200, kUserAnswer));
+    TAccountNoticeHandover notices(*Store);
+    Window().UseAccountNotices(notices.ForWindows());
     Button("SwitchButton")->click();
     Type("EmailEdit", "ann@example.com");
     Type("SecondEdit", "pw");
@@ -165,8 +173,37 @@ TEST_F(SignInWindow, ASignInThatCannotBeRememberedStillSignsInAndSaysSo) {
     Settle();
     EXPECT_EQ(Window().result(), QDialog::Accepted);
     EXPECT_TRUE(Store->HasActive()) << "signed in for this run";
-    EXPECT_EQ(Store->TakeNotice().rfind("Signed in, but this account could not be remembered: Could not make the folder", 0),
+    EXPECT_EQ(notices.ForWindows().TakeNotice().rfind(
+                  "Signed in, but this account could not be remembered: Could not make the folder", 0),
               0u);
+}
+
+TEST_F(SignInWindow, AnAccountsFileThatWillNeverOpenIsToldOnceAsTheWindowOpens) {
+    Home.WriteAccounts("not an accounts file");
+    Store = std::make_unique<TAccountStore>(FixedKeyProtector());
+    TAccountNoticeHandover notices(*Store);
+    Window().UseAccountNotices(notices.ForWindows());
+    const QString told = Status();
+    EXPECT_TRUE(
+        told.startsWith("The remembered accounts could not be opened (another key, or a damaged file); the "
+                        "file was kept as accounts.dat.unreadable-"))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(". Sign in again.")) << told.toStdString();
+    EXPECT_EQ(StatusColour(), DangerColour);
+    EXPECT_EQ(notices.ForWindows().TakeNotice(), "") << "told once";
+}
+
+TEST_F(SignInWindow, AMissingKeyIsToldOnceThoughEveryChangeMeetsItAgain) {
+    std::string sealed;
+    ASSERT_TRUE(FixedKeyProtector()->Encrypt(R"({"accounts":[],"active":-1})", sealed));
+    Home.WriteAccounts(sealed);
+    Store = std::make_unique<TAccountStore>(std::make_shared<NoKeyProtector>());
+    TAccountNoticeHandover notices(*Store);
+    Window().UseAccountNotices(notices.ForWindows());
+    EXPECT_EQ(Status(), "The remembered accounts could not be opened: the secret store did not give their key.");
+    Store->Add("t", MakeUser(3, "c@x.org"));
+    Store->Update(0, MakeUser(3, "c@x.org", "Cy"));  // as each good list load does
+    EXPECT_EQ(notices.ForWindows().TakeNotice(), "") << "told once";
 }
 
 TEST_F(SignInWindow, UnverifiedPasswordSignInMovesToTheCodeStep) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_notices.h"
 #include "temp_home.h"
 #include "test_accounts.h"
 #include "tovik_store.h"
@@ -357,10 +358,11 @@ TEST(AccountStore, AFileThatWillNeverOpenIsKeptAsideWithANotice) {
     home.WriteAccounts(flipped);
     TAccountStore store(FixedKey());
     EXPECT_EQ(store.Count(), 0);
-    const std::string notice = store.TakeNotice();
+    EXPECT_EQ(store.LastRead().Kind, TAccountsRead::EKind::MovedAside);
+    const std::string notice = AccountsReadNotice(store.LastRead());
     EXPECT_NE(notice.find("the file was kept as accounts.dat.unreadable-"), std::string::npos) << notice;
-    EXPECT_EQ(store.TakeNotice(), "") << "told once";
     store.Add("t", User(1, "a@x"));
+    EXPECT_EQ(AccountsReadNotice(store.LastRead()), "") << "told once: the next read finds the new file";
     const auto files = FilesIn(home.Path() + "/.config/TovikTodo");
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0], "accounts.dat");
@@ -375,10 +377,24 @@ TEST(AccountStore, WithoutTheKeyTheFileIsNeverOverwritten) {
     home.WriteAccounts(sealed);
     TAccountStore store(std::make_shared<NoKeyProtector>());
     EXPECT_EQ(store.Count(), 0);
-    EXPECT_NE(store.TakeNotice(), "");
+    EXPECT_NE(AccountsReadNotice(store.LastRead()), "");
     store.Add("t", User(3, "c@x"));
     EXPECT_EQ(store.Count(), 1) << "signed in for this run";
-    EXPECT_NE(store.WriteProblem(), "");
+    EXPECT_NE(AccountsWriteProblem(store.LastWrite()), "");
+    EXPECT_EQ(home.ReadAccounts(), sealed);
+}
+
+TEST(AccountStore, WithoutTheKeyASignInOfThisRunOutlivesLaterChanges) {
+    TempHome home;
+    const std::string sealed = Sealed(TwoAccounts("1"));
+    home.WriteAccounts(sealed);
+    TAccountStore store(std::make_shared<NoKeyProtector>());
+    store.Add("t", User(3, "c@x"));
+    store.Update(0, User(3, "c@x", "Cy"));  // as each good list load does
+    ASSERT_EQ(store.Count(), 1) << "still signed in";
+    EXPECT_EQ(store.Active().Token, "t");
+    EXPECT_EQ(store.Active().Name, "Cy");
+    EXPECT_EQ(store.LastWrite().Kind, TAccountsWrite::EKind::FileLeftAlone);
     EXPECT_EQ(home.ReadAccounts(), sealed);
 }
 

@@ -507,7 +507,7 @@ void TfrmMain::ShowList(TCachedList&& list, std::string keptText) {
     ShowCounts();
     // A fresh finish or snooze keeps its message through a reload that follows it.
     if (!Undo_.Held()) Say(QString(), false);
-    const std::string notice = Store_.TakeNotice();  // told once, after the first good load
+    const std::string notice = Notices_.TakeNotice();
     if (!notice.empty()) Say(FromUtf8(notice), true);
     TellWaitingProblem();
     SendWaiting();
@@ -705,7 +705,7 @@ void TfrmMain::PickDue() {
 }
 
 void TfrmMain::OpenAccounts() {
-    if (!TfrmSignIn::ManageAccounts(this, Store_, Api_)) return;
+    if (!TfrmSignIn::ManageAccounts(this, Store_, Api_, Notices_)) return;
     EndUndoOffer();  // an item of the account that was active
     AbandonCalls();  // what was out went with the other account's token
     // The account's kept list paints first, as at start; with none kept,

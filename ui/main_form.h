@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "account_notices.h"
 #include "away_menu.h"
 #include "offline_queue.h"
 #include "status_line.h"
@@ -92,6 +93,9 @@ public:
     void AwayShowDone();
     void AwayShowChat();
 
+    // Shows what is handed over about the accounts after each good load, and
+    // hands the accounts window the same.
+    void UseAccountNotices(TAccountNotices notices) { Notices_ = std::move(notices); }
     // Hands the items of every good load to `watcher` (the reminders).
     void SetListWatcher(std::function<void(const TTodoItems&)> watcher) { ListWatcher_ = std::move(watcher); }
     // Reloads without disturbing the person at the window: the focus, the
@@ -200,6 +204,7 @@ private:
     QTimer* RetryTimer_ = nullptr;
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
+    TAccountNotices Notices_;
     std::function<void(const TTodoItems&)> ListWatcher_;
     bool QuietLoad_ = false;  // the load under way is a background refresh
     QString PendingDue_;

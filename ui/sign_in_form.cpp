@@ -37,20 +37,23 @@ QString RowText(const TStoredAccount& account) {
 
 }  // namespace
 
-bool TfrmSignIn::SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api) {
+bool TfrmSignIn::SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api, const TAccountNotices& notices) {
     {
         TfrmSignIn window(owner, store, api);
+        window.UseAccountNotices(notices);
         PlaceOnScreen(window);
         window.exec();
     }
     return store.HasActive();
 }
 
-bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api) {
+bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api,
+                                const TAccountNotices& notices) {
     // The account itself, not its position: signing out the active one of
     // two leaves the other at the same position.
     const TStoredAccount before = store.Active();
     TfrmSignIn window(owner, store, api);
+    window.UseAccountNotices(notices);
     window.setWindowTitle(QStringLiteral("Accounts"));
     PlaceOnScreen(window);
     window.exec();
@@ -63,7 +66,11 @@ TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& ap
     BuildUI();
     AttachBusyBar(*Calls_, *this, QRect(0, 0, kWidth, 3));
     RefreshAccounts();
-    const std::string notice = Store_.TakeNotice();
+}
+
+void TfrmSignIn::UseAccountNotices(const TAccountNotices& notices) {
+    Notices_ = notices;
+    const std::string notice = Notices_.TakeNotice();
     if (!notice.empty()) Say(FromUtf8(notice), true);
 }
 
@@ -285,17 +292,17 @@ void TfrmSignIn::SignInFailed(const std::exception& error, const QString& addres
                 [codeStep](const std::exception&) { codeStep(); });
 }
 
-// Signed in whatever happens to the file: a failed write is told once the
-// list window shows.
+// Signed in whatever happens to the file: a failed write is handed over, to
+// be told once the list window shows.
 void TfrmSignIn::Remember(const std::string& token, const TApiUser& user) {
-    std::string problem;
+    TAccountsWrite outcome;
     tovik::Guarded(
         [&] {
             Store_.Add(token, user);
-            problem = Store_.WriteProblem();
+            outcome = Store_.LastWrite();
         },
-        [&problem](const std::exception& failure) { problem = failure.what(); });
-    if (!problem.empty()) Store_.PostNotice("Signed in, but this account could not be remembered: " + problem);
+        [&outcome](const std::exception& failure) { outcome = {TAccountsWrite::EKind::Failed, failure.what()}; });
+    if (outcome.Kind != TAccountsWrite::EKind::Written) Notices_.TellUnremembered(outcome);
 }
 
 void TfrmSignIn::UseAccountClick() {

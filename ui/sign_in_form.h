@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "account_notices.h"
 #include "status_line.h"
 #include "tovik_models.h"
 
@@ -26,11 +27,16 @@ namespace tovik {
 class TfrmSignIn : public QDialog, public TStatusLine {
 public:
     // Runs the window modally; true when the store now has a usable active account.
-    static bool SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+    static bool SignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api, const TAccountNotices& notices = {});
     // Runs it as "Accounts"; true when the active account changed or one was chosen.
-    static bool ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+    static bool ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api,
+                               const TAccountNotices& notices = {});
 
     TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+
+    // Shows the notice handed over now, and hands on a sign-in whose account
+    // could not be remembered.
+    void UseAccountNotices(const TAccountNotices& notices);
 
     bool AccountChosen() const { return AccountChosen_; }
     bool Busy() const;
@@ -56,6 +62,7 @@ private:
     void RemoveAccountClick();
 
     TAccountStore& Store_;
+    TAccountNotices Notices_;
     TCallRunner* Calls_ = nullptr;
     bool AccountChosen_ = false;
     bool PasswordMode_ = false;

@@ -23,10 +23,26 @@ using namespace tovik;
 
 namespace {
 
+// The outcome of the last change by its name; empty when it was written.
+std::string WriteProblem(const TAccountsWrite& write) {
+    switch (write.Kind) {
+        case TAccountsWrite::EKind::Written:
+            return "";
+        case TAccountsWrite::EKind::FileLeftAlone:
+            return "file-left-alone";
+        case TAccountsWrite::EKind::NoKeyToSeal:
+            return "no-key-to-seal";
+        case TAccountsWrite::EKind::Failed:
+            return "failed " + write.Reason;
+    }
+    return "";
+}
+
 std::string State(const TAccountStore& store) {
     std::string ids;
     for (int32_t i = 0; i < store.Count(); ++i) ids += (i ? "," : "") + std::to_string(store.Account(i).UserId);
-    return "ok ids=" + ids + " active=" + std::to_string(store.Active().UserId) + " problem=" + store.WriteProblem();
+    return "ok ids=" + ids + " active=" + std::to_string(store.Active().UserId) +
+           " problem=" + WriteProblem(store.LastWrite());
 }
 
 void EraseKey() {
