@@ -212,9 +212,8 @@ void TInstanceServer::Read(QLocalSocket* socket) {
         return;
     }
     socket->setProperty("tovikCommand", true);
-    Handler_(*command, [reply = std::make_shared<TOneReply>(socket)](const TInstanceReply& answer) {
-        reply->Send(answer);
-    });
+    Handler_(*command,
+             [reply = std::make_shared<TOneReply>(socket)](const TInstanceReply& answer) { reply->Send(answer); });
 }
 
 }  // namespace tovik

@@ -38,7 +38,8 @@ public:
 
 void QBackingStore::flush(const QRegion& region, QWindow* window, const QPoint& offset) {
     using Flush = void (*)(QBackingStore*, const QRegion&, QWindow*, const QPoint&);
-    static auto real = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
+    static auto real =
+        reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "_ZN13QBackingStore5flushERK7QRegionP7QWindowRK6QPoint"));
     real(this, region, window, offset);
 
     timespec now{};

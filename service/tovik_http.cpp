@@ -238,8 +238,7 @@ bool IsRedirect(long status) {
 // One call: the easy handle with the options every exchange of it shares.
 class Exchange {
 public:
-    Exchange(CURL* curl, curl_slist* headers, const std::string& scheme, const THttpLimits& limits,
-             THttpResult& result)
+    Exchange(CURL* curl, curl_slist* headers, const std::string& scheme, const THttpLimits& limits, THttpResult& result)
         : Curl_(curl), Download_{&result.Body, limits.MaxAnswerBytes} {
         // Plain http is only reachable when the address itself asked for it.
         const char* protocols = scheme == "http" ? "http,https" : "https";

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tovik_list_cache.h"
-#include "tovik_outbox.h"
 #include "tovik_models.h"
+#include "tovik_outbox.h"
 #include "tovik_protect.h"
 
 namespace tovik {

@@ -56,8 +56,8 @@ TEST_F(KeyboardList, EveryCardCanBeReachedAndUsedFromTheKeyboard) {
         const char* name;
         int key;
         Qt::KeyboardModifiers modifiers;
-        int focusedAfter;       // -1: not on a card
-        std::string request;    // what reached the service, if anything
+        int focusedAfter;     // -1: not on a card
+        std::string request;  // what reached the service, if anything
     };
     const Row rows[] = {
         {"Down", Qt::Key_Down, {}, 1, ""},
@@ -141,13 +141,15 @@ TEST_F(KeyboardList, AScreenReaderSeesTheCardsAsAListOfItems) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->role(), QAccessible::ListItem);
     EXPECT_EQ(card->text(QAccessible::Name), "<b>second</b>") << "plain text";
-    EXPECT_EQ(card->text(QAccessible::Description),
-              QStringLiteral("number 2, due \u2068Fri 9:00\u2069, urgent, 4 blocks of effort, \u2068updated today\u2069, 3 updates"));
+    EXPECT_EQ(
+        card->text(QAccessible::Description),
+        QStringLiteral(
+            "number 2, due \u2068Fri 9:00\u2069, urgent, 4 blocks of effort, \u2068updated today\u2069, 3 updates"));
     EXPECT_EQ(list->indexOfChild(card), 1);
     QAccessibleActionInterface* actions = card->actionInterface();
     ASSERT_NE(actions, nullptr);
-    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(),
-                                                   QAccessibleActionInterface::showMenuAction()}));
+    EXPECT_EQ(actions->actionNames(),
+              (QStringList{QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()}));
     actions->doAction(QAccessibleActionInterface::pressAction());
     Settle();
     EXPECT_EQ(Count("POST", "/api/v1/tasks/22/complete"), 1u) << "the press finishes the item";
@@ -219,7 +221,8 @@ TEST(EffortBlocks, AreCheckBoxesNamedByTheirHint) {
         EXPECT_EQ(block->text(QAccessible::Name), TfrmProgress::HintFor(level));
         EXPECT_EQ(block->state().checked, level <= 2) << level;
     }
-    QAccessible::queryAccessibleInterface(dialog.Block(3))->actionInterface()->doAction(
-        QAccessibleActionInterface::toggleAction());
+    QAccessible::queryAccessibleInterface(dialog.Block(3))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(dialog.Chosen(), 3);
 }

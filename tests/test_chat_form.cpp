@@ -10,10 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -57,15 +57,21 @@ TEST_F(ChatWindow, ShowsPeopleAndMessages) {
     Window().show();
     EXPECT_EQ(Window().windowTitle(), "Chat");
     EXPECT_EQ(Window().size(), QSize(460, 560));
-    ExpectPlaced(Window(), {{"TitleLabel", {16, 14, 200, 28}},  {"RoomLabel", {16, 42, 300, 16}},
-                  {"CloseButton", {348, 14, 90, 26}}, {"PeopleLabel", {16, 66, 422, 34}},
-                  {"MessageMemo", {16, 104, 422, 372}}, {"ErrorLabel", {16, 480, 422, 16}},
-                  {"MessageEdit", {16, 500, 330, 26}}, {"SendButton", {354, 500, 84, 26}}});
+    ExpectPlaced(Window(), {{"TitleLabel", {16, 14, 200, 28}},
+                            {"RoomLabel", {16, 42, 300, 16}},
+                            {"CloseButton", {348, 14, 90, 26}},
+                            {"PeopleLabel", {16, 66, 422, 34}},
+                            {"MessageMemo", {16, 104, 422, 372}},
+                            {"ErrorLabel", {16, 480, 422, 16}},
+                            {"MessageEdit", {16, 500, 330, 26}},
+                            {"SendButton", {354, 500, 84, 26}}});
     EXPECT_EQ(ShownText(Window(), "RoomLabel"), QStringLiteral("\u2068Home chat\u2069"));
     EXPECT_EQ(ShownText(Window(), "PeopleLabel"),
               QStringLiteral("\u25CF You   \u25CB \u2068Sam <S&R>\u2069 (host)      1 here now"));
     EXPECT_EQ(Get<QLabel>("PeopleLabel")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(Memo(), QStringLiteral("\u2068Sam <S&R>\u2069\n    \u2068<b>milk</b>?\u2069\n\nYou\n    \u2068yes & eggs\u2069\n\n"));
+    EXPECT_EQ(
+        Memo(),
+        QStringLiteral("\u2068Sam <S&R>\u2069\n    \u2068<b>milk</b>?\u2069\n\nYou\n    \u2068yes & eggs\u2069\n\n"));
     EXPECT_EQ(Get<QPlainTextEdit>("MessageMemo")->textCursor().position(), Memo().size()) << "caret at the end";
     EXPECT_TRUE(Get<QWidget>("ToggleButton")->isHidden());
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "");
@@ -159,7 +165,8 @@ TEST_F(ChatWindow, AFailedRefreshWithMessagesOnScreenChangesNothing) {
 
 TEST_F(ChatWindow, ARefreshKeepsAReaderWhoScrolledUp) {
     std::string many;
-    for (int i = 0; i < 60; ++i) many += std::string(i ? "," : "") + R"({"author":"Sam","body":"line )" + std::to_string(i) + "\"}";
+    for (int i = 0; i < 60; ++i)
+        many += std::string(i ? "," : "") + R"({"author":"Sam","body":"line )" + std::to_string(i) + "\"}";
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, Room(R"("open":true)", many)));
     Window().show();
     QScrollBar* bar = Get<QPlainTextEdit>("MessageMemo")->verticalScrollBar();
@@ -248,7 +255,8 @@ TEST_F(ChatWindow, WritingSwitchedOffMidDraftKeepsTheDraftAndPressesNothing) {
     ASSERT_NE(focused, nullptr);
     EXPECT_FALSE(qobject_cast<QAbstractButton*>(focused)) << focused->objectName().toStdString();
     Service.ClearRequests();
-    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(QApplication::focusWidget(), key);
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space})
+        QTest::keyClick(QApplication::focusWidget(), key);
     EXPECT_TRUE(Window().isVisible()) << "no key closed the window";
     EXPECT_EQ(Service.RequestCount(), 0u) << "no key pressed a button";
     EXPECT_EQ(edit->text(), "half typed");

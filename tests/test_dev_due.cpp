@@ -38,8 +38,7 @@ TEST(DuePhrases, ReadAsLocalTimes) {
         {"fri 8am", "2026-12-18 08:00"},       {"wednesday 8am", "2026-12-23 08:00"},
         {"wednesday 6pm", "2026-12-16 18:00"}, {"2027-01-04 08:15", "2027-01-04 08:15"},
         {"12pm", "2026-12-17 12:00"},          {"12am", "2026-12-17 00:00"},
-        {"noon", "2026-12-17 12:00"},
-        {stamp.c_str(), "2026-12-16 15:30"},  // its own "due_at", read back
+        {"noon", "2026-12-17 12:00"},          {stamp.c_str(), "2026-12-16 15:30"},  // its own "due_at", read back
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.phrase);
@@ -47,7 +46,8 @@ TEST(DuePhrases, ReadAsLocalTimes) {
         ASSERT_TRUE(due);
         EXPECT_EQ(Local(*due), row.expected);
     }
-    for (const char* bad : {"", "soon", "25:00", "13pm", "9", "2027-02-31", "friday friday", "0am", "9:75", "2026-12-16T09:00:00", "2026-13-16T09:00:00+0000"})
+    for (const char* bad : {"", "soon", "25:00", "13pm", "9", "2027-02-31", "friday friday", "0am", "9:75",
+                            "2026-12-16T09:00:00", "2026-13-16T09:00:00+0000"})
         EXPECT_FALSE(ParseDue(bad, Now())) << bad;
 }
 

@@ -35,7 +35,8 @@ TEST_F(DevServerTest, SignInWithACodeAndWithAPassword) {
     EXPECT_GE(token.size(), 32u);
     EXPECT_EQ(user.Email, "new@example.com");
     EXPECT_TRUE(user.EmailVerified);
-    EXPECT_EQ(CaptureFailure([&] { Api.VerifyCode("new@example.com", code, user); }).HttpStatus, 422) << "a code works once";
+    EXPECT_EQ(CaptureFailure([&] { Api.VerifyCode("new@example.com", code, user); }).HttpStatus, 422)
+        << "a code works once";
 
     EXPECT_TRUE(CaptureFailure([&] { Api.SignIn("demo@example.com", "wrong", user); }).IsAuthFailure());
     const std::string demo = Api.SignIn("demo@example.com", "demo", user);

@@ -104,9 +104,8 @@ TEST_F(AbusedService, GuessingIsLimitedPerAddressAcrossCodes) {
 TEST_F(AbusedService, AnUpdateRefusedOnOneFieldWritesNone) {
     const std::string token = DemoToken();
     const TTodoItem item = Api.AddTask(token, "before", "");
-    const ETovikApi refused = CaptureFailure([&] {
-        Api.UpdateTask(token, item.Id, "after", std::string(20000, 'n'), "", false);
-    });
+    const ETovikApi refused =
+        CaptureFailure([&] { Api.UpdateTask(token, item.Id, "after", std::string(20000, 'n'), "", false); });
     EXPECT_EQ(refused.HttpStatus, 422);
     TApiUser user;
     int32_t count = 0;
@@ -177,8 +176,10 @@ TEST_F(AbusedService, EightClientsOfFiveHundredRequestsEachLeaveEveryCountRight)
             for (int r = 0; r < kRequests; ++r) {
                 const bool add = r % 2 == 0;
                 const RawAnswer answer = RawExchange(
-                    Server.Port(), add ? Post("tasks", R"({"title":"load )" + std::to_string(c) + "-" + std::to_string(r) + "\"}", token)
-                                       : Get(r % 4 == 1 ? "tasks/done?limit=5" : "chat", token));
+                    Server.Port(),
+                    add ? Post("tasks", R"({"title":"load )" + std::to_string(c) + "-" + std::to_string(r) + "\"}",
+                               token)
+                        : Get(r % 4 == 1 ? "tasks/done?limit=5" : "chat", token));
                 if (answer.Status == (add ? 201 : 200)) {
                     added += add;
                 } else {

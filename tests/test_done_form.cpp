@@ -50,12 +50,16 @@ TEST_F(DoneWindow, ShowsEachFinishedItemWithItsNote) {
     Window().show();
     EXPECT_EQ(Window().windowTitle(), "Crossed off");
     EXPECT_EQ(Window().size(), QSize(520, 520));
-    ExpectPlaced(Window(), {{"TitleLabel", {16, 14, 300, 28}},    {"CountLabel", {16, 44, 300, 16}},
-                  {"ItemList", {16, 70, 486, 356}},      {"NoteButton", {16, 438, 150, 28}},
-                  {"PutBackButton", {174, 438, 160, 28}}, {"CloseButton", {402, 438, 100, 28}},
-                  {"ErrorLabel", {16, 474, 486, 16}}});
+    ExpectPlaced(Window(), {{"TitleLabel", {16, 14, 300, 28}},
+                            {"CountLabel", {16, 44, 300, 16}},
+                            {"ItemList", {16, 70, 486, 356}},
+                            {"NoteButton", {16, 438, 150, 28}},
+                            {"PutBackButton", {174, 438, 160, 28}},
+                            {"CloseButton", {402, 438, 100, 28}},
+                            {"ErrorLabel", {16, 474, 486, 16}}});
     EXPECT_EQ(ShownText(Window(), "CountLabel"), "2 finished");
-    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("#12  \u2068Call the bank\u2069"), QStringLiteral("#13  \u2068<i>Pay</i> & go\u2069     \u2014 \u2068paid\u2069")}));
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("#12  \u2068Call the bank\u2069"),
+                                   QStringLiteral("#13  \u2068<i>Pay</i> & go\u2069     \u2014 \u2068paid\u2069")}));
     EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "");
     SaveScreenshot(Window(), "crossed-off");
 }
@@ -112,7 +116,8 @@ TEST_F(DoneWindow, NoteIsSentAsTypedAndTheListReloads) {
     ASSERT_EQ(Count("POST", "/api/v1/tasks/6/update"), 1u);
     EXPECT_EQ(Service.Requests()[0].Body, R"({ "notes" : "" })");
     EXPECT_EQ(Count("GET", kDoneTarget), 1u);
-    EXPECT_EQ(Rows(), QStringList{QStringLiteral("#13  \u2068<i>Pay</i> & go\u2069")}) << "no note part once it is empty";
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("#13  \u2068<i>Pay</i> & go\u2069")})
+        << "no note part once it is empty";
 }
 
 TEST_F(DoneWindow, PutBackReopensAndReloads) {

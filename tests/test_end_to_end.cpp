@@ -760,17 +760,21 @@ TEST(EndToEnd, TheNotePromptForALongTitleFitsASmallScreen) {
     SmallDisplay display;
     // The port may still be held for a while by the previous test's service's connections.
     std::unique_ptr<FakeService> served;
-    WaitUntil([&] {
-        try {
-            served = std::make_unique<FakeService>(TOVIK_E2E_PORT);
-        } catch (const std::runtime_error&) {
-        }
-        return served != nullptr;
-    }, 30s);
+    WaitUntil(
+        [&] {
+            try {
+                served = std::make_unique<FakeService>(TOVIK_E2E_PORT);
+            } catch (const std::runtime_error&) {
+            }
+            return served != nullptr;
+        },
+        30s);
     ASSERT_TRUE(served) << "the end-to-end port stayed taken";
     FakeService& service = *served;
-    service.Route("GET", "/api/v1/tasks",
-                  ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org"},"open_count":1,"tasks":[{"id":9,"ref":1,"title":"one"}]})"));
+    service.Route(
+        "GET", "/api/v1/tasks",
+        ScriptedReply::Json(
+            200, R"({"user":{"id":1,"email":"d@x.org"},"open_count":1,"tasks":[{"id":9,"ref":1,"title":"one"}]})"));
     service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
     std::string words;
     while (words.size() < 499) words += "a long title ";

@@ -111,24 +111,56 @@ TEST_F(ItemActions, EveryActionAsTheUserAnswersIt) {
         {"delete, cancel", remove, {Choose(QMessageBox::Cancel)}, "", "", false},
         {"delete, escape", remove, {PressEscape()}, "", "", false},
         {"delete, close box", remove, {CloseBox()}, "", "", false},
-        {"edit both", edit, {Type("  new title "), Type(" spaced ")},
-         R"(POST /api/v1/tasks/11/update { "title" : "new title", "notes" : " spaced " })", "", true},
-        {"edit, title emptied", edit, {Type("  "), Type("n")}, R"(POST /api/v1/tasks/11/update { "notes" : "n" })",
-         "", true},
-        {"edit, note cancelled", edit, {Type("t2"), PressEscape()},
-         R"(POST /api/v1/tasks/11/update { "title" : "t2", "notes" : "old note" })", "", true},
+        {"edit both",
+         edit,
+         {Type("  new title "), Type(" spaced ")},
+         R"(POST /api/v1/tasks/11/update { "title" : "new title", "notes" : " spaced " })",
+         "",
+         true},
+        {"edit, title emptied",
+         edit,
+         {Type("  "), Type("n")},
+         R"(POST /api/v1/tasks/11/update { "notes" : "n" })",
+         "",
+         true},
+        {"edit, note cancelled",
+         edit,
+         {Type("t2"), PressEscape()},
+         R"(POST /api/v1/tasks/11/update { "title" : "t2", "notes" : "old note" })",
+         "",
+         true},
         {"edit, title cancelled", edit, {CloseBox()}, "", "", false},
-        {"effort, 3 blocks", effort, {Effort({3}, "  calls ")},
-         R"(POST /api/v1/tasks/11/progress { "note" : "calls", "blocks" : 3 })", noted, true},
-        {"effort, 3 then 5", effort, {Effort({3, 5}, "")},
-         R"(POST /api/v1/tasks/11/progress { "note" : "", "blocks" : 5 })", noted, true},
-        {"effort, no blocks", effort, {Effort({}, "read up")}, R"(POST /api/v1/tasks/11/progress { "note" : "read up" })",
-         "Noted work on it. It is still on the list.", true},
+        {"effort, 3 blocks",
+         effort,
+         {Effort({3}, "  calls ")},
+         R"(POST /api/v1/tasks/11/progress { "note" : "calls", "blocks" : 3 })",
+         noted,
+         true},
+        {"effort, 3 then 5",
+         effort,
+         {Effort({3, 5}, "")},
+         R"(POST /api/v1/tasks/11/progress { "note" : "", "blocks" : 5 })",
+         noted,
+         true},
+        {"effort, no blocks",
+         effort,
+         {Effort({}, "read up")},
+         R"(POST /api/v1/tasks/11/progress { "note" : "read up" })",
+         "Noted work on it. It is still on the list.",
+         true},
         {"effort, cancelled", effort, {PressEscape()}, "", "", false},
-        {"copy", copy, {Type(" a@b.org\t"), Type(" see you ")},
-         R"(POST /api/v1/tasks/11/copy { "email" : "a@b.org", "message" : " see you " })", sent, false},
-        {"copy, message cancelled", copy, {Type("a@b.org"), CloseBox()},
-         R"(POST /api/v1/tasks/11/copy { "email" : "a@b.org", "message" : "" })", sent, false},
+        {"copy",
+         copy,
+         {Type(" a@b.org\t"), Type(" see you ")},
+         R"(POST /api/v1/tasks/11/copy { "email" : "a@b.org", "message" : " see you " })",
+         sent,
+         false},
+        {"copy, message cancelled",
+         copy,
+         {Type("a@b.org"), CloseBox()},
+         R"(POST /api/v1/tasks/11/copy { "email" : "a@b.org", "message" : "" })",
+         sent,
+         false},
         {"copy, only spaces", copy, {Type("   ")}, "", "", false},
         {"copy, cancelled", copy, {PressEscape()}, "", "", false},
         {"calendar", calendar, {}, "", "Calendar files open from the email or the web for now.", false},
@@ -173,18 +205,16 @@ TEST_F(ItemActions, EffortMessageGivesWayToAFailedReload) {
 
 TEST_F(ItemActions, PromptsShowTheItemAsTyped) {
     QString heading, value;
-    Run([](TfrmMain& w) { w.EditItem(11); },
-        {[&](QWidget* w) {
-             value = qobject_cast<QInputDialog*>(w)->textValue();
-             w->close();
-         }});
+    Run([](TfrmMain& w) { w.EditItem(11); }, {[&](QWidget* w) {
+            value = qobject_cast<QInputDialog*>(w)->textValue();
+            w->close();
+        }});
     EXPECT_EQ(value, "<b>Pay</b> & file");
-    Run([](TfrmMain& w) { w.RecordProgress(w.Items()[0]); },
-        {[&](QWidget* w) {
-             auto* label = w->findChild<QLabel*>("HeadingLabel");
-             heading = label->textFormat() == Qt::PlainText ? label->text() : QString();
-             w->close();
-         }});
+    Run([](TfrmMain& w) { w.RecordProgress(w.Items()[0]); }, {[&](QWidget* w) {
+            auto* label = w->findChild<QLabel*>("HeadingLabel");
+            heading = label->textFormat() == Qt::PlainText ? label->text() : QString();
+            w->close();
+        }});
     EXPECT_EQ(heading, "<b>Pay</b> & file");
 }
 
@@ -196,11 +226,10 @@ TEST_F(ItemActions, EachCardActsOnItsOwnItem) {
     Window().LoadList();
     Settle();
     QString seen;
-    Run([](TfrmMain& w) { w.Cards()[1]->Menu()->actions()[3]->trigger(); },
-        {[&](QWidget* w) {
-             seen = qobject_cast<QInputDialog*>(w)->textValue();
-             w->close();
-         }});
+    Run([](TfrmMain& w) { w.Cards()[1]->Menu()->actions()[3]->trigger(); }, {[&](QWidget* w) {
+            seen = qobject_cast<QInputDialog*>(w)->textValue();
+            w->close();
+        }});
     EXPECT_EQ(seen, "second");
 }
 

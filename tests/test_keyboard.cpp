@@ -8,9 +8,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QTest>
 #include <QToolTip>
 
@@ -24,7 +24,6 @@ using namespace tovik;
 using namespace tovik::test;
 
 namespace {
-
 
 class SignInKeys : public FormTest<TfrmSignIn> {
 protected:
@@ -178,14 +177,15 @@ TEST_F(ListWindow, AnAddedItemIsScrolledIntoView) {
 
 TEST_F(ListWindow, LongTextsStayOutOfTheButtonsWayAndShowWholeInTooltips) {
     const std::string longName(120, 'N');
-    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"name":"Dana","email":"d@x.org","list_name":")" +
-                                                                      longName + R"("},"tasks":[{"id":1,"title":")" +
-                                                                      std::string(200, 'T') + R"("}]})"));
+    Service.Route("GET", "/api/v1/tasks",
+                  ScriptedReply::Json(200, R"({"user":{"name":"Dana","email":"d@x.org","list_name":")" + longName +
+                                               R"("},"tasks":[{"id":1,"title":")" + std::string(200, 'T') + R"("}]})"));
     Window().show();
     Load();
     auto* title = Get<QLabel>("TitleLabel");
     EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(title->x() + QFontMetrics(title->font()).horizontalAdvance(title->text()), Get<QWidget>("DoneButton")->x());
+    EXPECT_LE(title->x() + QFontMetrics(title->font()).horizontalAdvance(title->text()),
+              Get<QWidget>("DoneButton")->x());
     // Tooltips wrap long words at a readable width; the breaks aside, the text is whole.
     const auto unwrapped = [](QString tip) { return tip.remove(QRegularExpression(QStringLiteral("<br[^>]*>\n?"))); };
     EXPECT_TRUE(unwrapped(title->toolTip()).contains(QString::fromStdString(longName)));
@@ -252,8 +252,7 @@ TEST_F(ListWindow, ACardWaitingInItsPromptKeepsItsItemWhileTheListScrolls) {
     ASSERT_TRUE(driver.Ran());
     EXPECT_TRUE(shownWhileAsked) << "the card stays with its item while its prompt is open";
     Settle();
-    EXPECT_EQ(Count("POST", "/api/v1/tasks/3/delete"), 1u)
-        << "the item the prompt was opened for";
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/3/delete"), 1u) << "the item the prompt was opened for";
     bar->setValue(bar->maximum());
     EXPECT_EQ(Window().Cards().back()->Item().Id, 60) << "the rows in view have cards";
     EXPECT_LT(Window().Cards().size(), 30u);

@@ -48,10 +48,13 @@ TEST(EffortDialog, LayoutAndTexts) {
     TfrmProgress dialog(nullptr, "Call & write");
     EXPECT_EQ(dialog.windowTitle(), "Add effort");
     EXPECT_EQ(dialog.size(), QSize(430, 210));
-    WindowFixture::ExpectPlaced(dialog, {{"HeadingLabel", {24, 18, 380, 24}}, {"HintLabel", {24, 48, 380, 18}},
-                {"Block1", {24, 74, 26, 26}},        {"Block5", {152, 74, 26, 26}},
-                {"NoteEdit", {24, 118, 380, 26}},    {"NoteItButton", {24, 164, 120, 30}},
-                {"CancelButton", {156, 164, 100, 30}}});
+    WindowFixture::ExpectPlaced(dialog, {{"HeadingLabel", {24, 18, 380, 24}},
+                                         {"HintLabel", {24, 48, 380, 18}},
+                                         {"Block1", {24, 74, 26, 26}},
+                                         {"Block5", {152, 74, 26, 26}},
+                                         {"NoteEdit", {24, 118, 380, 26}},
+                                         {"NoteItButton", {24, 164, 120, 30}},
+                                         {"CancelButton", {156, 164, 100, 30}}});
     auto* heading = dialog.findChild<QLabel*>("HeadingLabel");
     EXPECT_EQ(heading->text(), "Call & write");
     EXPECT_EQ(heading->textFormat(), Qt::PlainText);
@@ -135,20 +138,26 @@ TEST(EffortDialog, AskReturnsWhatTheUserChose) {
     };
     auto note = [](TfrmProgress* d, const QString& text) { d->findChild<QLineEdit*>("NoteEdit")->setText(text); };
     const Row rows[] = {
-        {"Return", [&](TfrmProgress* d) {
+        {"Return",
+         [&](TfrmProgress* d) {
              QTest::mouseClick(d->Block(3), Qt::LeftButton);
              note(d, " \t phoned  ");
              QTest::keyClick(d->findChild<QLineEdit*>("NoteEdit"), Qt::Key_Return);
-         }, true, "phoned", 3},
-        {"Note it without blocks", [&](TfrmProgress* d) {
+         },
+         true, "phoned", 3},
+        {"Note it without blocks",
+         [&](TfrmProgress* d) {
              note(d, "   ");
              d->findChild<QPushButton*>("NoteItButton")->click();
-         }, true, "", 0},
-        {"Escape", [&](TfrmProgress* d) {
+         },
+         true, "", 0},
+        {"Escape",
+         [&](TfrmProgress* d) {
              QTest::mouseClick(d->Block(2), Qt::LeftButton);
              note(d, "x");
              QTest::keyClick(d, Qt::Key_Escape);
-         }, false, "", 0},
+         },
+         false, "", 0},
         {"Cancel", [](TfrmProgress* d) { d->findChild<QPushButton*>("CancelButton")->click(); }, false, "", 0},
         {"close box", [](TfrmProgress* d) { d->close(); }, false, "", 0},
     };

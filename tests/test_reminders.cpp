@@ -198,14 +198,14 @@ TEST_F(RemindersTest, TheNoticesButtonsFinishSnoozeAndShowTheItem) {
 TEST_F(RemindersTest, ItemsOverdueAtStartShareOneSummary) {
     Start();
     Serve({{41, "renew the car insurance", -60},
-          {42, "send the report", -3600},
-          {43, "book flights", -86400},
-          {44, "not yet", 3600}});
+           {42, "send the report", -3600},
+           {43, "book flights", -86400},
+           {44, "not yet", 3600}});
     Serve({{41, "renew the car insurance", -60},
-          {42, "send the report", -3600},
-          {43, "book flights", -86400},
-          {44, "not yet", 3600},
-          {45, "added elsewhere", -1}});
+           {42, "send the report", -3600},
+           {43, "book flights", -86400},
+           {44, "not yet", 3600},
+           {45, "added elsewhere", -1}});
     const auto& calls = AwaitNotices(2);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].Summary, "3 items are overdue");

@@ -36,7 +36,8 @@ protected:
 
 void ExpectPlacements(TfrmSignIn& window, std::initializer_list<WindowFixture::Placed> layout, int clientHeight) {
     WindowFixture::ExpectPlaced(window, layout);
-    for (const auto& row : layout) EXPECT_FALSE(WindowFixture::Child<QWidget>(window, row.name)->isHidden()) << row.name;
+    for (const auto& row : layout)
+        EXPECT_FALSE(WindowFixture::Child<QWidget>(window, row.name)->isHidden()) << row.name;
     EXPECT_EQ(window.height(), clientHeight);
     EXPECT_EQ(window.width(), 420);
 }

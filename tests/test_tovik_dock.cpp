@@ -175,7 +175,8 @@ TEST_F(DockMenuTest, TheTrayCarriesTheOverdueCountAndSaysWhatItCounts) {
     const QImage badged = tray->icon().pixmap(22, 22).toImage();
     EXPECT_EQ(badged, DrawCountBadge(ApplicationIcon(), 3, 22).convertToFormat(badged.format()));
 
-    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"open_count":1,"tasks":[{"id":2,"title":"b"}]})"));
+    Service.Route("GET", "/api/v1/tasks",
+                  ScriptedReply::Json(200, R"({"open_count":1,"tasks":[{"id":2,"title":"b"}]})"));
     Load();
     EXPECT_EQ(tray->toolTip(), "1 open, 0 overdue");
     EXPECT_EQ(tray->icon().pixmap(22, 22).toImage(), ApplicationIcon().pixmap(22, 22).toImage())

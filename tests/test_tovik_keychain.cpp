@@ -119,7 +119,8 @@ TEST(KeychainStore, TwoProgramsKeepEachOthersAccounts) {
         StoreProgram third;
         EXPECT_EQ(third.Do("start"), "ok ids=" + earlier + "7,8 active=8 problem=");
         EXPECT_TRUE(std::filesystem::exists(home.AccountsFile()));
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(home.AccountsFile()).parent_path()))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(home.AccountsFile()).parent_path()))
             EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
     }
 }

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <clocale>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "tovik_models.h"
 
@@ -90,12 +90,15 @@ TEST(MemberReaders, ConversionFailureNamesTheMemberAndItsValue) {
         {[&] { JInt(&obj, "count", 0); },
          "The member \"count\" holds an array of 2 elements, which cannot be read as a whole number between "
          "-2147483648 and 2147483647."},
-        {[&] { JStr(&obj, "title", ""); }, "The member \"title\" holds an object with 1 members, which cannot be read as text."},
+        {[&] { JStr(&obj, "title", ""); },
+         "The member \"title\" holds an object with 1 members, which cannot be read as text."},
         {[&] { JInt(&obj, "long", 0); },
-         "The member \"long\" holds the text \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..., which cannot be read as a whole "
+         "The member \"long\" holds the text \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..., which cannot be read as "
+         "a whole "
          "number between -2147483648 and 2147483647."},
         // Described without being serialized: no recursion as deep as it nests.
-        {[&] { JStr(&obj, "deep", ""); }, "The member \"deep\" holds an array of 1 elements, which cannot be read as text."},
+        {[&] { JStr(&obj, "deep", ""); },
+         "The member \"deep\" holds an array of 1 elements, which cannot be read as text."},
     };
     for (const Row& row : rows) {
         try {

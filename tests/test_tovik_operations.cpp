@@ -170,7 +170,8 @@ TEST(Operations, FailuresPassThroughUnchanged) {
     TApiUser user;
     int32_t count = 0;
     const Row rows[] = {
-        {"unverified password", ScriptedReply::Json(422, R"({"error":"verification_required","message":"Verify first."})"),
+        {"unverified password",
+         ScriptedReply::Json(422, R"({"error":"verification_required","message":"Verify first."})"),
          [&] { api.SignIn("a@b", "pw", user); }, "verification_required", 422, "Verify first."},
         {"rejected token", ScriptedReply::Json(401, ""), [&] { api.Tasks("bad", user, count); }, "http_401", 401,
          "The server returned 401."},

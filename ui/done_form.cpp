@@ -122,8 +122,8 @@ void TfrmDone::Render() {
 
 bool TfrmDone::Selected(TTodoItem& item) const {
     const int row = ItemList->currentRow();
-    const bool selected = row >= 0 && row < static_cast<int>(Items_.size()) &&
-                          ItemList->item(row) && ItemList->item(row)->isSelected();
+    const bool selected =
+        row >= 0 && row < static_cast<int>(Items_.size()) && ItemList->item(row) && ItemList->item(row)->isSelected();
     item = selected ? Items_[row] : TTodoItem{};
     return selected;
 }

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -174,7 +174,8 @@ QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
     if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
     if (item.LongTerm) words << QStringLiteral("long term");
     if (!item.DueLabel.empty())
-        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) + IsolatedUtf8(item.DueLabel);
+        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) +
+                     IsolatedUtf8(item.DueLabel);
     if (item.Urgent) words << QStringLiteral("urgent");
     if (item.CalendarStale)
         words << QStringLiteral("calendar out of date");

@@ -247,7 +247,6 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!CanBringBack()) QCoreApplication::quit();
 }
 
-
 void TfrmMain::hideEvent(QHideEvent* event) {
     RetryTimer_->stop();
     QWidget::hideEvent(event);
@@ -601,8 +600,9 @@ void TfrmMain::GoOffline() {
 
 void TfrmMain::ShowUser() {
     FullTitle_ = FromUtf8(User_.DisplayTitle());
-    FullSubtitle_ = User_.ListName.empty() ? IsolatedUtf8(User_.Email)
-                                           : IsolatedUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + IsolatedUtf8(User_.Email);
+    FullSubtitle_ = User_.ListName.empty()
+                        ? IsolatedUtf8(User_.Email)
+                        : IsolatedUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + IsolatedUtf8(User_.Email);
     ElideHeader();
     ShowOpenCount();
 }
@@ -615,7 +615,8 @@ void TfrmMain::ShowOpenCount() {
 
 void TfrmMain::ShowCounts() {
     if (!Away_.ShowCounts) return;
-    const auto overdue = std::count_if(Items_.begin(), Items_.end(), [](const TTodoItem& item) { return item.Overdue; });
+    const auto overdue =
+        std::count_if(Items_.begin(), Items_.end(), [](const TTodoItem& item) { return item.Overdue; });
     Away_.ShowCounts(OpenCount_, static_cast<int>(overdue));
 }
 
@@ -660,26 +661,24 @@ void TfrmMain::AddFromComposer() {
     }
     AddOut_ = true;
     AddButton->setEnabled(false);
-    Calls_->Run(
-        [token = Token(), title = ToUtf8(text), when = ToUtf8(due)](const TTovikApi& api) {
-            return api.AddTask(token, title, when).Id;
-        },
-        [this, typed, due](int32_t added) {
-            AddOut_ = false;
-            AddButton->setEnabled(true);
-            // What was typed meanwhile stays; the added text and its due go.
-            if (Input->text() == typed) Input->clear();
-            if (PendingDue_ == due) ClearPendingDue();
-            LoadList([this, added] { ScrollToItem(added); });
-        },
-        [this, typed, due, change](const std::exception& error) {
-            AddOut_ = false;
-            AddButton->setEnabled(true);
-            if (MayWaitForService(error))
-                AddedToWaiting(typed, due, change, &error);
-            else
-                HandleApiError(error);
-        });
+    Calls_->Run([token = Token(), title = ToUtf8(text),
+                 when = ToUtf8(due)](const TTovikApi& api) { return api.AddTask(token, title, when).Id; },
+                [this, typed, due](int32_t added) {
+                    AddOut_ = false;
+                    AddButton->setEnabled(true);
+                    // What was typed meanwhile stays; the added text and its due go.
+                    if (Input->text() == typed) Input->clear();
+                    if (PendingDue_ == due) ClearPendingDue();
+                    LoadList([this, added] { ScrollToItem(added); });
+                },
+                [this, typed, due, change](const std::exception& error) {
+                    AddOut_ = false;
+                    AddButton->setEnabled(true);
+                    if (MayWaitForService(error))
+                        AddedToWaiting(typed, due, change, &error);
+                    else
+                        HandleApiError(error);
+                });
 }
 
 void TfrmMain::AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
@@ -761,18 +760,16 @@ void TfrmMain::ShowItem(int32_t id) {
 
 void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
     if (!Store_.HasActive()) return done(nullptr, QStringLiteral("Sign in to TovikTodo first."));
-    Calls_->Run(
-        [token = Token(), title = ToUtf8(title), when = ToUtf8(due)](const TTovikApi& api) {
-            return api.AddTask(token, title, when);
-        },
-        [this, done](const TTodoItem& added) {
-            LoadList([this, id = added.Id] { ScrollToItem(id); });
-            done(&added, QString());
-        },
-        [this, done](const std::exception& error) {
-            HandleApiError(error);
-            done(nullptr, FailureText(error));
-        });
+    Calls_->Run([token = Token(), title = ToUtf8(title),
+                 when = ToUtf8(due)](const TTovikApi& api) { return api.AddTask(token, title, when); },
+                [this, done](const TTodoItem& added) {
+                    LoadList([this, id = added.Id] { ScrollToItem(id); });
+                    done(&added, QString());
+                },
+                [this, done](const std::exception& error) {
+                    HandleApiError(error);
+                    done(nullptr, FailureText(error));
+                });
 }
 
 void TfrmMain::AddHeaderActions(const QList<QAction*>& actions) {
@@ -807,8 +804,8 @@ std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
         };
     };
     actions->Complete = unlessWaiting([this](const TTodoItem& item) { CompleteItem(item.Id); });
-    actions->Snooze = unlessWaiting(
-        [this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); });
+    actions->Snooze =
+        unlessWaiting([this](const TTodoItem& item, const std::string& duration) { SnoozeItem(item.Id, duration); });
     actions->RecordProgress = unlessWaiting([this](const TTodoItem& item) { RecordProgress(item); });
     actions->Edit = unlessWaiting([this](const TTodoItem& item) { EditItem(item); });
     actions->Calendar = unlessWaiting([this](const TTodoItem& item) { CalendarItem(item.Id); });
@@ -849,7 +846,8 @@ void TfrmMain::CompleteItem(int32_t id) {
         return;
     }
     Act([id](const TTovikApi& api, const std::string& token) { api.CompleteTask(token, id); },
-        ReloadOffering(item, &TUndoable::Finished), [this, change](const std::exception& error) {
+        ReloadOffering(item, &TUndoable::Finished),
+        [this, change](const std::exception& error) {
             if (!MayWaitForService(error)) {
                 HandleApiError(error);
                 return;
@@ -919,7 +917,8 @@ void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
 }
 
 void TfrmMain::DeleteItem(int32_t id) {
-    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"), QStringLiteral("It will be gone from the list for good.")))
+    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"),
+                       QStringLiteral("It will be gone from the list for good.")))
         return;
     Act([id](const TTovikApi& api, const std::string& token) { api.DeleteTask(token, id); }, [this] { LoadList(); });
 }
@@ -935,9 +934,9 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
     QString notes = oldNotes;
     if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
-    Act([id, title = ToUtf8(TrimControls(title)), notes = ToUtf8(notes)](const TTovikApi& api, const std::string& token) {
-            api.UpdateTask(token, id, title, notes, std::string(), false);
-        },
+    Act([id, title = ToUtf8(TrimControls(title)), notes = ToUtf8(notes)](
+            const TTovikApi& api,
+            const std::string& token) { api.UpdateTask(token, id, title, notes, std::string(), false); },
         [this] { LoadList(); });
 }
 
@@ -945,9 +944,8 @@ void TfrmMain::RecordProgress(TTodoItem item) {
     QString note;
     int blocks = 0;
     if (!TfrmProgress::Ask(this, FromUtf8(item.Title), note, blocks)) return;
-    Act([id = item.Id, note = ToUtf8(note), blocks](const TTovikApi& api, const std::string& token) {
-            api.AddProgress(token, id, note, blocks);
-        },
+    Act([id = item.Id, note = ToUtf8(note), blocks](
+            const TTovikApi& api, const std::string& token) { api.AddProgress(token, id, note, blocks); },
         [this, blocks] {
             // Written after the reload; a failed reload (or a sign-out) keeps its own message.
             LoadList([this, blocks] {
@@ -966,9 +964,8 @@ void TfrmMain::CopyItem(int32_t id) {
     QString message;
     if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
         message.clear();
-    Act([id, to = ToUtf8(address), message = ToUtf8(message)](const TTovikApi& api, const std::string& token) {
-            api.CopyTask(token, id, to, message);
-        },
+    Act([id, to = ToUtf8(address), message = ToUtf8(message)](
+            const TTovikApi& api, const std::string& token) { api.CopyTask(token, id, to, message); },
         [this, address] {
             Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
         });

@@ -199,7 +199,7 @@ private:
     std::vector<std::function<void()>> AfterLoad_;
     bool AddOut_ = false;          // the composer's item is being added
     std::set<int32_t> Finishing_;  // items whose completion is out, until the next list
-    QDateTime OfflineSince_;  // invalid while the service answers
+    QDateTime OfflineSince_;       // invalid while the service answers
     int RetryStep_ = 0;
     QTimer* RetryTimer_ = nullptr;
     std::shared_ptr<const TCardActions> CardActions_;
@@ -213,7 +213,7 @@ private:
     bool SignedOut_ = false;  // a token was rejected since the last load ended
     bool AwayBuilt_ = false;
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
-    QString UndoText_;  // the message of the offer to undo, while it stands
+    QString UndoText_;                       // the message of the offer to undo, while it stands
     TUndoOffer Undo_;
     TOfflineQueue Waiting_;
     QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back

@@ -99,12 +99,18 @@ bool TfrmProgress::Ask(QWidget* owner, const QString& title, QString& note, int&
 
 QString TfrmProgress::HintFor(int n) {
     switch (n) {
-        case 1: return QStringLiteral("a little");
-        case 2: return QStringLiteral("a bit");
-        case 3: return QStringLiteral("a fair chunk");
-        case 4: return QStringLiteral("a lot");
-        case 5: return QStringLiteral("a big push");
-        default: return QString();
+        case 1:
+            return QStringLiteral("a little");
+        case 2:
+            return QStringLiteral("a bit");
+        case 3:
+            return QStringLiteral("a fair chunk");
+        case 4:
+            return QStringLiteral("a lot");
+        case 5:
+            return QStringLiteral("a big push");
+        default:
+            return QString();
     }
 }
 

@@ -241,7 +241,8 @@ void TfrmSignIn::PrimaryClick() {
                     [this, address] {
                         PrimaryButton->setEnabled(true);
                         EnterCodeStep();
-                        Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
+                        Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."),
+                            false);
                         RefreshAccounts();
                     },
                     failed);
@@ -255,7 +256,8 @@ void TfrmSignIn::PrimaryClick() {
         [email = ToUtf8(address), code = ToUtf8(SecondEdit->text().trimmed()), password = ToUtf8(SecondEdit->text()),
          withCode = CodeSent_](const TTovikApi& api) {
             Session session;
-            session.Token = withCode ? api.VerifyCode(email, code, session.User) : api.SignIn(email, password, session.User);
+            session.Token =
+                withCode ? api.VerifyCode(email, code, session.User) : api.SignIn(email, password, session.User);
             return session;
         },
         [this](Session session) {
@@ -301,7 +303,9 @@ void TfrmSignIn::Remember(const std::string& token, const TApiUser& user) {
             Store_.Add(token, user);
             outcome = Store_.LastWrite();
         },
-        [&outcome](const std::exception& failure) { outcome = {TAccountsWrite::EKind::Failed, failure.what()}; });
+        [&outcome](const std::exception& failure) {
+            outcome = {TAccountsWrite::EKind::Failed, failure.what()};
+        });
     if (outcome.Kind != TAccountsWrite::EKind::Written) Notices_.TellUnremembered(outcome);
 }
 

@@ -8,7 +8,7 @@
 namespace tovik::test {
 
 struct RawAnswer {
-    int Status = 0;     // 0 when no status line came back
+    int Status = 0;  // 0 when no status line came back
     std::string Body;
 };
 

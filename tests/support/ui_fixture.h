@@ -8,11 +8,11 @@
 #include <type_traits>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QWidget>
 
 #include "fake_service.h"
