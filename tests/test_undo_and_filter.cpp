@@ -137,6 +137,31 @@ TEST_F(UndoAndFilter, CtrlZInTheComposerTakesBackItsTypingFirst) {
     EXPECT_EQ(Posts(), "/api/v1/tasks/21/reopen {}\n");
 }
 
+// The composer is emptied after an add without leaving a step to undo:
+// Ctrl+Z there must not type the sent item back (a Return would add it twice).
+TEST_F(UndoAndFilter, CtrlZAfterAnAddAndAFinishReopensTheItem) {
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, R"({"task":{"id":26}})"));
+    auto* input = Get<QLineEdit>("Input");
+    input->setFocus();
+    QTest::keyClicks(input, "buy milk");
+    QTest::keyClick(input, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(input->text(), "");
+    Act([](TfrmMain& w) { w.CompleteItem(21); });  // a click on a circle leaves the keyboard in the composer
+    Service.ClearRequests();
+    PressCtrlZ();
+    EXPECT_EQ(input->text(), "");
+    EXPECT_EQ(Posts(), "/api/v1/tasks/21/reopen {}\n");
+
+    // With the keyboard in an empty filter box, Ctrl+Z takes back the finish too.
+    Act([](TfrmMain& w) { w.CompleteItem(21); });
+    Window().ShowFilter();
+    Service.ClearRequests();
+    QTest::keyClick(Filter(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Posts(), "/api/v1/tasks/21/reopen {}\n");
+}
+
 TEST_F(UndoAndFilter, ScreenReadersHearTheMessageAndReachTheLink) {
     Act([](TfrmMain& w) { w.CompleteItem(21); });
     SaveScreenshot(Window(), "list-undo");
@@ -217,4 +242,11 @@ TEST_F(UndoAndFilter, TheKeyboardAndScreenReadersSeeOnlyTheShownCards) {
     EXPECT_FALSE(Filter()->isVisible());
     EXPECT_EQ(list->childCount(), 5);
     EXPECT_TRUE(dynamic_cast<TItemCard*>(QApplication::focusWidget())) << "Escape returns to the list";
+
+    // Typed into after "/", the filter hands the rows to other cards: Escape still returns to the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Slash);
+    QTest::keyClicks(Filter(), "tax");
+    ASSERT_EQ(ShownTitles(), std::vector<std::string>{"Tax return"});
+    QTest::keyClick(Filter(), Qt::Key_Escape);
+    EXPECT_TRUE(dynamic_cast<TItemCard*>(QApplication::focusWidget())) << "Escape after typing returns to the list";
 }

@@ -147,9 +147,10 @@ void TfrmMain::BuildUI() {
     QFont linkFont = UndoLink->font();
     linkFont.setUnderline(true);
     UndoLink->setFont(linkFont);
-    QPalette linkColours = UndoLink->palette();
-    linkColours.setColor(QPalette::ButtonText, AccentColour);
-    UndoLink->setPalette(linkColours);
+    // A flat button draws no focus of its own: the link is framed while it has the keyboard.
+    UndoLink->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid transparent; color: %1; }"
+                                           "QPushButton:focus { border-color: %1; border-radius: 3px; }")
+                                .arg(AccentColour.name()));
     UndoLink->hide();
     connect(UndoLink, &QPushButton::clicked, this, &TfrmMain::UndoLast);
 
@@ -295,7 +296,11 @@ void TfrmMain::ApplyFilter() {
 
 void TfrmMain::ShowFilter() {
     QWidget* from = focusWidget();
-    if (from != FilterBox) FilterReturn_ = from;
+    if (from != FilterBox) {
+        FilterReturn_ = from;
+        // Its card may go with the rows the filter changes: the list's keyboard row is where to return.
+        FilterFromList_ = dynamic_cast<TItemCard*>(from) != nullptr;
+    }
     if (FilterBox->isHidden()) {
         FilterBox->show();
         FormResize();
@@ -306,14 +311,12 @@ void TfrmMain::ShowFilter() {
 
 void TfrmMain::HideFilter() {
     const bool hadFocus = FilterBox->hasFocus();
-    // A card may be handed to another row by the reload below: the list's keyboard row is where to return.
-    const bool fromList = dynamic_cast<TItemCard*>(FilterReturn_.data()) != nullptr;
     FilterBox->clear();
     FilterBox->hide();
     FormResize();
     ApplyFilter();
     if (!hadFocus) return;
-    if (fromList)
+    if (FilterFromList_)
         ListContent->FocusRow(ListContent->TabStop(), true);
     else if (FilterReturn_ && FilterReturn_->isVisible())
         FilterReturn_->setFocus(Qt::OtherFocusReason);
@@ -504,8 +507,9 @@ void TfrmMain::ShowList(TCachedList&& list, std::string keptText) {
     RenderList();
     BuildAwayMenu();
     ShowCounts();
-    // A fresh finish or snooze keeps its message through a reload that follows it.
-    if (!Undo_.Held()) Say(QString(), false);
+    // A fresh finish or snooze keeps its message through a reload that follows
+    // it, and a background refresh never ends an offer to undo.
+    if (!Undo_.Held() && !(quiet && Undo_.Live())) Say(QString(), false);
     const std::string notice = Notices_.TakeNotice();
     if (!notice.empty()) Say(FromUtf8(notice), true);
     TellWaitingProblem();
@@ -631,9 +635,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         HideFilter();
         return true;
     }
-    // Ctrl+Z in the composer takes back its own typing first, then the last finish or snooze.
-    if (watched == Input && event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && Undo_.Live() && !Input->isUndoAvailable()) {
+    // Ctrl+Z in a text box takes back its own typing first, then the last finish or snooze.
+    const auto* box = qobject_cast<QLineEdit*>(watched);
+    if ((watched == Input || watched == FilterBox) && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && Undo_.Live() && !box->isUndoAvailable()) {
         event->ignore();
         return true;
     }
@@ -667,7 +672,7 @@ void TfrmMain::AddFromComposer() {
                     AddOut_ = false;
                     AddButton->setEnabled(true);
                     // What was typed meanwhile stays; the added text and its due go.
-                    if (Input->text() == typed) Input->clear();
+                    if (Input->text() == typed) Input->setText(QString());
                     if (PendingDue_ == due) ClearPendingDue();
                     LoadList([this, added] { ScrollToItem(added); });
                 },
@@ -683,7 +688,7 @@ void TfrmMain::AddFromComposer() {
 
 void TfrmMain::AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
                               const std::exception* unreachable) {
-    if (Input->text() == typed) Input->clear();
+    if (Input->text() == typed) Input->setText(QString());
     if (PendingDue_ == due) ClearPendingDue();
     KeepWaiting(change, unreachable);
 }

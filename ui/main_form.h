@@ -217,6 +217,7 @@ private:
     TUndoOffer Undo_;
     TOfflineQueue Waiting_;
     QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back
+    bool FilterFromList_ = false;     // ... or the list's keyboard row, when it came from a card
     QString FullTitle_;
     QString FullSubtitle_;
 
