@@ -172,6 +172,7 @@ TEST_F(UndoAndFilter, ScreenReadersHearTheMessageAndReachTheLink) {
     EXPECT_EQ(link->text(QAccessible::Description), "Finished \"\u2068Call Sam\u2069\".");
     EXPECT_TRUE(Link()->focusPolicy() & Qt::TabFocus);
     Link()->setFocus(Qt::TabFocusReason);
+    SaveScreenshot(Window(), "list-undo-link-focused");
     Service.ClearRequests();
     QTest::keyClick(Link(), Qt::Key_Space);
     Settle();
