@@ -41,8 +41,7 @@ QString WaitingText(size_t count) {
 }
 
 QString WaitingAddText(const QString& title) {
-    return QStringLiteral("\"%1\" is waiting to be sent; TovikTodo sends it as soon as Tovik can be reached.")
-        .arg(title);
+    return QStringLiteral("\"%1\" is waiting to be sent to Tovik.").arg(title);
 }
 
 void TOfflineQueue::Follow(const std::string& email) {
