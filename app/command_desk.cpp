@@ -57,9 +57,12 @@ void TCommandDesk::Run(const TInstanceCommand& command, const TInstanceServer::T
             OpenQuickAdd();
             return answer({true, QString()});
         case TInstanceCommand::Add:
-            List_->AddItem(command.Title, command.Due, [answer](const TTodoItem* added, const QString& error) {
-                answer(added ? TInstanceReply{true, AddedText(*added)} : TInstanceReply{false, error});
-            });
+            // A waiting item is taken in: a failure would invite a second add of it.
+            List_->AddItem(command.Title, command.Due,
+                           [answer](TAddEnd end, const TTodoItem* added, const QString& text) {
+                               if (end == TAddEnd::Failed) return answer({false, text});
+                               answer({true, added ? AddedText(*added) : text});
+                           });
             return;
     }
 }
@@ -69,7 +72,7 @@ void TCommandDesk::OpenQuickAdd() {
     if (!QuickAdd_) {
         TfrmMain* list = List_;
         QuickAdd_ = new TfrmQuickAdd([list](const QString& title, const QString& due, auto done) {
-            list->AddItem(title, due, [done](const TTodoItem*, const QString& error) { done(error); });
+            list->AddItem(title, due, [done](TAddEnd end, const TTodoItem*, const QString& text) { done(end, text); });
         });
     }
     QuickAdd_->Present();

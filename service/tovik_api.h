@@ -23,10 +23,12 @@ public:
     const std::string& BaseUrl() const { return BaseUrl_; }
     // How long and how much one call may take; the defaults suit the window.
     void SetLimits(const THttpLimits& limits) { Limits_ = limits; }
-    // A client like this one whose calls end as soon as `flag` is raised.
-    TTovikApi Abandonable(TAbandonFlag flag) const {
+    // A client like this one whose calls end as soon as `flag` is raised,
+    // and that raises `departed` before a request may leave.
+    TTovikApi Abandonable(TAbandonFlag flag, TDepartFlag departed = {}) const {
         TTovikApi copy = *this;
         copy.Limits_.Abandon = std::move(flag);
+        copy.Limits_.Departed = std::move(departed);
         return copy;
     }
 

@@ -169,6 +169,15 @@ int CheckAbandoned(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) n
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// Called once connected, before the request is sent; the departure is
+// marked before the abandon flag is read, so that an abandon seen as before
+// departure never lets the request go.
+int BeforeSending(void* limits, char*, char*, int, int) noexcept {
+    const auto* own = static_cast<const THttpLimits*>(limits);
+    if (own->Departed) own->Departed->store(true);
+    return own->Abandon && own->Abandon->load() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
 bool IsConnectFailure(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -262,6 +271,8 @@ public:
             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(limits.Abandon.get()));
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         }
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &BeforeSending);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, const_cast<THttpLimits*>(&limits));
     }
 
     // One request; `body` is sent unless the method is GET.

@@ -44,6 +44,11 @@ struct THttpResult {
 // about a second, also while it waits for a connection or an answer.
 using TAbandonFlag = std::shared_ptr<const std::atomic<bool>>;
 
+// Raised on the calling thread just before a request may leave for the
+// service, and checked against the abandon flag there: a call abandoned while
+// this is still down certainly sent nothing, and sends nothing.
+using TDepartFlag = std::shared_ptr<std::atomic<bool>>;
+
 // How long and how much one call may take.
 struct THttpLimits {
     std::chrono::milliseconds Connect{15000};
@@ -51,6 +56,7 @@ struct THttpLimits {
     std::chrono::seconds LowSpeedWindow{60};  // ended when under 1 byte/s for this long
     size_t MaxAnswerBytes = size_t{16} << 20;
     TAbandonFlag Abandon;  // none: the call runs to its end
+    TDepartFlag Departed;  // none: not told
 };
 
 // Sends `body` (for any method but GET) with the headers Accept,

@@ -12,12 +12,14 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include "card_list.h"
 #include "item_card.h"
 #include "list_window_fixture.h"
+#include "quick_add_form.h"
 #include "tovik_outbox.h"
 #include "tovik_theme.h"
 
@@ -80,6 +82,16 @@ protected:
         return posts;
     }
     std::string QueueFile() { return FileText(TOutbox::PathFor("d@x.org")); }
+    // The titles of the changes in the file, in their order.
+    std::vector<std::string> QueuedTitles() {
+        TPendingChanges changes;
+        EXPECT_TRUE(Store->Outbox().Read("d@x.org", changes));
+        std::vector<std::string> titles;
+        for (const TPendingChange& change : changes) titles.push_back(change.Title);
+        return titles;
+    }
+    // The POST of an add as the service's log shows it.
+    static std::string AddPost(const std::string& title) { return "/api/v1/tasks { \"title\" : \"" + title + "\" }\n"; }
     Rows ShownRows() {
         auto* list = Get<TCardList>("ListContent");
         Rows rows;
@@ -262,4 +274,127 @@ TEST_F(OfflineQueue, TheQueueGoesWithItsAccount) {
         row.end();
         EXPECT_EQ(QueueFile(), "") << "removed with the account";
     }
+}
+
+TEST_F(OfflineQueue, AnAddFromTheSmallWindowOrTheCommandLineWaitsInLineWithTheOthers) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& title)> add;  // adds and checks what it was told
+    };
+    const Row rows[] = {
+        {"small add window",
+         [this](const QString& title) {
+             TfrmQuickAdd quick([this](const QString& text, const QString& due, auto done) {
+                 Window().AddItem(text, due,
+                                  [done](TAddEnd end, const TTodoItem*, const QString& told) { done(end, told); });
+             });
+             quick.Present();
+             QTest::keyClicks(Child<QLineEdit>(quick, "Input"), title);
+             QTest::keyClick(Child<QLineEdit>(quick, "Input"), Qt::Key_Return);
+             Settle();
+             EXPECT_TRUE(quick.isVisible()) << "it stays to say what became of the item";
+             EXPECT_EQ(Child<QLineEdit>(quick, "Input")->text(), "") << "taken, not left to be added twice";
+             EXPECT_EQ(ShownText(quick, "StatusLabel"), "\"" + title + "\" is waiting to be sent to Tovik.");
+             EXPECT_NE(TextColour(quick, "StatusLabel"), DangerColour);
+         }},
+        {"command line",
+         [this](const QString& title) {
+             std::optional<TAddEnd> end;
+             QString told;
+             const TTodoItem* added = nullptr;
+             Window().AddItem(title, QString(), [&](TAddEnd e, const TTodoItem* item, const QString& text) {
+                 end = e;
+                 added = item;
+                 told = text;
+             });
+             Settle();
+             ASSERT_TRUE(end.has_value());
+             EXPECT_EQ(*end, TAddEnd::Waiting);
+             EXPECT_EQ(added, nullptr) << "no number before the service gives one";
+             EXPECT_EQ(told, "\"" + title + "\" is waiting to be sent to Tovik.");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string first = row.name + std::string(" first");
+        const std::string last = row.name + std::string(" last");
+        GoAway();
+        row.add(QString::fromStdString(first));  // nothing waits: tried, kept when unreached
+        Add("typed between");
+        row.add(QString::fromStdString(last));  // behind the others, not tried before them
+        EXPECT_EQ(Status(), "3 changes waiting to be sent");
+        const Rows shown = ShownRows();
+        ASSERT_EQ(shown.size(), 5u);
+        EXPECT_EQ(shown[2], std::make_pair(first, TItemWaiting::ToAdd));
+        EXPECT_EQ(shown[4], std::make_pair(last, TItemWaiting::ToAdd));
+
+        Service.ClearRequests();
+        ComeBack();
+        const std::string sentInOrder = AddPost(first) + AddPost("typed between") + AddPost(last);
+        EXPECT_EQ(Posts(), sentInOrder);
+        EXPECT_EQ(Status(), "");
+        Load();
+        EXPECT_EQ(Posts(), sentInOrder) << "each sent once";
+    }
+}
+
+TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnce) {
+    struct Row {
+        const char* name;
+        std::function<void()> abandon;
+    };
+    const Row rows[] = {
+        {"closed to the tray", [this] { Window().close(); }},
+        {"program ended", [this] { Window_.reset(); }},
+    };
+    Service.Route("POST", "/api/v1/tasks/12/snooze", ScriptedReply::Failing(Fault::Stall));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Window().SetAwayMenu({nullptr, [] { return true; }});  // closing hides it
+        GoAway();
+        Add("kept thing");
+        Api = TTovikApi(Service.BaseUrl());
+        Window().RetryTimer()->stop();
+        Service.ClearRequests();
+        // A snooze the service holds: the queue's next call waits behind it.
+        Window().SnoozeItem(12, "1d");
+        ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks/12/snooze") == 1; }));
+        Get<QLineEdit>("Input")->setText("later thing");
+        Get<QPushButton>("AddButton")->click();  // sets the waiting changes going
+        ASSERT_EQ(QueuedTitles(), std::vector<std::string>{"later thing"}) << "the first is out";
+
+        row.abandon();
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
+        EXPECT_EQ(QueuedTitles(), (std::vector<std::string>{"kept thing", "later thing"})) << "first in line again";
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
+
+        Service.ClearRequests();
+        Window().show();
+        Load();
+        const std::string sentInOrder = AddPost("kept thing") + AddPost("later thing");
+        EXPECT_EQ(Posts(), sentInOrder);
+        EXPECT_EQ(QueueFile(), "");
+        Load();
+        EXPECT_EQ(Posts(), sentInOrder) << "each sent once";
+    }
+}
+
+TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsNeverSentAgain) {
+    Window().SetAwayMenu({nullptr, [] { return true; }});  // closing hides it
+    GoAway();
+    Add("maybe sent");
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
+    Service.ClearRequests();
+    Api = TTovikApi(Service.BaseUrl());
+    emit Window().RetryTimer()->timeout({});
+    ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks") == 1; }));
+    Window().close();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
+    EXPECT_EQ(QueuedTitles(), std::vector<std::string>{}) << "it may have arrived";
+
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded));
+    Window().show();
+    Load();
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "never sent again";
+    EXPECT_EQ(Status(), "");
 }

@@ -31,7 +31,7 @@ protected:
     TfrmQuickAdd* Open(const QString& error = QString()) {
         Window = new TfrmQuickAdd([this, error](const QString& title, const QString& due, auto done) {
             Calls.push_back({title, due});
-            done(error);
+            done(error.isEmpty() ? TAddEnd::Added : TAddEnd::Failed, error);
         });
         Window->Present();
         return Window;

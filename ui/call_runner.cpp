@@ -23,22 +23,24 @@ TCallRunner::TCallRunner(QObject* owner, const TTovikApi& api) : QObject(owner),
 
 TCallRunner::~TCallRunner() {
     BusyChanged_ = nullptr;
-    Abandon();
+    DropAll();  // the owner is going: no one is told
 }
 
-void TCallRunner::Enqueue(TWork work) {
+void TCallRunner::Enqueue(std::function<void()> unsent, TWork work) {
     const bool wasBusy = Busy();
-    Waiting_.push_back(std::move(work));
+    Waiting_.push_back({std::move(work), std::move(unsent)});
     if (!Running_) StartNext();
     if (!wasBusy && BusyChanged_) BusyChanged_(true);
 }
 
 void TCallRunner::StartNext() {
     if (Waiting_.empty()) return;
-    TWork work = std::move(Waiting_.front());
+    TWork work = std::move(Waiting_.front().Work);
+    Unsent_ = std::move(Waiting_.front().Unsent);
     Waiting_.pop_front();
     Running_ = true;
     Abandon_ = std::make_shared<std::atomic<bool>>(false);
+    Departed_ = std::make_shared<std::atomic<bool>>(false);
     auto delivery = std::make_shared<TDelivery>();
     auto promise = std::make_shared<QPromise<void>>();
     auto* watcher = new QFutureWatcher<void>(this);
@@ -49,7 +51,7 @@ void TCallRunner::StartNext() {
     });
     watcher->setFuture(promise->future());
     QThreadPool::globalInstance()->start(
-        [promise, delivery, work = std::move(work), api = Api_.Abandonable(Abandon_)]() mutable {
+        [promise, delivery, work = std::move(work), api = Api_.Abandonable(Abandon_, Departed_)]() mutable {
             promise->start();
             *delivery = work(api);
             work = nullptr;  // what the call held goes on this thread
@@ -61,6 +63,8 @@ void TCallRunner::Finished(const std::shared_ptr<TDelivery>& delivery) {
     Watcher_->deleteLater();
     Watcher_ = nullptr;
     Abandon_.reset();
+    Departed_.reset();
+    Unsent_ = nullptr;
     Running_ = false;
     TDelivery deliver = std::move(*delivery);
     // The outcome may ask for the next call; a waiting one goes first.
@@ -71,13 +75,27 @@ void TCallRunner::Finished(const std::shared_ptr<TDelivery>& delivery) {
 
 void TCallRunner::Abandon() {
     const bool wasBusy = Busy();
-    Waiting_.clear();
+    const std::vector<std::function<void()>> unsent = DropAll();
+    if (wasBusy && BusyChanged_) BusyChanged_(false);
+    for (const auto& tell : unsent) tell();
+}
+
+std::vector<std::function<void()>> TCallRunner::DropAll() {
+    std::vector<std::function<void()>> unsent;
+    // Raised before the departure is read, as the worker marks the departure
+    // before it reads the flag: seen down here, the request never goes.
     if (Abandon_) Abandon_->store(true);
+    if (Departed_ && !Departed_->load() && Unsent_) unsent.push_back(std::move(Unsent_));
+    for (TCall& call : Waiting_)
+        if (call.Unsent) unsent.push_back(std::move(call.Unsent));
+    Waiting_.clear();
     Abandon_.reset();
+    Departed_.reset();
+    Unsent_ = nullptr;
     delete Watcher_;  // its outcome is never delivered
     Watcher_ = nullptr;
     Running_ = false;
-    if (wasBusy && BusyChanged_) BusyChanged_(false);
+    return unsent;
 }
 
 }  // namespace tovik

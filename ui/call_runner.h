@@ -13,6 +13,9 @@
 // - A call asked for from within `done` or `failed` waits behind those
 //   already waiting.
 // - A call abandoned after its request was sent is never sent again.
+// - A call abandoned before its request could leave the machine (still
+//   waiting, or not yet connected) tells its `unsent`, if it has one, from
+//   within Abandon(); the runner's destruction tells nothing.
 #pragma once
 
 #include <deque>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <QObject>
 
@@ -42,22 +46,25 @@ public:
 
     // Runs `call` on the worker; then `done` with its value, or `failed`
     // with what it threw, on the window's thread.
+    // `unsent` is told instead when the call is abandoned before its
+    // request could leave.
     template <class Call, class Done, class Failed>
-    void Run(Call call, Done done, Failed failed) {
-        Enqueue([call = std::move(call), done = std::move(done),
+    void Run(Call call, Done done, Failed failed, std::function<void()> unsent = nullptr) {
+        Enqueue(std::move(unsent),
+                [call = std::move(call), done = std::move(done),
                  failed = std::move(failed)](const TTovikApi& api) -> TDelivery {
-            try {
-                if constexpr (std::is_void_v<std::invoke_result_t<Call, const TTovikApi&>>) {
-                    call(api);
-                    return done;
-                } else {
-                    auto value = std::make_shared<std::invoke_result_t<Call, const TTovikApi&>>(call(api));
-                    return [done, value] { done(std::move(*value)); };
-                }
-            } catch (...) {
-                return [failed, error = std::current_exception()] { Rethrow(error, failed); };
-            }
-        });
+                    try {
+                        if constexpr (std::is_void_v<std::invoke_result_t<Call, const TTovikApi&>>) {
+                            call(api);
+                            return done;
+                        } else {
+                            auto value = std::make_shared<std::invoke_result_t<Call, const TTovikApi&>>(call(api));
+                            return [done, value] { done(std::move(*value)); };
+                        }
+                    } catch (...) {
+                        return [failed, error = std::current_exception()] { Rethrow(error, failed); };
+                    }
+                });
     }
 
     // A call is out or waiting.
@@ -68,6 +75,11 @@ public:
     void Abandon();
 
 private:
+    struct TCall {
+        TWork Work;
+        std::function<void()> Unsent;
+    };
+
     template <class Failed>
     static void Rethrow(const std::exception_ptr& error, const Failed& failed) {
         try {
@@ -79,15 +91,20 @@ private:
         }
     }
 
-    void Enqueue(TWork work);
+    void Enqueue(std::function<void()> unsent, TWork work);
+    // Drops every call; the handlers of those that never left, in the order
+    // asked for.
+    std::vector<std::function<void()>> DropAll();
     void StartNext();
     void Finished(const std::shared_ptr<TDelivery>& delivery);
 
     const TTovikApi& Api_;
-    std::deque<TWork> Waiting_;
+    std::deque<TCall> Waiting_;
     bool Running_ = false;
-    std::shared_ptr<std::atomic<bool>> Abandon_;  // the running call's
-    QObject* Watcher_ = nullptr;                  // the running call's; gone with it
+    std::shared_ptr<std::atomic<bool>> Abandon_;   // the running call's
+    std::shared_ptr<std::atomic<bool>> Departed_;  // the running call's
+    std::function<void()> Unsent_;                 // the running call's
+    QObject* Watcher_ = nullptr;                   // the running call's; gone with it
     std::function<void(bool)> BusyChanged_;
 };
 

@@ -96,7 +96,11 @@ TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
 }
 
 TfrmMain::~TfrmMain() {
-    delete Calls_;  // nothing is delivered to a window being taken down
+    // Nothing is delivered to a window being taken down; a waiting change
+    // whose request never left stays first in line, in its file.
+    Calls_->OnBusyChanged(nullptr);
+    Calls_->Abandon();
+    delete Calls_;
 }
 
 void TfrmMain::BuildUI() {
@@ -764,16 +768,23 @@ void TfrmMain::ShowItem(int32_t id) {
 }
 
 void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
-    if (!Store_.HasActive()) return done(nullptr, QStringLiteral("Sign in to TovikTodo first."));
-    Calls_->Run([token = Token(), title = ToUtf8(title),
-                 when = ToUtf8(due)](const TTovikApi& api) { return api.AddTask(token, title, when); },
+    if (!Store_.HasActive()) return done(TAddEnd::Failed, nullptr, QStringLiteral("Sign in to TovikTodo first."));
+    const TPendingChange change{TPendingChange::TKind::Add, ToUtf8(title), ToUtf8(due), 0};
+    const auto keep = [this, title, change, done](const std::exception* unreachable) {
+        KeepWaiting(change, unreachable);
+        done(TAddEnd::Waiting, nullptr, WaitingAddText(title));
+    };
+    if (Waiting().Busy()) return keep(nullptr);  // behind the changes that wait, in the order made
+    Calls_->Run([token = Token(), title = change.Title,
+                 when = change.Due](const TTovikApi& api) { return api.AddTask(token, title, when); },
                 [this, done](const TTodoItem& added) {
                     LoadList([this, id = added.Id] { ScrollToItem(id); });
-                    done(&added, QString());
+                    done(TAddEnd::Added, &added, QString());
                 },
-                [this, done](const std::exception& error) {
+                [this, done, keep](const std::exception& error) {
+                    if (MayWaitForService(error)) return keep(&error);
                     HandleApiError(error);
-                    done(nullptr, FailureText(error));
+                    done(TAddEnd::Failed, nullptr, FailureText(error));
                 });
 }
 

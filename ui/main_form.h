@@ -106,7 +106,9 @@ public:
     void ShowItem(int32_t id);
     // Adds an item from outside the composer, which keeps what it holds; the
     // list reloads. `done` gets the added item, or null and the failure's message.
-    using TAddDone = std::function<void(const TTodoItem* added, const QString& error)>;
+    // `added` is the service's item when `end` is Added; otherwise `text`
+    // tells what became of it.
+    using TAddDone = std::function<void(TAddEnd end, const TTodoItem* added, const QString& text)>;
     void AddItem(const QString& title, const QString& due, const TAddDone& done);
     // Entries of the header's context menu (reached from the header's buttons by the Menu key).
     void AddHeaderActions(const QList<QAction*>& actions);

@@ -40,6 +40,10 @@ QString WaitingText(size_t count) {
            (count == 1 ? QStringLiteral(" change waiting to be sent") : QStringLiteral(" changes waiting to be sent"));
 }
 
+QString WaitingAddText(const QString& title) {
+    return QStringLiteral("\"%1\" is waiting to be sent to Tovik.").arg(title);
+}
+
 void TOfflineQueue::Follow(const std::string& email) {
     if (Followed_ && email == Email_) return;
     if (Sending_) Abandoned();  // what is left belongs to the account followed before
@@ -110,6 +114,9 @@ void TOfflineQueue::SendNext() {
                  },
                  [this, run, change = *change](const std::exception& error) {
                      if (run == Run_) SendFailed(change, error);
+                 },
+                 [this, run, change = *change] {
+                     if (run == Run_) PutBackFirst(change);  // abandoned before it could leave
                  });
 }
 
@@ -117,10 +124,7 @@ void TOfflineQueue::SendFailed(const TPendingChange& change, const std::exceptio
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
     const bool outOfReach = MayWaitForService(error);
     if (outOfReach || (api && api->IsAuthFailure())) {
-        if (outOfReach) {  // it never left: first in line again
-            Changes_.insert(Changes_.begin(), change);
-            if (!Save()) Problem_ = kNotKept;
-        }
+        if (outOfReach) PutBackFirst(change);  // it never left
         const TSendEnd end = End_;
         const QStringList refused = Refused_;
         EndRun();
@@ -129,6 +133,11 @@ void TOfflineQueue::SendFailed(const TPendingChange& change, const std::exceptio
     }
     Refused_ << RefusedText(change, error);
     SendNext();
+}
+
+void TOfflineQueue::PutBackFirst(const TPendingChange& change) {
+    Changes_.insert(Changes_.begin(), change);
+    if (!Save()) Problem_ = kNotKept;
 }
 
 void TOfflineQueue::Abandoned() {

@@ -27,6 +27,11 @@ bool MayWaitForService(const std::exception& error);
 // "1 change waiting to be sent", "2 changes waiting to be sent".
 QString WaitingText(size_t count);
 
+// How an add made outside the composer ended.
+enum class TAddEnd { Added, Waiting, Failed };
+// What is told of an added item that waits to be sent.
+QString WaitingAddText(const QString& title);
+
 class TOfflineQueue {
 public:
     // How a run of sending ends, told on the window's thread. `refused`
@@ -65,15 +70,18 @@ public:
     // that could not leave the machine goes back first in line and the run
     // stops; one the service refuses is named and dropped.
     void Send(TCallRunner& runner, std::string token, TSendEnd end);
-    // The runner dropped its calls: the run ends without a word, and the
-    // change that was out is not sent again. The changes are read again
-    // from the file when next followed.
+    // The runner dropped its calls: the run ends without a word. The change
+    // that was out is first in line again when the runner told that its
+    // request never left (before this is called); otherwise it is not sent
+    // again. The changes are read again from the file when next followed.
     void Abandoned();
 
 private:
     void SendNext();
     void SendFailed(const TPendingChange& change, const std::exception& error);
     void EndRun();
+    // A change that never left the machine, first in line again, in the file too.
+    void PutBackFirst(const TPendingChange& change);
     // The first change, out of the file; none when nothing waits or the file
     // could not be written without it.
     std::optional<TPendingChange> TakeFirst();

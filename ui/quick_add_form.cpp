@@ -77,17 +77,26 @@ void TfrmQuickAdd::AddAndClose() {
     SetBusy(true);
     Say(QString(), true);
     QPointer<TfrmQuickAdd> self(this);
-    Adder_(title, PendingDue_, [self](const QString& error) {
+    Adder_(title, PendingDue_, [self](TAddEnd end, const QString& text) {
         if (!self) return;
         self->SetBusy(false);
-        if (error.isEmpty()) {
+        if (end == TAddEnd::Added) {
             self->close();
             return;
         }
-        // What was typed stays, with the service's message under it.
-        self->Say(error, true);
+        // Kept to be sent later: the line is free for the next item, and the
+        // window stays to say so. A failure keeps what was typed, with the
+        // service's message under it.
+        if (end == TAddEnd::Waiting) self->ClearLine();
+        self->Say(text, end == TAddEnd::Failed);
         self->Input->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void TfrmQuickAdd::ClearLine() {
+    Input->clear();
+    PendingDue_.clear();
+    ShowDueOnButton(*DueButton, QString());
 }
 
 void TfrmQuickAdd::SetBusy(bool busy) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "offline_queue.h"
 #include "status_line.h"
 
 class QLabel;
@@ -16,10 +17,11 @@ class QPushButton;
 
 namespace tovik {
 
-// Adds an item and then calls `done` with an empty text, or with the
-// failure's message; `done` may come later, from the window's thread.
-using TItemAdder =
-    std::function<void(const QString& title, const QString& due, std::function<void(const QString& error)> done)>;
+// Adds an item and then calls `done` with how the add ended and, unless
+// added, what to tell (the failure's message); `done` may come later, from
+// the window's thread.
+using TItemAdder = std::function<void(const QString& title, const QString& due,
+                                      std::function<void(TAddEnd end, const QString& text)> done)>;
 
 class TfrmQuickAdd : public QDialog, public TStatusLine {
 public:
@@ -34,6 +36,7 @@ public:
 private:
     void BuildUI();
     void SetBusy(bool busy);
+    void ClearLine();
 
     TItemAdder Adder_;
     QString PendingDue_;

@@ -35,6 +35,15 @@ inline void PrintTo(const QRect& r, std::ostream* os) {
 
 namespace tovik::test {
 
+// Lets the event loop run until `done` holds or the deadline passes.
+template <class Predicate>
+bool WaitFor(Predicate done, int milliseconds = 30000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
 struct WindowFixture {
     TempHome Home;
     FakeService Service;
