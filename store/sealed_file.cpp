@@ -60,9 +60,16 @@ bool WriteSealedFile(TProtector& protector, const std::string& folder, const std
     return true;
 }
 
-void RemoveFile(const std::string& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
+bool RemoveFile(const std::string& path) {
+    std::error_code error;
+    fs::remove(path, error);
+    return !fs::exists(fs::symlink_status(path, error));
+}
+
+bool MoveFileAside(const std::string& path, const std::string& suffix) {
+    std::error_code error;
+    fs::rename(path, path + suffix, error);
+    return !error;
 }
 
 }  // namespace tovik

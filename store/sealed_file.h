@@ -28,6 +28,9 @@ TSealedRead ReadSealedFile(TProtector& protector, const std::string& path, size_
 bool WriteSealedFile(TProtector& protector, const std::string& folder, const std::string& path,
                      const std::string& text);
 
-void RemoveFile(const std::string& path);
+// True when no file is left at `path`.
+bool RemoveFile(const std::string& path);
+// Renames the file to `path` + `suffix`, replacing an earlier one; true when moved.
+bool MoveFileAside(const std::string& path, const std::string& suffix);
 
 }  // namespace tovik

@@ -88,8 +88,17 @@ bool TOutbox::Write(const std::string& email, const TPendingChanges& changes) co
     return WriteSealedFile(*Protector_, Folder(), PathFor(email), DocumentText(changes));
 }
 
-void TOutbox::Remove(const std::string& email) {
-    RemoveFile(PathFor(email));
+bool TOutbox::Remove(const std::string& email) {
+    return RemoveFile(PathFor(email));
+}
+
+void TOutbox::RemoveAll(const std::string& email) {
+    Remove(email);
+    RemoveFile(PathFor(email) + kAsideSuffix);
+}
+
+bool TOutbox::MoveAside(const std::string& email) {
+    return MoveFileAside(PathFor(email), kAsideSuffix);
 }
 
 }  // namespace tovik

@@ -36,12 +36,19 @@ public:
 
     // The account's waiting changes; none when there is no file. False when
     // the file is there but does not open or read as changes: it is left
-    // alone until the next Write replaces it.
+    // alone until moved aside or replaced by the next Write.
     bool Read(const std::string& email, TPendingChanges& changes) const;
     // Replaces the account's changes; no changes remove the file. False when
     // they could not be sealed or written: the old file stays.
     bool Write(const std::string& email, const TPendingChanges& changes) const;
-    static void Remove(const std::string& email);
+    // True when no file of the account's is left.
+    static bool Remove(const std::string& email);
+    // Keeps a file that does not read as `PathFor(email)` + kAsideSuffix,
+    // where no later Write replaces what it may hold. True when moved.
+    static bool MoveAside(const std::string& email);
+    static constexpr const char* kAsideSuffix = ".unreadable";
+    // The account's file and one kept aside: what goes with the account.
+    static void RemoveAll(const std::string& email);
 
 private:
     std::shared_ptr<TProtector> Protector_;

@@ -189,7 +189,7 @@ void TAccountStore::SwitchTo(int32_t position) {
 void TAccountStore::Forget(int32_t position) {
     ChangeAccount(position, [&](int32_t now) {
         Lists_.Remove(Accounts_[static_cast<size_t>(now)].Email);
-        TOutbox::Remove(Accounts_[static_cast<size_t>(now)].Email);
+        TOutbox::RemoveAll(Accounts_[static_cast<size_t>(now)].Email);
         Accounts_.erase(Accounts_.begin() + now);
         // Forgetting an entry before the active one keeps the same account
         // active: its position moves up with it.

@@ -218,6 +218,24 @@ TEST_F(OfflineQueue, ARequestThatMayHaveArrivedIsNeverQueuedOrSentAgain) {
     EXPECT_EQ(QueueFile(), "");
 }
 
+// A queue that cannot be written still sends what this run holds, once: with
+// no file left, nothing can send it again after a restart.
+TEST_F(OfflineQueue, ChangesThatCannotBeWrittenAreStillSentOnce) {
+    const std::string data = Home.Path() + "/data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the fixture's home puts it back
+    std::filesystem::create_directories(data);
+    std::ofstream(data + "/TovikTodo") << "a file where the folder goes";
+    GoAway();
+    Add("first thing");
+    Add("second thing");
+    EXPECT_EQ(ShownRows().size(), 4u) << "both wait for this run";
+    Service.ClearRequests();
+    ComeBack();
+    EXPECT_EQ(Posts(), AddPost("first thing") + AddPost("second thing"));
+    Load();
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "sent once each";
+}
+
 TEST_F(OfflineQueue, AnUnreadableQueueFileIsReportedAndTheWindowGoesOn) {
     GoAway();
     Add("kept");
@@ -238,8 +256,10 @@ TEST_F(OfflineQueue, AnUnreadableQueueFileIsReportedAndTheWindowGoesOn) {
         } else {
             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         }
+        const std::string unreadable = QueueFile();
         Restart();
         EXPECT_EQ(Status(), "The changes waiting to be sent could not be read.");
+        EXPECT_EQ(FileText(path + TOutbox::kAsideSuffix), unreadable) << "kept aside, not replaced";
         EXPECT_EQ(ShownRows().size(), 2u) << "the list as it was, nothing planted";
         Add("typed after");
         EXPECT_EQ(Status(), "1 change waiting to be sent") << "a new queue replaces the file";

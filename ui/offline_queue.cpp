@@ -50,7 +50,10 @@ void TOfflineQueue::Follow(const std::string& email) {
     Followed_ = true;
     Email_ = email;
     Changes_.clear();
-    if (!email.empty() && !Outbox_.Read(email, Changes_)) Problem_ = kUnreadable;
+    if (email.empty() || Outbox_.Read(email, Changes_)) return;
+    // Moved aside, what it may hold is not replaced by the changes made next.
+    Problem_ = kUnreadable;
+    TOutbox::MoveAside(email);
 }
 
 bool TOfflineQueue::FinishWaits(int32_t id) const {
@@ -157,6 +160,12 @@ std::optional<TPendingChange> TOfflineQueue::TakeFirst() {
     TPendingChange first = Changes_.front();
     Changes_.erase(Changes_.begin());
     if (Save()) return first;
+    // With no file left, nothing can send it again after a restart: it goes,
+    // and the rest wait for this run only.
+    if (TOutbox::Remove(Email_)) {
+        Problem_ = kNotKept;
+        return first;
+    }
     // Still in the file: sent now, it could be sent again after a restart.
     Changes_.insert(Changes_.begin(), std::move(first));
     return std::nullopt;
