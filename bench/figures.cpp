@@ -282,11 +282,13 @@ double PeakKbShowing(int items) {
 //   --peak-showing ITEMS      prints the peak RSS of a window showing ITEMS
 //   --reload ITEMS ROUNDS     P4's reload, ROUNDS times
 //   --load ROUNDS             P3's load of 100 items, ROUNDS times
+//   --start ROUNDS            P1's start to the first paint, ROUNDS times
+//   --start-kept ROUNDS       P1c's, with the list kept
 // Returns -1 for any other arguments.
 int RunAlone(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "--peak-showing" && argc == 3) || (mode == "--reload" && argc == 4) ||
-          (mode == "--load" && argc == 3)))
+          ((mode == "--load" || mode == "--start" || mode == "--start-kept") && argc == 3)))
         return -1;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -295,7 +297,17 @@ int RunAlone(int argc, char** argv) {
     user.Id = 1;
     user.Email = "bench@example.com";
     Sample took;
-    if (mode == "--load") {
+    if (mode == "--start" || mode == "--start-kept") {
+        Service service(TOVIK_BENCH_PORT);
+        const std::string token = service.AccountWith(100, user);
+        const test::TempFolder folder("tovik-bench");
+        const std::string home = HomeFor(folder, token, user);
+        if (mode == "--start-kept" && !KeepList(home, user.Email)) return 1;
+        for (int i = 0; i < std::atoi(argv[2]); ++i) {
+            if (mode == "--start") WithoutKeptList(home);
+            took.Add(RunToFirstPaint(TOVIK_BENCH_CLIENT, home).Microseconds);
+        }
+    } else if (mode == "--load") {
         Service service(TOVIK_BENCH_PORT);
         const std::string token = service.AccountWith(100, user);
         TTovikApi api(service.Base);
