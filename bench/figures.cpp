@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollArea>
 
 #include "child_process.h"
@@ -31,6 +32,7 @@
 #include "temp_folder.h"
 #include "temp_home.h"
 #include "tovik_api.h"
+#include "tovik_list_cache.h"
 #include "tovik_list_reader.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
@@ -113,7 +115,8 @@ struct Launch {
     double PeakKb = 0;
 };
 
-Launch RunToFirstPaint(const std::string& program, const std::string& home) {
+// `frame`, when given, is where the first painted frame is saved.
+Launch RunToFirstPaint(const std::string& program, const std::string& home, const std::string& frame = "") {
     const std::string report = home + "/first-paint";
     std::filesystem::remove(report);
     timespec now{};
@@ -121,6 +124,7 @@ Launch RunToFirstPaint(const std::string& program, const std::string& home) {
     const std::string launched = std::to_string(now.tv_sec * 1'000'000'000LL + now.tv_nsec);
     std::vector<std::string> env = {"LD_PRELOAD=" TOVIK_FIRST_PAINT_HOOK, "TOVIK_BENCH_LAUNCH_NS=" + launched,
                                     "TOVIK_BENCH_REPORT=" + report, "HOME=" + home, "QT_QPA_PLATFORM=xcb"};
+    if (!frame.empty()) env.push_back("TOVIK_BENCH_FRAME=" + frame);
     test::ChildProcess child({program}, env);
     child.WaitForExit(std::chrono::seconds(30));
     Launch launch;
@@ -138,17 +142,50 @@ std::string HomeFor(const test::TempFolder& folder, const std::string& token, co
     return home;
 }
 
-// A start that loads the list once, so that the next start finds it kept.
-// Returns false when no list was kept within the time.
-bool KeepList(const std::string& home) {
+// A start that loads `email`'s list once, in this secret-store session (the
+// kept copy is sealed with its accounts key), so that the next start finds
+// it kept. Waits for the kept file under its own name: it is written beside
+// and renamed, so a file of that name is whole. Returns false when no list
+// was kept within the time.
+bool KeepList(const std::string& home, const std::string& email) {
+    const std::string kept =
+        home + "/.cache/TovikTodo/" + std::filesystem::path(TListCache::PathFor(email)).filename().string();
     test::ChildProcess child({TOVIK_BENCH_CLIENT}, {"HOME=" + home, "QT_QPA_PLATFORM=xcb"});
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
-        std::error_code error;
-        if (!std::filesystem::is_empty(home + "/.cache/TovikTodo", error) && !error) return true;
+        if (std::filesystem::exists(kept)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// Whether two saved frames hold different pixels.
+bool FramesDiffer(const std::string& one, const std::string& other) {
+    const QImage a(QString::fromStdString(one)), b(QString::fromStdString(other));
+    return !a.isNull() && !b.isNull() && a != b;
+}
+
+// Removes a home's kept lists, so that its next start loads from the
+// service first (a start that lived past its load could have kept one).
+void WithoutKeptList(const std::string& home) {
+    std::filesystem::remove_all(home + "/.cache/TovikTodo");
+}
+
+// Saves the first painted frame of a start with the kept list and of one
+// without into bench-output/ beside this program, and says whether the kept start painted
+// something else than the empty list: the list it kept.
+void ProveKeptStart(const std::string& keptHome, const std::string& plainHome) {
+    const auto folder = std::filesystem::canonical("/proc/self/exe").parent_path() / "bench-output";
+    std::filesystem::create_directories(folder);
+    const std::string kept = (folder / "first-frame-kept-list.png").string();
+    const std::string plain = (folder / "first-frame-no-list.png").string();
+    WithoutKeptList(plainHome);
+    RunToFirstPaint(TOVIK_BENCH_CLIENT, keptHome, kept);
+    RunToFirstPaint(TOVIK_BENCH_CLIENT, plainHome, plain);
+    std::fprintf(stderr, "first frames: %s, %s\n", kept.c_str(), plain.c_str());
+    if (!FramesDiffer(kept, plain))
+        std::fprintf(stderr,
+                     "the start with a kept list painted the same frame as one without: P1c shows no kept list\n");
 }
 
 // ---- P3, P5: one list load, and connections for a session
@@ -245,11 +282,13 @@ double PeakKbShowing(int items) {
 //   --peak-showing ITEMS      prints the peak RSS of a window showing ITEMS
 //   --reload ITEMS ROUNDS     P4's reload, ROUNDS times
 //   --load ROUNDS             P3's load of 100 items, ROUNDS times
+//   --start ROUNDS            P1's start to the first paint, ROUNDS times
+//   --start-kept ROUNDS       P1c's, with the list kept
 // Returns -1 for any other arguments.
 int RunAlone(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "--peak-showing" && argc == 3) || (mode == "--reload" && argc == 4) ||
-          (mode == "--load" && argc == 3)))
+          ((mode == "--load" || mode == "--start" || mode == "--start-kept") && argc == 3)))
         return -1;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -258,7 +297,17 @@ int RunAlone(int argc, char** argv) {
     user.Id = 1;
     user.Email = "bench@example.com";
     Sample took;
-    if (mode == "--load") {
+    if (mode == "--start" || mode == "--start-kept") {
+        Service service(TOVIK_BENCH_PORT);
+        const std::string token = service.AccountWith(100, user);
+        const test::TempFolder folder("tovik-bench");
+        const std::string home = HomeFor(folder, token, user);
+        if (mode == "--start-kept" && !KeepList(home, user.Email)) return 1;
+        for (int i = 0; i < std::atoi(argv[2]); ++i) {
+            if (mode == "--start") WithoutKeptList(home);
+            took.Add(RunToFirstPaint(TOVIK_BENCH_CLIENT, home).Microseconds);
+        }
+    } else if (mode == "--load") {
         Service service(TOVIK_BENCH_PORT);
         const std::string token = service.AccountWith(100, user);
         TTovikApi api(service.Base);
@@ -311,10 +360,13 @@ int main(int argc, char** argv) {
     const std::string home10 = HomeFor(folder10, token10, user10), home100 = HomeFor(folder100, token100, user100),
                       home1000 = HomeFor(folder1000, token1000, user1000);
     const std::string home100Kept = HomeFor(folder100Kept, token100, user100);
-    if (!KeepList(home100Kept)) std::fprintf(stderr, "the 100-item list was not kept; P1c measures no cache\n");
+    if (!KeepList(home100Kept, user100.Email))
+        std::fprintf(stderr, "the 100-item list was not kept; P1c measures no kept list\n");
+    ProveKeptStart(home100Kept, home100);
     Sample bareTime, appTime, keptTime, bareRss, app10Rss, app1000Rss;
     for (int i = 0; i < rounds; ++i) {
         const Launch bare = RunToFirstPaint(TOVIK_BARE_WINDOW, home10);
+        for (const std::string& home : {home10, home100, home1000}) WithoutKeptList(home);
         const Launch app100 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home100);
         keptTime.Add(RunToFirstPaint(TOVIK_BENCH_CLIENT, home100Kept).Microseconds / 1000);
         const Launch app10 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home10);

@@ -3,7 +3,8 @@
 // how long the program took since its launch and its peak memory to the file
 // named by TOVIK_BENCH_REPORT, then ends the program. The launch time comes
 // from TOVIK_BENCH_LAUNCH_NS (CLOCK_MONOTONIC, set by the harness just
-// before exec), so neither program carries benchmark code.
+// before exec), so neither program carries benchmark code. With
+// TOVIK_BENCH_FRAME set, it also saves that first frame there as a PNG.
 #include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-class QRegion;
-class QWindow;
-class QPoint;
+#include <QBackingStore>
+#include <QImage>
+#include <QString>
 
 namespace {
 
@@ -31,11 +32,6 @@ long PeakRssKb() {
 
 }  // namespace
 
-class QBackingStore {
-public:
-    void flush(const QRegion& region, QWindow* window, const QPoint& offset);
-};
-
 void QBackingStore::flush(const QRegion& region, QWindow* window, const QPoint& offset) {
     using Flush = void (*)(QBackingStore*, const QRegion&, QWindow*, const QPoint&);
     static auto real =
@@ -44,6 +40,8 @@ void QBackingStore::flush(const QRegion& region, QWindow* window, const QPoint& 
 
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    if (const char* frame = std::getenv("TOVIK_BENCH_FRAME"); frame && paintDevice()->devType() == QInternal::Image)
+        static_cast<QImage*>(paintDevice())->save(QString::fromLocal8Bit(frame), "PNG");
     const char* launched = std::getenv("TOVIK_BENCH_LAUNCH_NS");
     const char* report = std::getenv("TOVIK_BENCH_REPORT");
     if (!launched || !report) return;

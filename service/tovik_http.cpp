@@ -5,13 +5,18 @@
 #include <memory>
 #include <mutex>
 
-#include <curl/curl.h>
+#include "curl_library.h"
 
 namespace tovik {
 
 namespace {
 
 using TFailure = TTransportFailure;
+
+// Used only once HttpRequest has found libcurl open.
+const TCurlLibrary& Curl() {
+    return *CurlLibrary();
+}
 
 // A transfer slower than this for the whole low-speed window has stalled.
 constexpr long kLowSpeedBytesPerSecond = 1;
@@ -26,16 +31,16 @@ constexpr int kMaxRedirects = 5;
 constexpr long kReceiveBufferBytes = 8192;
 
 struct CurlUrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { Curl().url_cleanup(u); }
 };
 struct CurlEasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { Curl().easy_cleanup(c); }
 };
 struct CurlListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 struct CurlCharDeleter {
-    void operator()(char* p) const { curl_free(p); }
+    void operator()(char* p) const { Curl().free(p); }
 };
 
 using UrlHandle = std::unique_ptr<CURLU, CurlUrlDeleter>;
@@ -62,14 +67,14 @@ CURLSH* SharedHandle() {
     struct Shared {
         CURLSH* handle = nullptr;
         Shared() {
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            handle = curl_share_init();
+            Curl().global_init(CURL_GLOBAL_DEFAULT);
+            handle = Curl().share_init();
             if (handle) {
-                curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &LockShare);
-                curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
-                curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-                curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-                curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+                Curl().share_setopt(handle, CURLSHOPT_LOCKFUNC, &LockShare);
+                Curl().share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
+                Curl().share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+                Curl().share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+                Curl().share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
             }
         }
     };
@@ -83,21 +88,21 @@ CURLSH* SharedHandle() {
 CURL* ThreadHandle() {
     thread_local std::unique_ptr<CURL, CurlEasyDeleter> handle;
     if (handle)
-        curl_easy_reset(handle.get());
+        Curl().easy_reset(handle.get());
     else
-        handle.reset(curl_easy_init());
+        handle.reset(Curl().easy_init());
     return handle.get();
 }
 
 UrlHandle ParseUrl(const std::string& address) {
-    UrlHandle url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return nullptr;
+    UrlHandle url(Curl().url());
+    if (!url || Curl().url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return nullptr;
     return url;
 }
 
 std::string UrlPart(const UrlHandle& url, CURLUPart part, unsigned flags = 0) {
     char* raw = nullptr;
-    if (curl_url_get(url.get(), part, &raw, flags) != CURLUE_OK) return {};
+    if (Curl().url_get(url.get(), part, &raw, flags) != CURLUE_OK) return {};
     std::unique_ptr<char, CurlCharDeleter> owned(raw);
     return owned.get();
 }
@@ -199,13 +204,13 @@ void Fail(THttpResult& result, TFailure failure, int32_t code = 0) {
 // Fills in why a transfer failed and how far it got.
 void SortFailure(CURL* curl, CURLcode code, THttpResult& result) {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // A reused connection has no connect time of its own; a request that
     // went out shows that there was a connection.
     curl_off_t connectTime = 0;
     long requestBytes = 0;
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
-    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    Curl().easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    Curl().easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
     const bool connected = status > 0 || connectTime > 0 || requestBytes > 0;
     result.Reach = connected && !IsConnectFailure(code) ? TReach::AnswerLost : TReach::NeverConnected;
     if (code == CURLE_ABORTED_BY_CALLBACK) return Fail(result, TFailure::Abandoned);
@@ -216,7 +221,7 @@ void SortFailure(CURL* curl, CURLcode code, THttpResult& result) {
         return Fail(result, TFailure::Unreachable);
     }
     long headerSize = 0;
-    curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerSize);
+    Curl().easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerSize);
     const bool noHead = code == CURLE_GOT_NOTHING || code == CURLE_UNSUPPORTED_PROTOCOL || headerSize == 0;
     if (noHead) return Fail(result, TFailure::NoAnswer);
     Fail(result, TFailure::BrokenOff, code);
@@ -225,9 +230,9 @@ void SortFailure(CURL* curl, CURLcode code, THttpResult& result) {
 curl_slist* BuildHeaders(const std::string& token) {
     curl_slist* list = nullptr;
     auto add = [&list](const std::string& line) {
-        curl_slist* next = curl_slist_append(list, line.c_str());
+        curl_slist* next = Curl().slist_append(list, line.c_str());
         if (!next) {
-            curl_slist_free_all(list);
+            Curl().slist_free_all(list);
             list = nullptr;
             return false;
         }
@@ -251,25 +256,25 @@ public:
         : Curl_(curl), Download_{&result.Body, limits.MaxAnswerBytes} {
         // Plain http is only reachable when the address itself asked for it.
         const char* protocols = scheme == "http" ? "http,https" : "https";
-        curl_easy_setopt(curl, CURLOPT_SHARE, SharedHandle());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy from the environment
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // followed by HttpRequest, within the origin
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.Connect.count()));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.LowSpeedWindow.count()));
-        curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &Download_);
+        Curl().easy_setopt(curl, CURLOPT_SHARE, SharedHandle());
+        Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+        Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+        Curl().easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy from the environment
+        Curl().easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // followed by HttpRequest, within the origin
+        Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.Connect.count()));
+        Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+        Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.LowSpeedWindow.count()));
+        Curl().easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
+        Curl().easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+        Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
+        Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &Download_);
         if (limits.Abandon) {
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckAbandoned);
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(limits.Abandon.get()));
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckAbandoned);
+            Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(limits.Abandon.get()));
+            Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         }
         curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &BeforeSending);
         curl_easy_setopt(curl, CURLOPT_PREREQDATA, const_cast<THttpLimits*>(&limits));
@@ -278,34 +283,34 @@ public:
     // One request; `body` is sent unless the method is GET.
     CURLcode Perform(const std::string& method, const std::string& address, const std::string& body,
                      std::chrono::milliseconds timeLeft) {
-        curl_easy_setopt(Curl_, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(Curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, timeLeft.count())));
+        Curl().easy_setopt(Curl_, CURLOPT_URL, address.c_str());
+        Curl().easy_setopt(Curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, timeLeft.count())));
         Upload_ = Upload{&body};
         if (method == "GET") {
-            curl_easy_setopt(Curl_, CURLOPT_HTTPGET, 1L);
-            curl_easy_setopt(Curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+            Curl().easy_setopt(Curl_, CURLOPT_HTTPGET, 1L);
+            Curl().easy_setopt(Curl_, CURLOPT_CUSTOMREQUEST, nullptr);
         } else {
-            curl_easy_setopt(Curl_, CURLOPT_POST, 1L);
-            curl_easy_setopt(Curl_, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
-            curl_easy_setopt(Curl_, CURLOPT_READFUNCTION, &ReadBody);
-            curl_easy_setopt(Curl_, CURLOPT_READDATA, &Upload_);
-            curl_easy_setopt(Curl_, CURLOPT_SEEKFUNCTION, &SeekBody);
-            curl_easy_setopt(Curl_, CURLOPT_SEEKDATA, &Upload_);
-            curl_easy_setopt(Curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            Curl().easy_setopt(Curl_, CURLOPT_POST, 1L);
+            Curl().easy_setopt(Curl_, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
+            Curl().easy_setopt(Curl_, CURLOPT_READFUNCTION, &ReadBody);
+            Curl().easy_setopt(Curl_, CURLOPT_READDATA, &Upload_);
+            Curl().easy_setopt(Curl_, CURLOPT_SEEKFUNCTION, &SeekBody);
+            Curl().easy_setopt(Curl_, CURLOPT_SEEKDATA, &Upload_);
+            Curl().easy_setopt(Curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         }
         Download_.Body->clear();
-        return curl_easy_perform(Curl_);
+        return Curl().easy_perform(Curl_);
     }
 
     long Status() const {
         long status = 0;
-        curl_easy_getinfo(Curl_, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easy_getinfo(Curl_, CURLINFO_RESPONSE_CODE, &status);
         return status;
     }
 
     std::string RedirectTarget() const {
         char* location = nullptr;
-        curl_easy_getinfo(Curl_, CURLINFO_REDIRECT_URL, &location);
+        Curl().easy_getinfo(Curl_, CURLINFO_REDIRECT_URL, &location);
         return location ? std::string(location) : std::string();
     }
 
@@ -323,6 +328,10 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
     THttpResult result;
     if (limits.Abandon && limits.Abandon->load()) {
         Fail(result, TFailure::Abandoned);
+        return result;
+    }
+    if (!CurlLibrary()) {
+        Fail(result, TFailure::CannotStart);
         return result;
     }
     const std::string scheme = SchemeOf(address);
