@@ -7,10 +7,13 @@
 
 namespace tovik {
 
-#define TOVIK_CURL_FUNCTIONS(X)                                                                             \
-    X(global_init)                                                                                          \
-    X(share_init) X(share_setopt) X(easy_init) X(easy_reset) X(easy_cleanup) X(easy_setopt) X(easy_perform) \
-        X(easy_getinfo) X(slist_append) X(slist_free_all) X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
+// clang-format off
+#define TOVIK_CURL_FUNCTIONS(X)                                                        \
+    X(global_init) X(share_init) X(share_setopt)                                       \
+    X(easy_init) X(easy_reset) X(easy_cleanup) X(easy_setopt) X(easy_perform)          \
+    X(easy_getinfo) X(slist_append) X(slist_free_all)                                  \
+    X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
+// clang-format on
 
 // The libcurl functions this program calls, named without their curl_ prefix.
 struct TCurlLibrary {

@@ -276,8 +276,8 @@ public:
             Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(limits.Abandon.get()));
             Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         }
-        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &BeforeSending);
-        curl_easy_setopt(curl, CURLOPT_PREREQDATA, const_cast<THttpLimits*>(&limits));
+        Curl().easy_setopt(curl, CURLOPT_PREREQFUNCTION, &BeforeSending);
+        Curl().easy_setopt(curl, CURLOPT_PREREQDATA, const_cast<THttpLimits*>(&limits));
     }
 
     // One request; `body` is sent unless the method is GET.
