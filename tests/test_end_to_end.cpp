@@ -510,7 +510,7 @@ class SmallDisplay {
 public:
     SmallDisplay()
         : Number_(FreeDisplayNumber()),
-          Server_({"/usr/bin/Xvfb", ":" + Number_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}) {
+          Server_({"/usr/bin/Xvfb", ":" + Number_, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}) {
         const char* old = std::getenv("DISPLAY");
         if (old) Old_ = old;
         if (WaitUntil([&] { return std::filesystem::exists(SocketOf(Number_)); }))
