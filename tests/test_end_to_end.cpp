@@ -305,6 +305,10 @@ std::string OpenFromHeader(const ChildProcess& app, const std::string& list, int
 
 // Escape closes the window titled `title`.
 bool ClosesWithEscape(const ChildProcess& app, const std::string& title) {
+    // With no window manager on the test display, nothing gives a window the
+    // keyboard back when a prompt over it closes: a person would be in it.
+    const std::string window = ShownDialog(app, title);
+    if (!window.empty()) Xdo({"windowfocus", "--sync", window});
     Keys({"Escape"});
     return WaitUntil([&] { return ShownDialog(app, title).empty(); });
 }
