@@ -2,12 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include <sodium.h>
 
 #include "private_file.h"
+#include "sealed_file.h"
 #include "tovik_json.h"
 #include "write_queue.h"
 
@@ -18,7 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kSealedMagic = "TVK1";
 constexpr size_t kMaxCacheBytes = size_t{32} << 20;
 
 // Writes an object's members as compact JSON, leaving out those that hold
@@ -117,18 +113,6 @@ bool ReadDocument(const std::string& text, TCachedList& list) {
     return true;
 }
 
-std::string ReadSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string bytes;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
-        if (bytes.size() > kMaxCacheBytes) return {};
-    }
-    return bytes;
-}
-
 }  // namespace
 
 TListCache::TListCache(std::shared_ptr<TProtector> protector)
@@ -146,24 +130,15 @@ std::string TListCache::Folder() {
 }
 
 std::string TListCache::PathFor(const std::string& email) {
-    unsigned char hash[16];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(email.data()), email.size(), nullptr,
-                       0);
-    char hex[sizeof hash * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    return Folder() + "/list-" + hex + ".dat";
+    return AccountFilePath(Folder(), "list-", email);
 }
 
 bool TListCache::Read(const std::string& email, TCachedList& list) const {
-    std::error_code error;
     const std::string path = PathFor(email);
     Writes_->Wait(path);
-    if (!fs::is_regular_file(path, error)) return false;
-    const std::string bytes = ReadSmallFile(path);
     // Only sealed bytes: a plain document would be one anybody wrote.
-    if (bytes.rfind(kSealedMagic, 0) != 0) return false;
     std::string text;
-    if (Protector_->Unseal(bytes, text) != TUnsealResult::Opened) return false;
+    if (ReadSealedFile(*Protector_, path, kMaxCacheBytes, text) != TSealedRead::Opened) return false;
     try {
         return ReadDocument(text, list);
     } catch (const std::exception&) {
@@ -212,8 +187,7 @@ void TListCache::Flush(const std::string& email) const {
 void TListCache::Remove(const std::string& email) {
     const std::string path = PathFor(email);
     Writes_->Drop(path);
-    std::error_code ignored;
-    fs::remove(path, ignored);
+    RemoveFile(path);
 }
 
 }  // namespace tovik
