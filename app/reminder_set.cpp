@@ -1,5 +1,6 @@
 #include "reminder_set.h"
 
+#include "account_session.h"
 #include "main_form.h"
 #include "tovik_dock.h"
 #include "tovik_settings.h"
@@ -8,9 +9,27 @@ namespace tovik {
 
 namespace {
 
+// A notice acts on its own account's item: once another account is shown,
+// its buttons do nothing more.
+TAccountSession* SessionOf(TfrmMain& list, int32_t account) {
+    TAccountSession* session = list.Session();
+    return session && session->UserId() == account ? session : nullptr;
+}
+
 TReminderActions ActionsOf(TfrmMain& list) {
-    return {[&list](int32_t id) { list.CompleteItem(id); }, [&list](int32_t id) { list.SnoozeItem(id, "1d"); },
-            [&list](int32_t id) { list.ShowItem(id); }, [&list] { list.AwayShowList(); }};
+    return {[&list](int32_t account, int32_t id) {
+                if (TAccountSession* session = SessionOf(list, account)) session->Complete(id);
+            },
+            [&list](int32_t account, int32_t id) {
+                if (TAccountSession* session = SessionOf(list, account)) session->Snooze(id, "1d");
+            },
+            [&list](int32_t account, int32_t id) {
+                if (SessionOf(list, account))
+                    list.ShowItem(id);
+                else
+                    list.AwayShowList();
+            },
+            [&list] { list.AwayShowList(); }};
 }
 
 }  // namespace
@@ -22,8 +41,8 @@ TReminderSet::TReminderSet(TfrmMain& list, QDBusConnection bus)
       Options([this](bool on) { Reminders.SetEnabled(on); }, [&list](const QString& error) { list.Say(error, true); }),
       Refresh(list, [&list] { list.RefreshInBackground(); }) {
     Reminders.SetEnabled(RemindersOn());
-    list.SetListWatcher([this](const TTodoItems& items) {
-        Reminders.ListLoaded(items);
+    list.SetListWatcher([this](int32_t account, const TTodoItems& items) {
+        Reminders.ListLoaded(account, items);
         Refresh.Loaded();
     });
     SetDockExtras(Options.Actions());

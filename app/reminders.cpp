@@ -36,7 +36,13 @@ void TReminders::SetEnabled(bool on) {
     Enabled_ = on;
 }
 
-void TReminders::ListLoaded(const TTodoItems& items) {
+void TReminders::ListLoaded(int32_t account, const TTodoItems& items) {
+    if (account != Account_) {
+        // Another account's list: its overdue items are new to the person.
+        Account_ = account;
+        Started_ = false;
+        Announced_.clear();
+    }
     Items_.clear();
     for (const TTodoItem& item : items) {
         const QDateTime due = DueMoment(item.DueAt);
@@ -82,10 +88,10 @@ void TReminders::AnnounceOne(const TDueItem& item) {
     notice.Actions = {{QStringLiteral("done"), QStringLiteral("Done")},
                       {QStringLiteral("snooze"), QStringLiteral("Snooze a day")},
                       {QStringLiteral("default"), QStringLiteral("Show")}};
-    notice.Invoked = [actions = Actions_, id = item.Id](const QString& key) {
-        if (key == QLatin1String("done") && actions.Complete) actions.Complete(id);
-        if (key == QLatin1String("snooze") && actions.SnoozeDay) actions.SnoozeDay(id);
-        if (key == QLatin1String("default") && actions.ShowItem) actions.ShowItem(id);
+    notice.Invoked = [actions = Actions_, account = Account_, id = item.Id](const QString& key) {
+        if (key == QLatin1String("done") && actions.Complete) actions.Complete(account, id);
+        if (key == QLatin1String("snooze") && actions.SnoozeDay) actions.SnoozeDay(account, id);
+        if (key == QLatin1String("default") && actions.ShowItem) actions.ShowItem(account, id);
     };
     Notifier_.Notify(std::move(notice));
 }

@@ -20,11 +20,12 @@ namespace tovik {
 
 class TNotifier;
 
-// What a notice's buttons do, in the list window.
+// What a notice's buttons do, in the list window, for the item of the
+// account (by its user) whose list the notice came from.
 struct TReminderActions {
-    std::function<void(int32_t id)> Complete;
-    std::function<void(int32_t id)> SnoozeDay;
-    std::function<void(int32_t id)> ShowItem;  // the list window, with that item's card focused
+    std::function<void(int32_t account, int32_t id)> Complete;
+    std::function<void(int32_t account, int32_t id)> SnoozeDay;
+    std::function<void(int32_t account, int32_t id)> ShowItem;  // the list window, with that item's card focused
     std::function<void()> ShowList;
 };
 
@@ -36,9 +37,10 @@ public:
     // announced later either.
     void SetEnabled(bool on);
 
-    // The open items of each good load of the list; the first one is the
-    // state at start.
-    void ListLoaded(const TTodoItems& items);
+    // The open items of each good load of an account's list; the first one
+    // of each account is the state when it became the shown one, whose
+    // overdue items share one notice.
+    void ListLoaded(int32_t account, const TTodoItems& items);
 
     // The service's due time as a moment, invalid when it has none or it
     // cannot be read.
@@ -60,6 +62,7 @@ private:
     TReminderActions Actions_;
     bool Enabled_ = true;
     bool Started_ = false;
+    int32_t Account_ = 0;  // whose list the items are
     std::vector<TDueItem> Items_;
     std::set<std::pair<int32_t, std::string>> Announced_;
     QTimer Timer_;

@@ -104,6 +104,7 @@ public:
     void Send(const TInstanceReply& reply) {
         if (!Sender_) return;
         Sender_->write(EncodeReply(reply));
+        Sender_->flush();  // also when the run is ending and no event loop turns again
         Sender_->disconnectFromServer();
         Sender_.clear();
     }

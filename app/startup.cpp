@@ -21,6 +21,7 @@
 #include "hand_over.h"
 #include "main_form.h"
 #include "reminder_set.h"
+#include "session_host.h"
 #include "sign_in_form.h"
 #include "single_instance.h"
 #include "tovik_api.h"
@@ -116,7 +117,11 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
     }
     if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api, notices.ForWindows())) return 0;
 
-    TfrmMain list(nullptr, store, api);
+    // Before the list window, so that it goes after it: the session's last
+    // words (an add it could not finish) reach `--add` while the desk lasts.
+    TSessionHost sessions(store, api);
+    sessions.SendPendingSignOuts();
+    TfrmMain list(nullptr, sessions);
     list.UseAccountNotices(notices.ForWindows());
     TrayAfterFirstPaint tray(list);
     list.SetAwayMenu({[&tray](TDockAction showList, TDockAction addItem, TDockAction showDone, TDockAction showChat) {
@@ -141,8 +146,9 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
     const int status = QApplication::exec();
     desk.Detach();
     RemoveDockMenu();  // its actions reach the list window
-    // The list window goes with this scope and abandons its calls; the
-    // application object waits only for those to unwind.
+    // The session goes with this scope and abandons its calls, keeping the
+    // changes that never left for the next start; the application object
+    // waits only for those calls to unwind.
     return status;
 }
 

@@ -15,7 +15,8 @@ namespace tovik {
 
 // A change made to an item while the service could not be reached, kept on
 // this machine until it is sent. The service's answers never carry one.
-enum class TItemWaiting { None, ToAdd, ToFinish };
+// A change of the item that waits to be sent: how its card shows it.
+enum class TItemWaiting { None, ToAdd, ToFinish, ToDelete, ToChange };
 
 struct TTodoItem {
     int32_t Id = 0;

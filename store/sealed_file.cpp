@@ -44,7 +44,15 @@ TSealedRead ReadSealedFile(TProtector& protector, const std::string& path, size_
     std::string bytes;
     if (!fs::is_regular_file(path, error) || !ReadSmallFile(path, maxBytes, bytes)) return TSealedRead::Unreadable;
     if (bytes.rfind(kSealedMagic, 0) != 0) return TSealedRead::Unreadable;
-    return protector.Unseal(bytes, text) == TUnsealResult::Opened ? TSealedRead::Opened : TSealedRead::Unreadable;
+    switch (protector.Unseal(bytes, text)) {
+        case TUnsealResult::Opened:
+            return TSealedRead::Opened;
+        case TUnsealResult::NoKey:
+            return TSealedRead::NoKey;
+        case TUnsealResult::Unreadable:
+            break;
+    }
+    return TSealedRead::Unreadable;
 }
 
 bool WriteSealedFile(TProtector& protector, const std::string& folder, const std::string& path,
@@ -66,10 +74,29 @@ bool RemoveFile(const std::string& path) {
     return !fs::exists(fs::symlink_status(path, error));
 }
 
+namespace {
+
+constexpr int kMostCopiesAside = 100;
+
+std::string AsideName(const std::string& path, const std::string& suffix, int number) {
+    return path + suffix + (number > 1 ? "-" + std::to_string(number) : std::string());
+}
+
+}  // namespace
+
 bool MoveFileAside(const std::string& path, const std::string& suffix) {
     std::error_code error;
-    fs::rename(path, path + suffix, error);
-    return !error;
+    for (int number = 1; number <= kMostCopiesAside; ++number) {
+        const std::string aside = AsideName(path, suffix, number);
+        if (fs::exists(fs::symlink_status(aside, error))) continue;
+        fs::rename(path, aside, error);
+        return !error;
+    }
+    return false;
+}
+
+void RemoveFilesAside(const std::string& path, const std::string& suffix) {
+    for (int number = 1; number <= kMostCopiesAside; ++number) RemoveFile(AsideName(path, suffix, number));
 }
 
 }  // namespace tovik

@@ -17,6 +17,7 @@ enum class TSealedRead {
     Opened,
     Missing,     // no such file
     Unreadable,  // too large, not sealed, or it does not open under the key
+    NoKey,       // sealed, but the key could not be had now: the file may be fine
 };
 
 // Only sealed bytes are read: a plain document would be one anybody wrote.
@@ -30,7 +31,11 @@ bool WriteSealedFile(TProtector& protector, const std::string& folder, const std
 
 // True when no file is left at `path`.
 bool RemoveFile(const std::string& path);
-// Renames the file to `path` + `suffix`, replacing an earlier one; true when moved.
+// Renames the file to `path` + `suffix`, or + `suffix` + "-2", "-3", ...
+// where that name is taken: an earlier copy set aside is never replaced.
+// True when moved.
 bool MoveFileAside(const std::string& path, const std::string& suffix);
+// Removes `path` + `suffix` and every numbered copy beside it.
+void RemoveFilesAside(const std::string& path, const std::string& suffix);
 
 }  // namespace tovik

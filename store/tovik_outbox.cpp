@@ -1,6 +1,8 @@
 #include "tovik_outbox.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -16,22 +18,37 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr size_t kMaxOutboxBytes = size_t{4} << 20;
-constexpr const char* kAdd = "add";
-constexpr const char* kFinish = "finish";
+// The kinds as the file names them, in the order of TPendingChange::TKind.
+constexpr const char* kKindNames[] = {"add", "finish", "snooze", "update", "progress", "reopen", "delete"};
+
+using TKind = TPendingChange::TKind;
+
+ordered_json EntryOf(const TPendingChange& change) {
+    ordered_json entry = ordered_json::object();
+    entry["kind"] = kKindNames[static_cast<int>(change.Kind)];
+    entry["title"] = change.Title;
+    if (change.Kind == TKind::Add) {
+        entry["due"] = change.Due;
+        return entry;
+    }
+    entry["id"] = change.Id;
+    if (change.Kind == TKind::Snooze) entry["duration"] = change.Duration;
+    if (change.Kind == TKind::Progress) {
+        entry["notes"] = change.Notes;
+        entry["blocks"] = change.Blocks;
+    }
+    if (change.Kind == TKind::Update) {
+        entry["new_title"] = change.NewTitle;
+        if (change.NotesChanged) entry["notes"] = change.Notes;
+        entry["due"] = change.Due;
+        entry["clear_due"] = change.ClearDue;
+    }
+    return entry;
+}
 
 std::string DocumentText(const TPendingChanges& changes) {
     ordered_json list = ordered_json::array();
-    for (const TPendingChange& change : changes) {
-        ordered_json entry = ordered_json::object();
-        const bool add = change.Kind == TPendingChange::TKind::Add;
-        entry["kind"] = add ? kAdd : kFinish;
-        entry["title"] = change.Title;
-        if (add)
-            entry["due"] = change.Due;
-        else
-            entry["id"] = change.Id;
-        list.push_back(std::move(entry));
-    }
+    for (const TPendingChange& change : changes) list.push_back(EntryOf(change));
     ordered_json document = ordered_json::object();
     document["changes"] = std::move(list);
     return WriteJson(document);
@@ -40,11 +57,19 @@ std::string DocumentText(const TPendingChanges& changes) {
 TPendingChange ChangeFromJson(const json* entry) {
     TPendingChange change;
     const std::string kind = JStr(entry, "kind", "");
-    if (kind != kAdd && kind != kFinish) throw EJsonConversion("a waiting change of an unknown kind");
-    change.Kind = kind == kAdd ? TPendingChange::TKind::Add : TPendingChange::TKind::Finish;
+    const auto* name = std::find(std::begin(kKindNames), std::end(kKindNames), kind);
+    if (name == std::end(kKindNames)) throw EJsonConversion("a waiting change of an unknown kind");
+    change.Kind = static_cast<TKind>(name - std::begin(kKindNames));
     change.Title = JStr(entry, "title", "");
     change.Due = JStr(entry, "due", "");
     change.Id = JInt(entry, "id", 0);
+    change.NewTitle = JStr(entry, "new_title", "");
+    change.NotesChanged = entry->contains("notes") && !(*entry)["notes"].is_null();
+    change.Notes = JStr(entry, "notes", "");
+    change.ClearDue = JBool(entry, "clear_due", false);
+    change.Duration = JStr(entry, "duration", "");
+    change.Blocks = JInt(entry, "blocks", 0);
+    if (change.Kind != TKind::Update) change.NotesChanged = false;
     return change;
 }
 
@@ -64,19 +89,20 @@ std::string TOutbox::PathFor(const std::string& email) {
     return AccountFilePath(Folder(), "waiting-", email);
 }
 
-bool TOutbox::Read(const std::string& email, TPendingChanges& changes) const {
+TSealedRead TOutbox::ReadChanges(const std::string& email, TPendingChanges& changes) const {
     changes.clear();
     std::string text;
     const TSealedRead read = ReadSealedFile(*Protector_, PathFor(email), kMaxOutboxBytes, text);
-    if (read == TSealedRead::Missing) return true;
-    if (read == TSealedRead::Unreadable) return false;
+    if (read == TSealedRead::Missing) return TSealedRead::Opened;
+    if (read != TSealedRead::Opened) return read;
     try {
         const json document = json::parse(text);
-        if (!document.is_object() || !document.contains("changes") || !document["changes"].is_array()) return false;
+        if (!document.is_object() || !document.contains("changes") || !document["changes"].is_array())
+            return TSealedRead::Unreadable;
         changes = ReadObjects(&document, "changes", &ChangeFromJson);
-        return true;
+        return TSealedRead::Opened;
     } catch (const std::exception&) {
-        return false;
+        return TSealedRead::Unreadable;
     }
 }
 
@@ -94,7 +120,7 @@ bool TOutbox::Remove(const std::string& email) {
 
 void TOutbox::RemoveAll(const std::string& email) {
     Remove(email);
-    RemoveFile(PathFor(email) + kAsideSuffix);
+    RemoveFilesAside(PathFor(email), kAsideSuffix);
 }
 
 bool TOutbox::MoveAside(const std::string& email) {

@@ -11,16 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "sealed_file.h"
 #include "tovik_protect.h"
 
 namespace tovik {
 
+// One change of the list, as the service is to be told it.
 struct TPendingChange {
-    enum class TKind { Add, Finish };
+    enum class TKind { Add, Finish, Snooze, Update, Progress, Reopen, Delete };
     TKind Kind = TKind::Add;
-    std::string Title;  // what was typed, or the finished item's title
-    std::string Due;    // the due phrase chosen for an added item
-    int32_t Id = 0;     // the finished item
+    std::string Title;      // what was typed, or the changed item's title: what the user is told
+    std::string Due;        // Add: the due phrase; Update: the new due text
+    int32_t Id = 0;         // the changed item (all but Add)
+    std::string NewTitle;   // Update: the new title; empty leaves it
+    bool NotesChanged = false;
+    std::string Notes;      // Update: the new notes, when changed; Progress: the note
+    bool ClearDue = false;  // Update: clears the due time when Due is empty
+    std::string Duration;   // Snooze
+    int32_t Blocks = 0;     // Progress
 
     bool operator==(const TPendingChange&) const = default;
 };
@@ -37,7 +45,9 @@ public:
     // The account's waiting changes; none when there is no file. False when
     // the file is there but does not open or read as changes: it is left
     // alone until moved aside or replaced by the next Write.
-    bool Read(const std::string& email, TPendingChanges& changes) const;
+    bool Read(const std::string& email, TPendingChanges& changes) const { return ReadChanges(email, changes) == TSealedRead::Opened; }
+    // Read, telling why a file did not read: Missing counts as Opened (no changes).
+    TSealedRead ReadChanges(const std::string& email, TPendingChanges& changes) const;
     // Replaces the account's changes; no changes remove the file. False when
     // they could not be sealed or written: the old file stays.
     bool Write(const std::string& email, const TPendingChanges& changes) const;

@@ -187,18 +187,48 @@ void TAccountStore::SwitchTo(int32_t position) {
 }
 
 void TAccountStore::Forget(int32_t position) {
-    ChangeAccount(position, [&](int32_t now) {
-        Lists_.Remove(Accounts_[static_cast<size_t>(now)].Email);
-        TOutbox::RemoveAll(Accounts_[static_cast<size_t>(now)].Email);
-        Accounts_.erase(Accounts_.begin() + now);
-        // Forgetting an entry before the active one keeps the same account
-        // active: its position moves up with it.
-        if (now < ActiveIndex_) --ActiveIndex_;
-        if (Accounts_.empty())
-            ActiveIndex_ = -1;
-        else if (ActiveIndex_ >= Count())
-            ActiveIndex_ = 0;
+    ChangeAccount(position, [&](int32_t now) { Remove(now); });
+}
+
+void TAccountStore::UpdateUser(int32_t userId, const TApiUser& user) {
+    ChangeFile([&] {
+        const int32_t now = IndexOfUser(userId);
+        if (now >= 0) CopyProfile(user, Accounts_[static_cast<size_t>(now)]);
     });
+}
+
+void TAccountStore::SwitchToUser(int32_t userId) {
+    ChangeFile([&] {
+        const int32_t now = IndexOfUser(userId);
+        if (now >= 0) ActiveIndex_ = now;
+    });
+}
+
+void TAccountStore::ForgetUser(int32_t userId, bool tellService) {
+    ChangeFile([&] {
+        const int32_t now = IndexOfUser(userId);
+        if (now < 0) return;
+        const std::string& token = Accounts_[static_cast<size_t>(now)].Token;
+        if (tellService && !token.empty()) SignOuts_.push_back(token);
+        Remove(now);
+    });
+}
+
+void TAccountStore::SignOutSent(const std::string& token) {
+    ChangeFile([&] { std::erase(SignOuts_, token); });
+}
+
+void TAccountStore::Remove(int32_t now) {
+    Lists_.Remove(Accounts_[static_cast<size_t>(now)].Email);
+    TOutbox::RemoveAll(Accounts_[static_cast<size_t>(now)].Email);
+    Accounts_.erase(Accounts_.begin() + now);
+    // Forgetting an entry before the active one keeps the same account
+    // active: its position moves up with it.
+    if (now < ActiveIndex_) --ActiveIndex_;
+    if (Accounts_.empty())
+        ActiveIndex_ = -1;
+    else if (ActiveIndex_ >= Count())
+        ActiveIndex_ = 0;
 }
 
 std::string TAccountStore::DocumentText() const {
@@ -216,6 +246,7 @@ std::string TAccountStore::DocumentText() const {
     ordered_json document = ordered_json::object();
     document["accounts"] = std::move(accounts);
     document["active"] = ActiveIndex_;
+    if (!SignOuts_.empty()) document["sign_outs"] = SignOuts_;
     return WriteJson(document);
 }
 
@@ -249,6 +280,7 @@ void TAccountStore::Load() {
 
 void TAccountStore::ReadFile() {
     Accounts_.clear();
+    SignOuts_.clear();
     ActiveIndex_ = -1;
     FileLocked_ = false;
     PlainOnDisk_ = false;
@@ -322,7 +354,14 @@ void TAccountStore::LoadFrom(const std::string& text) {
     const auto count = static_cast<int32_t>(accounts.size());
     if (active < 0 || active >= count) active = count > 0 ? 0 : -1;
 
+    std::vector<std::string> signOuts;
+    if (const json* array = JArray(&document, "sign_outs"))
+        for (const auto& element : *array)
+            if (element.is_string() && !element.get_ref<const std::string&>().empty())
+                signOuts.push_back(element.get<std::string>());
+
     Accounts_ = std::move(accounts);
+    SignOuts_ = std::move(signOuts);
     ActiveIndex_ = active;
 }
 

@@ -84,6 +84,19 @@ public:
     void Update(int32_t position, const TApiUser& user);
     void SwitchTo(int32_t position);
     void Forget(int32_t position);
+    // The same by the account's user, which no other change can move; an
+    // account that is not (or no longer) remembered changes nothing.
+    void UpdateUser(int32_t userId, const TApiUser& user);
+    void SwitchToUser(int32_t userId);
+    // Forgets the account, its kept list and its waiting changes. With
+    // `tellService`, its token stays in the file as a sign-out still to be
+    // sent, until SignOutSent.
+    void ForgetUser(int32_t userId, bool tellService = false);
+
+    // Tokens of accounts signed out on this machine whose sign-out the
+    // service has not heard yet.
+    const std::vector<std::string>& PendingSignOuts() const { return SignOuts_; }
+    void SignOutSent(const std::string& token);
 
     // Reads the file (under the lock). One that cannot be read, or that is not a regular file,
     // throws. One that will never open (another key, tampered) is moved aside
@@ -132,7 +145,11 @@ private:
     TOutbox Outbox_{Protector_};
     TAccountsRead KeepAside(const std::string& path);
 
+    // Forgets the account at `position` of the list as it is now.
+    void Remove(int32_t position);
+
     std::vector<TStoredAccount> Accounts_;
+    std::vector<std::string> SignOuts_;
     int32_t ActiveIndex_ = -1;
     bool FileLocked_ = false;   // the file exists but could not be opened: never overwritten
     bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it

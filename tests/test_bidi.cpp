@@ -48,8 +48,8 @@ TEST_F(Bidi, ServiceTextCannotReorderWhatIsAroundIt) {
                   ScriptedReply::Json(200, R"({"total":1,"tasks":[{"id":3,"ref":4,"title":")" + hostile +
                                                R"(","notes":")" + hostile + R"("}]})"));
     Load();
-    TfrmChat chat(nullptr, Api, "tok");
-    TfrmDone done(nullptr, Api, "tok");
+    TfrmChat chat(nullptr, Session());
+    TfrmDone done(nullptr, Session());
     WaitIdle(chat);
     WaitIdle(done);
     Store->Update(0, MakeUser(1, "d@x.org", "Ann\u202Ebo", "Ann\u202Ebo"));
@@ -88,7 +88,7 @@ TEST_F(Bidi, ServiceTextCannotReorderWhatIsAroundIt) {
 TEST_F(Bidi, AnOverrideInANameLeavesTheLinePaintedAsWithout) {
     const auto peopleLine = [this](const std::string& name) {
         Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, ChatRoom(name)));
-        TfrmChat chat(nullptr, Api, "tok");
+        TfrmChat chat(nullptr, Session());
         chat.show();
         auto* label = Child<QLabel>(chat, "PeopleLabel");
         SaveScreenshot(*label, QString::fromStdString("bidi-people-" + std::to_string(name.size())));

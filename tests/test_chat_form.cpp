@@ -198,7 +198,7 @@ TEST_F(ChatWindow, TheTimerStopsWhenTheWindowCloses) {
         EXPECT_FALSE(timer->isActive());
     });
     QString draft;
-    TfrmChat::Show(nullptr, Api, "tok", draft);
+    TfrmChat::Open(nullptr, Session(), draft);
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(activeWhileOpen);
 }
@@ -215,6 +215,7 @@ TEST_F(ListWindow, ChatButtonOpensTheChatWindow) {
         w->close();
     });
     Get<QPushButton>("ChatButton")->click();
+    EXPECT_TRUE(driver.Ran());
     EXPECT_EQ(title, "Chat");
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads) << "the list is not reloaded after chat";
 }

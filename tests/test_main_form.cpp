@@ -358,7 +358,7 @@ TEST_F(ListWindow, EveryTextBoxHasANameOfItsOwn) {
     const auto descriptionOf = [](QWidget* box) {
         return QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
     };
-    TfrmChat chat(nullptr, Api, "tok");
+    TfrmChat chat(nullptr, Session());
     TfrmProgress effort(nullptr, "t");
     TfrmSignIn signIn(nullptr, *Store, Api);
     struct Row {

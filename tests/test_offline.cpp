@@ -52,9 +52,8 @@ std::string FileText(const std::string& path) {
 class SilentService : public ListWindow {
 protected:
     // While `window` waits on a call the service never answers, a timer
-    // keeps firing and the window repaints; closing it ends the transfer
-    // at once instead of after the minute-long silence limit.
-    void ExpectResponsiveThenClosed(QWidget& window, const std::string& method, const std::string& target) {
+    // keeps firing and the window repaints.
+    void ExpectResponsive(QWidget& window, const std::string& method, const std::string& target) {
         ASSERT_TRUE(WaitFor([&] { return Count(method, target) >= 1; })) << "the call went out";
         ASSERT_FALSE(Child<QWidget>(window, "BusyBar")->isHidden()) << "the window shows it is busy";
         int ticks = 0;
@@ -64,7 +63,10 @@ protected:
         PaintCounter paints(&window);
         window.update();
         EXPECT_TRUE(WaitFor([&] { return ticks >= 5 && paints.Paints >= 1; })) << "ticks " << ticks;
-        window.close();
+    }
+    // Ending (the window's own call, or the session's at quitting) ends the
+    // transfer at once instead of after the minute-long silence limit.
+    void ExpectEndedOnce(const std::string& method, const std::string& target) {
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
         EXPECT_EQ(Count(method, target), 1u) << "sent once, never again";
     }
@@ -72,7 +74,10 @@ protected:
 
 }  // namespace
 
-TEST_F(SilentService, EveryWindowStaysResponsiveAndClosingAbandonsTheCall) {
+// Closing a window of the account leaves its call to the session: only
+// quitting (the session's end) abandons it. The sign-in window's own call
+// (a code asked for) goes with the window.
+TEST_F(SilentService, EveryWindowStaysResponsiveAndOnlyTheSessionsEndAbandonsItsCall) {
     Service.SetDefault(ScriptedReply::Failing(Fault::Stall));
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Failing(Fault::Stall));
     Service.Route("POST", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
@@ -85,17 +90,25 @@ TEST_F(SilentService, EveryWindowStaysResponsiveAndClosingAbandonsTheCall) {
         Load();
         Get<QLineEdit>("Input")->setText("buy milk");
         Get<QPushButton>("AddButton")->click();
-        ExpectResponsiveThenClosed(Window(), "POST", "/api/v1/tasks");
+        ExpectResponsive(Window(), "POST", "/api/v1/tasks");
+        Window().close();
+        EXPECT_TRUE(Window().Busy()) << "closing the window keeps the add out";
         EXPECT_EQ(Get<QLineEdit>("Input")->text(), "buy milk") << "nothing was taken from the composer";
-        EXPECT_TRUE(Get<QWidget>("BusyBar")->isHidden());
+        Window_.reset();  // as at quitting
+        ExpectEndedOnce("POST", "/api/v1/tasks");
     }
     {
         SCOPED_TRACE("chat window");
         Service.Route("GET", "/api/v1/chat", ScriptedReply::Failing(Fault::Stall));
         Service.ClearRequests();
-        TfrmChat chat(nullptr, Api, "tok");
-        chat.show();
-        ExpectResponsiveThenClosed(chat, "GET", "/api/v1/chat");
+        {
+            TfrmChat chat(nullptr, Session());
+            chat.show();
+            ExpectResponsive(chat, "GET", "/api/v1/chat");
+        }
+        EXPECT_TRUE(Session().Busy()) << "the window went; the session's call did not";
+        Session_.reset();
+        ExpectEndedOnce("GET", "/api/v1/chat");
     }
     {
         SCOPED_TRACE("sign-in window");
@@ -104,26 +117,33 @@ TEST_F(SilentService, EveryWindowStaysResponsiveAndClosingAbandonsTheCall) {
         signIn.show();
         Child<QLineEdit>(signIn, "EmailEdit")->setText("ann@example.com");
         Child<QPushButton>(signIn, "PrimaryButton")->click();
-        ExpectResponsiveThenClosed(signIn, "POST", "/api/v1/auth/request-code");
+        ExpectResponsive(signIn, "POST", "/api/v1/auth/request-code");
+        signIn.close();
+        ExpectEndedOnce("POST", "/api/v1/auth/request-code");
     }
     {
         SCOPED_TRACE("crossed-off window");
         Service.ClearRequests();
-        TfrmDone done(nullptr, Api, "tok");
-        done.show();
-        ExpectResponsiveThenClosed(done, "GET", "/api/v1/tasks/done?limit=100");
+        {
+            TfrmDone done(nullptr, Session());
+            done.show();
+            ExpectResponsive(done, "GET", "/api/v1/tasks/done?limit=100");
+        }
+        Session_.reset();
+        ExpectEndedOnce("GET", "/api/v1/tasks/done?limit=100");
     }
 }
 
 TEST_F(SilentService, AChatTickWhileTheLastRefreshIsOutIsSkipped) {
     Service.Route("GET", "/api/v1/chat", ScriptedReply::Failing(Fault::Stall));
-    TfrmChat chat(nullptr, Api, "tok");
+    TfrmChat chat(nullptr, Session());
     chat.show();
     ASSERT_TRUE(WaitFor([&] { return Count("GET", "/api/v1/chat") == 1; }));
     for (int i = 0; i < 3; ++i) emit chat.RefreshTimer()->timeout({});
     EXPECT_TRUE(chat.Busy());
     chat.close();
     EXPECT_FALSE(chat.RefreshTimer()->isActive());
+    Session_.reset();
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     EXPECT_EQ(Count("GET", "/api/v1/chat"), 1u) << "no refresh stacked on the one out";
 }

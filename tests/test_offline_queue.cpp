@@ -248,18 +248,23 @@ TEST_F(OfflineQueue, AnUnreadableQueueFileIsReportedAndTheWindowGoesOn) {
         {"not sealed", R"({"changes":[{"kind":"add","title":"planted"}]})"},
         {"sealed by another key", ""},
     };
+    int setAside = 0;
     for (const auto& [name, bytes] : rows) {
         SCOPED_TRACE(name);
         if (bytes.empty()) {
             TOutbox other(FixedKeyProtector(9));
-            ASSERT_TRUE(other.Write("d@x.org", {{TPendingChange::TKind::Add, "planted", "", 0}}));
+            TPendingChange planted;
+            planted.Title = "planted";
+            ASSERT_TRUE(other.Write("d@x.org", {planted}));
         } else {
             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         }
         const std::string unreadable = QueueFile();
         Restart();
         EXPECT_EQ(Status(), "The changes waiting to be sent could not be read.");
-        EXPECT_EQ(FileText(path + TOutbox::kAsideSuffix), unreadable) << "kept aside, not replaced";
+        // Each copy set aside keeps a name of its own: none replaces an earlier one.
+        const std::string number = ++setAside > 1 ? "-" + std::to_string(setAside) : "";
+        EXPECT_EQ(FileText(path + TOutbox::kAsideSuffix + number), unreadable) << "kept aside, not replaced";
         EXPECT_EQ(ShownRows().size(), 2u) << "the list as it was, nothing planted";
         Add("typed after");
         EXPECT_EQ(Status(), "1 change waiting to be sent") << "a new queue replaces the file";

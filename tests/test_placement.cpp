@@ -23,7 +23,7 @@ TEST(Placement, EveryWindowOpensInsideAScaledSmallScreen) {
     WindowFixture fixture;
     TfrmMain list(nullptr, *fixture.Store, fixture.Api);
     TfrmSignIn signIn(nullptr, *fixture.Store, fixture.Api);
-    TfrmChat chat(nullptr, fixture.Api, "tok");
+    TfrmChat chat(nullptr, fixture.Session());
     for (QWidget* window : std::initializer_list<QWidget*>{&list, &signIn, &chat}) {
         SCOPED_TRACE(window->objectName().toStdString());
         PlaceOnScreen(*window);

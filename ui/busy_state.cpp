@@ -7,20 +7,27 @@
 
 namespace tovik {
 
-QProgressBar* AttachBusyBar(TCallRunner& calls, QWidget& window, const QRect& at) {
+QProgressBar* MakeBusyBar(QWidget& window, const QRect& at) {
     auto* bar = MakeChild<QProgressBar>(&window, "BusyBar");
     bar->setRange(0, 0);  // moves for as long as it shows
     bar->setTextVisible(false);
     bar->setAccessibleName(QStringLiteral("Talking to Tovik"));
     bar->setGeometry(at);
     bar->hide();
-    calls.OnBusyChanged([bar, &window](bool busy) {
-        bar->setVisible(busy);
-        if (busy)
-            window.setCursor(Qt::BusyCursor);
-        else
-            window.unsetCursor();
-    });
+    return bar;
+}
+
+void ShowBusy(QProgressBar& bar, QWidget& window, bool busy) {
+    bar.setVisible(busy);
+    if (busy)
+        window.setCursor(Qt::BusyCursor);
+    else
+        window.unsetCursor();
+}
+
+QProgressBar* AttachBusyBar(TCallRunner& calls, QWidget& window, const QRect& at) {
+    QProgressBar* bar = MakeBusyBar(window, at);
+    calls.OnBusyChanged([bar, &window](bool busy) { ShowBusy(*bar, window, busy); });
     return bar;
 }
 

@@ -10,92 +10,87 @@ namespace tovik {
 
 namespace {
 
-// Each window has one call out at a time, and abandoned calls take up to a
-// second to unwind: enough threads that neither waits for another window.
+// Each session has one call out at a time, and abandoned calls take up to a
+// second to unwind: enough threads that no runner waits for another.
 constexpr int kMinimumWorkers = 8;
 
 }  // namespace
 
-TCallRunner::TCallRunner(QObject* owner, const TTovikApi& api) : QObject(owner), Api_(api) {
+TCallRunner::TCallRunner(const TTovikApi& api) : Api_(api) {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(std::max(pool->maxThreadCount(), kMinimumWorkers));
 }
 
 TCallRunner::~TCallRunner() {
     BusyChanged_ = nullptr;
-    DropAll();  // the owner is going: no one is told
+    Abandon();
 }
 
-void TCallRunner::Enqueue(std::function<void()> unsent, TWork work) {
+void TCallRunner::Enqueue(TCall call) {
     const bool wasBusy = Busy();
-    Waiting_.push_back({std::move(work), std::move(unsent)});
+    Waiting_.push_back(std::move(call));
     if (!Running_) StartNext();
-    if (!wasBusy && BusyChanged_) BusyChanged_(true);
+    SetBusy(wasBusy);
+}
+
+void TCallRunner::SetBusy(bool wasBusy) {
+    if (wasBusy != Busy() && BusyChanged_) BusyChanged_(Busy());
 }
 
 void TCallRunner::StartNext() {
     if (Waiting_.empty()) return;
-    TWork work = std::move(Waiting_.front().Work);
-    Unsent_ = std::move(Waiting_.front().Unsent);
+    Running_ = std::move(Waiting_.front());
     Waiting_.pop_front();
-    Running_ = true;
+    const std::uint64_t serial = ++Serial_;
     Abandon_ = std::make_shared<std::atomic<bool>>(false);
     Departed_ = std::make_shared<std::atomic<bool>>(false);
-    auto delivery = std::make_shared<TDelivery>();
     auto promise = std::make_shared<QPromise<void>>();
+    // Owned by the runner: a runner that is gone hears nothing more.
     auto* watcher = new QFutureWatcher<void>(this);
-    Watcher_ = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, delivery] {
-        if (watcher != Watcher_) return;
-        Finished(delivery);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        Finished(serial);
     });
     watcher->setFuture(promise->future());
     QThreadPool::globalInstance()->start(
-        [promise, delivery, work = std::move(work), api = Api_.Abandonable(Abandon_, Departed_)]() mutable {
+        [promise, work = std::move(Running_->Work), api = Api_.Abandonable(Abandon_, Departed_)]() mutable {
             promise->start();
-            *delivery = work(api);
-            work = nullptr;  // what the call held goes on this thread
+            work(api);
+            work = nullptr;  // it holds only the call's own values
             promise->finish();
         });
 }
 
-void TCallRunner::Finished(const std::shared_ptr<TDelivery>& delivery) {
-    Watcher_->deleteLater();
-    Watcher_ = nullptr;
+void TCallRunner::Finished(std::uint64_t serial) {
+    if (serial != Serial_ || !Running_) return;  // abandoned meanwhile
+    TCall call = std::move(*Running_);
+    Running_.reset();
     Abandon_.reset();
     Departed_.reset();
-    Unsent_ = nullptr;
-    Running_ = false;
-    TDelivery deliver = std::move(*delivery);
     // The outcome may ask for the next call; a waiting one goes first.
     StartNext();
-    if (!Busy() && BusyChanged_) BusyChanged_(false);
-    if (deliver) deliver();
+    SetBusy(true);
+    if (!call.HasContext || call.Context) call.Deliver();
 }
 
 void TCallRunner::Abandon() {
     const bool wasBusy = Busy();
-    const std::vector<std::function<void()>> unsent = DropAll();
-    if (wasBusy && BusyChanged_) BusyChanged_(false);
-    for (const auto& tell : unsent) tell();
-}
-
-std::vector<std::function<void()>> TCallRunner::DropAll() {
-    std::vector<std::function<void()>> unsent;
-    // Raised before the departure is read, as the worker marks the departure
-    // before it reads the flag: seen down here, the request never goes.
-    if (Abandon_) Abandon_->store(true);
-    if (Departed_ && !Departed_->load() && Unsent_) unsent.push_back(std::move(Unsent_));
-    for (TCall& call : Waiting_)
-        if (call.Unsent) unsent.push_back(std::move(call.Unsent));
+    std::vector<std::pair<TDropped, TDrop>> told;
+    if (Running_) {
+        // Raised before the departure is read, as the worker marks the
+        // departure before it reads the flag: seen down here, the request never goes.
+        Abandon_->store(true);
+        told.emplace_back(std::move(Running_->Dropped), Departed_->load() ? TDrop::MayHaveLeft : TDrop::NeverLeft);
+        Running_.reset();
+        ++Serial_;
+    }
+    for (TCall& call : Waiting_) told.emplace_back(std::move(call.Dropped), TDrop::NeverLeft);
     Waiting_.clear();
     Abandon_.reset();
     Departed_.reset();
-    Unsent_ = nullptr;
-    delete Watcher_;  // its outcome is never delivered
-    Watcher_ = nullptr;
-    Running_ = false;
-    return unsent;
+    SetBusy(wasBusy);
+    for (auto& [dropped, drop] : told)
+        if (dropped) dropped(drop);
 }
 
 }  // namespace tovik

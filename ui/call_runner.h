@@ -1,87 +1,113 @@
-// Runs a window's service calls on a worker thread, one at a time in the
-// order they were asked for, and hands each outcome back on the window's
-// thread. A runner that is gone, or that abandoned its calls, delivers
-// nothing: the transfers end at once and their outcomes are dropped.
+// Runs service calls on a worker thread, one at a time in the order they
+// were asked for, and hands each outcome back on the owner's thread.
 //
 // What a caller may rely on:
 // - `call` runs on a pool thread with a copy of the client bound to this
-//   call's abandon flag; it touches no widget and no window member, only
-//   what it captured by value.
-// - `done` or `failed` (exactly one) runs on the owner's thread, in the
-//   order the calls were asked for, and never after Abandon() or the
-//   runner's destruction.
-// - A call asked for from within `done` or `failed` waits behind those
-//   already waiting.
+//   call's abandon flag; it touches no widget and no owner member, only
+//   what it captured by value. It returns a value or throws; that is all a
+//   worker does.
+// - `done`, `failed` and `dropped` live on the owner's thread: they are run
+//   and destroyed there, never on a worker.
+// - Exactly one of them runs for every call: `done` with its value or
+//   `failed` with what it threw, in the order the calls were asked for; or
+//   `dropped` when the call was abandoned (Abandon(), or the runner's
+//   destruction), saying whether its request may have left the machine.
+// - `done` and `failed` are skipped when their `context` is gone by then;
+//   `dropped` is told regardless: the owner of the runner hears it.
+// - A call asked for from within an outcome waits behind those already
+//   waiting.
 // - A call abandoned after its request was sent is never sent again.
-// - A call abandoned before its request could leave the machine (still
-//   waiting, or not yet connected) tells its `unsent`, if it has one, from
-//   within Abandon(); the runner's destruction tells nothing.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 
 #include "tovik_api.h"
 
 namespace tovik {
 
+// How far an abandoned call had come.
+enum class TDrop {
+    NeverLeft,    // still waiting, or its request had not left: nothing reached the service
+    MayHaveLeft,  // its request may have reached the service
+};
+
 class TCallRunner : public QObject {
 public:
-    // What a finished call leaves to be done on the window's thread.
-    using TDelivery = std::function<void()>;
-    // The part of a call that runs on the worker: only the client it is
-    // given, and values it owns, may be touched there.
-    using TWork = std::function<TDelivery(const TTovikApi&)>;
+    using TDropped = std::function<void(TDrop)>;
 
-    TCallRunner(QObject* owner, const TTovikApi& api);
+    explicit TCallRunner(const TTovikApi& api);
+    // Abandons what is out or waiting; each call's `dropped` is told.
     ~TCallRunner() override;
     TCallRunner(const TCallRunner&) = delete;
     TCallRunner& operator=(const TCallRunner&) = delete;
 
     // Runs `call` on the worker; then `done` with its value, or `failed`
-    // with what it threw, on the window's thread.
-    // `unsent` is told instead when the call is abandoned before its
-    // request could leave.
+    // with what it threw, on the owner's thread while `context` lives.
     template <class Call, class Done, class Failed>
-    void Run(Call call, Done done, Failed failed, std::function<void()> unsent = nullptr) {
-        Enqueue(std::move(unsent),
-                [call = std::move(call), done = std::move(done),
-                 failed = std::move(failed)](const TTovikApi& api) -> TDelivery {
-                    try {
-                        if constexpr (std::is_void_v<std::invoke_result_t<Call, const TTovikApi&>>) {
-                            call(api);
-                            return done;
-                        } else {
-                            auto value = std::make_shared<std::invoke_result_t<Call, const TTovikApi&>>(call(api));
-                            return [done, value] { done(std::move(*value)); };
-                        }
-                    } catch (...) {
-                        return [failed, error = std::current_exception()] { Rethrow(error, failed); };
-                    }
-                });
+    void Run(QObject* context, Call call, Done done, Failed failed, TDropped dropped = nullptr) {
+        using TValue = std::invoke_result_t<Call, const TTovikApi&>;
+        auto outcome = std::make_shared<TOutcome<TValue>>();
+        TWork work = [call = std::move(call), outcome](const TTovikApi& api) mutable {
+            try {
+                if constexpr (std::is_void_v<TValue>) {
+                    call(api);
+                    outcome->Value.emplace(true);
+                } else {
+                    outcome->Value.emplace(call(api));
+                }
+            } catch (...) {
+                outcome->Error = std::current_exception();
+            }
+        };
+        TDeliver deliver = [done = std::move(done), failed = std::move(failed), outcome]() mutable {
+            if (outcome->Error) return Rethrow(outcome->Error, failed);
+            if constexpr (std::is_void_v<TValue>)
+                done();
+            else
+                done(std::move(*outcome->Value));
+        };
+        Enqueue({std::move(work), std::move(deliver), std::move(dropped), context, context != nullptr});
     }
 
     // A call is out or waiting.
-    bool Busy() const { return Running_ || !Waiting_.empty(); }
+    bool Busy() const { return Running_.has_value() || !Waiting_.empty(); }
     // Told whenever Busy() changes.
     void OnBusyChanged(std::function<void(bool)> handler) { BusyChanged_ = std::move(handler); }
-    // Ends the running call's transfer, drops its outcome and every waiting call.
+    // Ends the running call's transfer and drops every call; each one's
+    // `dropped` is told, in the order they were asked for.
     void Abandon();
 
 private:
+    template <class T>
+    struct TOutcome {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> Value;
+        std::exception_ptr Error;
+    };
+    using TWork = std::function<void(const TTovikApi&)>;
+    using TDeliver = std::function<void()>;
+
     struct TCall {
         TWork Work;
-        std::function<void()> Unsent;
+        TDeliver Deliver;
+        TDropped Dropped;
+        QPointer<QObject> Context;
+        bool HasContext = false;
     };
 
     template <class Failed>
-    static void Rethrow(const std::exception_ptr& error, const Failed& failed) {
+    static void Rethrow(const std::exception_ptr& error, Failed& failed) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
@@ -91,20 +117,17 @@ private:
         }
     }
 
-    void Enqueue(std::function<void()> unsent, TWork work);
-    // Drops every call; the handlers of those that never left, in the order
-    // asked for.
-    std::vector<std::function<void()>> DropAll();
+    void Enqueue(TCall call);
     void StartNext();
-    void Finished(const std::shared_ptr<TDelivery>& delivery);
+    void Finished(std::uint64_t serial);
+    void SetBusy(bool wasBusy);
 
     const TTovikApi& Api_;
     std::deque<TCall> Waiting_;
-    bool Running_ = false;
+    std::optional<TCall> Running_;
+    std::uint64_t Serial_ = 0;                     // the running call's
     std::shared_ptr<std::atomic<bool>> Abandon_;   // the running call's
     std::shared_ptr<std::atomic<bool>> Departed_;  // the running call's
-    std::function<void()> Unsent_;                 // the running call's
-    QObject* Watcher_ = nullptr;                   // the running call's; gone with it
     std::function<void(bool)> BusyChanged_;
 };
 

@@ -7,10 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 #include "busy_state.h"
-#include "call_runner.h"
+#include "account_session.h"
 #include "message_log.h"
 #include "text_utils.h"
 #include "tovik_api.h"
@@ -34,23 +35,44 @@ QString PersonPart(const TChatPerson& person) {
 
 }  // namespace
 
-void TfrmChat::Show(QWidget* owner, const TTovikApi& api, const std::string& token, QString& draft) {
-    TfrmChat window(owner, api, token);
-    window.MessageEdit->setText(draft);
-    PlaceOnScreen(window);
-    window.exec();
-    draft = window.MessageEdit->text();
+void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft) {
+    auto* window = new TfrmChat(owner, session);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->MessageEdit->setText(draft);
+    connect(window, &QDialog::finished, window, [window, &draft] { draft = window->MessageEdit->text(); });
+    PlaceOnScreen(*window);
+    window->open();
 }
 
-TfrmChat::TfrmChat(QWidget* owner, const TTovikApi& api, std::string token)
-    : QDialog(owner), Token_(std::move(token)), Calls_(new TCallRunner(this, api)) {
+TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session) : QDialog(owner), Session_(&session) {
     BuildUI();
-    AttachBusyBar(*Calls_, *this, QRect(0, 0, width(), 3));
+    BusyBar = MakeBusyBar(*this, QRect(0, 0, width(), 3));
+    // The account signed out or switched away: nothing of it stays open.
+    connect(&session, &TAccountSession::destroyed, this, &QDialog::reject);
     LoadRoom();
 }
 
 bool TfrmChat::Busy() const {
-    return Calls_->Busy();
+    return CallsOut_ > 0;
+}
+
+template <class Call, class Done>
+void TfrmChat::CallRoom(Call call, Done done, TFailureHandler failed) {
+    if (!Session_) return;
+    if (++CallsOut_ == 1) ShowBusy(*BusyBar, *this, true);
+    const auto ended = [this] {
+        if (CallsOut_ > 0 && --CallsOut_ == 0) ShowBusy(*BusyBar, *this, false);
+    };
+    Session_->Call(
+        this, std::move(call),
+        [ended, done = std::move(done)](auto&&... value) {
+            ended();
+            done(std::forward<decltype(value)>(value)...);
+        },
+        [ended, failed = std::move(failed)](const std::exception& error) {
+            ended();
+            failed(error);
+        });
 }
 
 TfrmChat::~TfrmChat() = default;
@@ -119,16 +141,12 @@ void TfrmChat::BuildUI() {
 
 void TfrmChat::hideEvent(QHideEvent* event) {
     RefreshTimer_->stop();
-    if (!event->spontaneous()) {
-        Calls_->Abandon();  // closed: what was out is dropped
-        SendButton->setEnabled(RoomState_.CanPost);
-    }
     QDialog::hideEvent(event);
 }
 
 void TfrmChat::LoadRoom() {
-    if (Calls_->Busy()) return;  // the last refresh (or a send) is still out
-    Calls_->Run([token = Token_](const TTovikApi& api) { return api.Chat(token, 0); },
+    if (Busy()) return;  // the last refresh (or a send) is still out
+    CallRoom([](const TTovikApi& api, const std::string& token) { return api.Chat(token, 0); },
                 [this](TChatRoom room) {
                     RoomState_ = std::move(room);
                     Render();
@@ -187,7 +205,7 @@ void TfrmChat::SendClick() {
     const QString text = TrimControls(typed);
     if (text.isEmpty() || !SendButton->isEnabled()) return;
     SendButton->setEnabled(false);  // one message goes once
-    Calls_->Run([token = Token_, body = ToUtf8(text)](const TTovikApi& api) { return api.Say(token, body, 0); },
+    CallRoom([body = ToUtf8(text)](const TTovikApi& api, const std::string& token) { return api.Say(token, body, 0); },
                 [this, typed](TChatRoom room) {
                     RoomState_ = std::move(room);
                     if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
@@ -200,8 +218,9 @@ void TfrmChat::SendClick() {
 }
 
 void TfrmChat::ToggleClick() {
-    Calls_->Run([token = Token_, open = !RoomState_.Open](const TTovikApi& api) { api.SetChatEnabled(token, open); },
-                [this] { LoadRoom(); }, ShowFailure());
+    CallRoom([open = !RoomState_.Open](const TTovikApi& api,
+                                       const std::string& token) { api.SetChatEnabled(token, open); },
+             [this] { LoadRoom(); }, ShowFailure());
 }
 
 }  // namespace tovik

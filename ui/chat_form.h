@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "status_line.h"
 #include "tovik_models.h"
@@ -14,24 +15,24 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace tovik {
 
-class TCallRunner;
+class TAccountSession;
 class TMessageLog;
-class TTovikApi;
 
 class TfrmChat : public QDialog, public TStatusLine {
 public:
-    // Opens the window modally and returns once it has closed. `draft` is the
+    // Opens the window over `owner` and returns at once. `draft` is the
     // unsent text: in the line when the window opens, and what is left there
-    // when it closes.
-    static void Show(QWidget* owner, const TTovikApi& api, const std::string& token, QString& draft);
+    // when it closes; it must outlive the window.
+    static void Open(QWidget* owner, TAccountSession& session, QString& draft);
 
     // Builds the window and asks for the room (a failure shows in it).
-    TfrmChat(QWidget* owner, const TTovikApi& api, std::string token);
+    TfrmChat(QWidget* owner, TAccountSession& session);
     ~TfrmChat() override;
 
     QTimer* RefreshTimer() const { return RefreshTimer_; }
@@ -53,8 +54,13 @@ private:
     void AllowPosting(bool allowed);
     void ShowLoadFailure(const std::exception& error);
 
-    std::string Token_;
-    TCallRunner* Calls_ = nullptr;
+    // Runs a call of the room on the session; `done` while the window lasts.
+    template <class Call, class Done>
+    void CallRoom(Call call, Done done, TFailureHandler failed);
+
+    QPointer<TAccountSession> Session_;
+    int CallsOut_ = 0;
+    QProgressBar* BusyBar = nullptr;
     TChatRoom RoomState_;
 
     QLabel* TitleLabel = nullptr;

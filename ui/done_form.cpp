@@ -1,12 +1,11 @@
 #include "done_form.h"
 
-#include <QHideEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
 #include "busy_state.h"
-#include "call_runner.h"
+#include "account_session.h"
 #include "prompts.h"
 #include "text_utils.h"
 #include "tovik_api.h"
@@ -29,26 +28,34 @@ QString RowText(const TTodoItem& item) {
 
 }  // namespace
 
-void TfrmDone::Show(QWidget* owner, const TTovikApi& api, const std::string& token) {
-    TfrmDone window(owner, api, token);
-    PlaceOnScreen(window);
-    window.exec();
+void TfrmDone::Open(QWidget* owner, TAccountSession& session, std::function<void()> closed) {
+    auto* window = new TfrmDone(owner, session);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QDialog::finished, window, [closed = std::move(closed)] {
+        if (closed) closed();
+    });
+    PlaceOnScreen(*window);
+    window->open();
 }
 
-TfrmDone::TfrmDone(QWidget* owner, const TTovikApi& api, std::string token)
-    : QDialog(owner), Token_(std::move(token)), Calls_(new TCallRunner(this, api)) {
+TfrmDone::TfrmDone(QWidget* owner, TAccountSession& session) : QDialog(owner), Session_(&session) {
     BuildUI();
-    AttachBusyBar(*Calls_, *this, QRect(0, 0, width(), 3));
+    BusyBar = MakeBusyBar(*this, QRect(0, 0, width(), 3));
+    // The account signed out or switched away: nothing of it stays open.
+    connect(&session, &TAccountSession::destroyed, this, &QDialog::reject);
     LoadItems();
 }
 
-void TfrmDone::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) Calls_->Abandon();  // closed: what was out is dropped
-    QDialog::hideEvent(event);
+bool TfrmDone::Busy() const {
+    return CallsOut_ > 0;
 }
 
-bool TfrmDone::Busy() const {
-    return Calls_->Busy();
+void TfrmDone::CallStarted() {
+    if (++CallsOut_ == 1) ShowBusy(*BusyBar, *this, true);
+}
+
+void TfrmDone::CallEnded() {
+    if (CallsOut_ > 0 && --CallsOut_ == 0) ShowBusy(*BusyBar, *this, false);
 }
 
 void TfrmDone::BuildUI() {
@@ -90,8 +97,11 @@ void TfrmDone::LoadItems() {
         TTodoItems Items;
         int32_t Total = 0;
     };
-    Calls_->Run(
-        [token = Token_](const TTovikApi& api) {
+    if (!Session_) return;
+    CallStarted();
+    Session_->Call(
+        this,
+        [](const TTovikApi& api, const std::string& token) {
             Finished finished;
             finished.Items = api.DoneTasks(token, finished.Total, kLoadLimit);
             // An answer longer than asked for shows only what was asked for.
@@ -99,17 +109,28 @@ void TfrmDone::LoadItems() {
             return finished;
         },
         [this](Finished finished) {
+            CallEnded();
             Items_ = std::move(finished.Items);
             Total_ = finished.Total;
             Render();
             Say(QString(), true);
         },
-        ShowFailure());
+        [this](const std::exception& error) {
+            CallEnded();
+            SayFailure(error);
+        });
 }
 
-void TfrmDone::ChangeItem(std::function<void(const TTovikApi&, const std::string& token)> change) {
-    Calls_->Run([change = std::move(change), token = Token_](const TTovikApi& api) { change(api, token); },
-                [this] { LoadItems(); }, ShowFailure());
+TFailureHandler TfrmDone::FailedHere() {
+    return [window = QPointer<TfrmDone>(this)](const std::exception& error) {
+        if (window) window->SayFailure(error);
+    };
+}
+
+std::function<void()> TfrmDone::ThenReload() {
+    return [window = QPointer<TfrmDone>(this)] {
+        if (window) window->LoadItems();
+    };
 }
 
 void TfrmDone::Render() {
@@ -133,15 +154,13 @@ void TfrmDone::NoteClick() {
     if (!Selected(item)) return;
     QString note = FromUtf8(item.Notes);
     if (!InputQuery(this, QStringLiteral("Note"), FromUtf8(item.Title), note)) return;
-    ChangeItem([id = item.Id, note = ToUtf8(note)](const TTovikApi& api, const std::string& token) {
-        api.UpdateTask(token, id, std::string(), note, std::string(), false);
-    });
+    if (Session_) Session_->UpdateNotes(item.Id, ToUtf8(note), ThenReload(), FailedHere());
 }
 
 void TfrmDone::PutBackClick() {
     TTodoItem item;
     if (!Selected(item)) return;
-    ChangeItem([id = item.Id](const TTovikApi& api, const std::string& token) { api.ReopenTask(token, id); });
+    if (Session_) Session_->Reopen(item.Id, ThenReload(), FailedHere());
 }
 
 }  // namespace tovik

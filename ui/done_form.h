@@ -6,26 +6,29 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "status_line.h"
 #include "tovik_models.h"
 
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace tovik {
 
-class TCallRunner;
-class TTovikApi;
+class TAccountSession;
 
 class TfrmDone : public QDialog, public TStatusLine {
 public:
-    // Opens the window modally and returns once it has closed.
-    static void Show(QWidget* owner, const TTovikApi& api, const std::string& token);
+    // Opens the window over `owner` and returns at once; `closed` runs when
+    // it has closed. Its changes belong to the session: closing the window
+    // does not drop them.
+    static void Open(QWidget* owner, TAccountSession& session, std::function<void()> closed);
 
     // Builds the window and asks for the finished items (a failure shows in it).
-    TfrmDone(QWidget* owner, const TTovikApi& api, std::string token);
+    TfrmDone(QWidget* owner, TAccountSession& session);
 
     const TTodoItems& Items() const { return Items_; }
     int32_t Total() const { return Total_; }
@@ -38,17 +41,18 @@ public:
     void NoteClick();
     void PutBackClick();
 
-protected:
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void BuildUI();
     void Render();
-    // Changes one item on the service, then reloads the window's list.
-    void ChangeItem(std::function<void(const TTovikApi&, const std::string& token)> change);
+    // Reloads the window's list after a change, while the window lasts.
+    std::function<void()> ThenReload();
+    TFailureHandler FailedHere();
+    void CallStarted();
+    void CallEnded();
 
-    std::string Token_;
-    TCallRunner* Calls_ = nullptr;
+    QPointer<TAccountSession> Session_;
+    int CallsOut_ = 0;
+    QProgressBar* BusyBar = nullptr;
     TTodoItems Items_;
     int32_t Total_ = 0;
 

@@ -171,6 +171,8 @@ QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
     if (item.Waiting == TItemWaiting::ToAdd) return QStringLiteral("waiting to send");
     QStringList words{QStringLiteral("number ") + QString::number(item.Ref)};
     if (item.Waiting == TItemWaiting::ToFinish) words.prepend(QStringLiteral("finished, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToDelete) words.prepend(QStringLiteral("deleted, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToChange) words.prepend(QStringLiteral("changed, waiting to send"));
     if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
     if (item.LongTerm) words << QStringLiteral("long term");
     if (!item.DueLabel.empty())
@@ -209,7 +211,8 @@ void TItemCard::paintEvent(QPaintEvent*) {
     QPainter canvas(this);
     const int W = width();
     const int H = height();
-    if (Item_.Waiting == TItemWaiting::ToFinish) canvas.setOpacity(0.5);
+    const bool goes = Item_.Waiting == TItemWaiting::ToFinish || Item_.Waiting == TItemWaiting::ToDelete;
+    if (goes) canvas.setOpacity(0.5);
 
     if (Item_.Overdue) {
         DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.94),
@@ -223,7 +226,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
     canvas.drawEllipse(QRectF(14.5, 16.5, 19, 19));
 
     UseLabelFont(canvas, 10, Item_.Urgent);
-    if (Item_.Waiting == TItemWaiting::ToFinish) {
+    if (goes) {
         QFont crossed = canvas.font();
         crossed.setStrikeOut(true);
         canvas.setFont(crossed);
@@ -264,6 +267,10 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
     const QString number = QStringLiteral("#") + QString::number(Item_.Ref);
     DrawTextAt(canvas, kTextLeft, 36, number);
     int x = kTextLeft + TextWidth(canvas, number) + 8;
+    if (Item_.Waiting == TItemWaiting::ToChange) {
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 107, 49)), MutedColour, QStringLiteral("WAITING TO SEND"));
+        x += 114;
+    }
 
     if (!Item_.Code.empty()) {
         UseLabelFont(canvas, 7, false);

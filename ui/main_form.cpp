@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "account_session.h"
 #include "busy_state.h"
-#include "call_runner.h"
 #include "card_filter.h"
 #include "card_list.h"
 #include "chat_form.h"
@@ -37,12 +37,6 @@ namespace tovik {
 
 namespace {
 
-// A loaded list, with the text its kept copy is written from.
-struct TLoadedList {
-    TCachedList List;
-    std::string KeptText;
-};
-
 constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
@@ -50,12 +44,6 @@ constexpr int kFilterHeight = 34;        // the filter's row, above the cards
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 const QString kChangeWaiting = QStringLiteral("This change is waiting to be sent.");
 constexpr int kBusyBarHeight = 3;
-// Pauses between tries while the service cannot be reached; the last repeats.
-constexpr int kRetrySeconds[] = {5, 15, 60, 300};
-
-QString ClockTime(const QDateTime& at) {
-    return at.toString(QStringLiteral("HH:mm"));
-}
 
 const QString kAccountsCaption = QStringLiteral("Accounts");
 const QString kSignInCaption = QStringLiteral("Sign in");
@@ -84,24 +72,385 @@ bool RaiseOpenModal() {
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
-    : QWidget(owner), Store_(store), Api_(api), CardActions_(MakeCardActions()), Waiting_(store.Outbox()) {
+
+TfrmMain::TfrmMain(QWidget* owner, TSessionHost& host)
+    : QWidget(owner), Host_(host), CardActions_(MakeCardActions()) {
     BuildUI();
-    Calls_ = new TCallRunner(this, Api_);
-    BusyBar = AttachBusyBar(*Calls_, *this, BusyBarPlace());
-    RetryTimer_ = new QTimer(this);
-    RetryTimer_->setObjectName(QStringLiteral("RetryTimer"));
-    RetryTimer_->setSingleShot(true);
-    connect(RetryTimer_, &QTimer::timeout, this, [this] { LoadList(); });
+    BusyBar = MakeBusyBar(*this, BusyBarPlace());
+    connect(&Host_, &TSessionHost::SessionChanged, this, &TfrmMain::SessionChanged);
+    connect(&Host_, &TSessionHost::SignedOutByService, this, &TfrmMain::SignedOutByService);
+    SessionChanged();
+}
+
+TfrmMain::TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api)
+    : TfrmMain(owner, *new TSessionHost(store, api)) {
+    OwnedHost_.reset(&Host_);
 }
 
 TfrmMain::~TfrmMain() {
-    // Nothing is delivered to a window being taken down; a waiting change
-    // whose request never left stays first in line, in its file.
-    Calls_->OnBusyChanged(nullptr);
-    Calls_->Abandon();
-    delete Calls_;
+    Bind(nullptr);
+    // An owned host goes first: its session's last words reach no window.
+    disconnect(&Host_, nullptr, this, nullptr);
+    OwnedHost_.reset();
 }
+
+TAccountSession* TfrmMain::Session() {
+    return Host_.Session();
+}
+
+void TfrmMain::SessionChanged() {
+    TAccountSession* session = Host_.Session();
+    if (session == Shown_) return;
+    Bind(session);
+    AccountsButton->setText(session ? kAccountsCaption : kSignInCaption);
+    if (!session) {
+        ClearShownList();
+        return;
+    }
+    session->SetShown(isVisible());
+    ListChanged();
+    ShowStatus();
+}
+
+void TfrmMain::Bind(TAccountSession* session) {
+    for (const auto& connection : Bound_) disconnect(connection);
+    Bound_.clear();
+    Shown_ = session;
+    ShowBusy(*BusyBar, *this, session && session->Busy());
+    if (!session) return;
+    Bound_ = {
+        connect(session, &TAccountSession::ListChanged, this, &TfrmMain::ListChanged),
+        connect(session, &TAccountSession::StatusChanged, this, &TfrmMain::ShowStatus),
+        connect(session, &TAccountSession::UndoOffered, this, &TfrmMain::ShowStatus),
+        connect(session, &TAccountSession::BusyChanged, this, [this](bool busy) { ShowBusy(*BusyBar, *this, busy); }),
+        connect(session, &TAccountSession::LoadEnded, this, &TfrmMain::LoadEnded),
+        connect(session, &TAccountSession::ItemAdded, this, &TfrmMain::ScrollToItem),
+        connect(session, &TAccountSession::Loaded, this,
+                [this, session](const TTodoItems& items) {
+                    SeenGoodLoad_ = true;
+                    const std::string notice = Notices_.TakeNotice();
+                    if (!notice.empty()) session->Say(FromUtf8(notice), true);
+                    if (ListWatcher_) ListWatcher_(session->UserId(), items);
+                }),
+    };
+}
+
+// What the session's status says, with the "Undo" link while its offer stands.
+void TfrmMain::ShowStatus() {
+    if (!Shown_) return;
+    const TSessionStatus& status = Shown_->Status();
+    const bool offer = Shown_->Undo().Live() && !status.Text.isEmpty();
+    if (!offer && UndoLink->hasFocus()) Input->setFocus(Qt::OtherFocusReason);
+    UndoLink->setVisible(offer);
+    switch (status.Tone) {
+        case TSessionStatus::TTone::Note:
+            ShowStatusNote(status.Text, MutedColour);
+            break;
+        case TSessionStatus::TTone::Success:
+        case TSessionStatus::TTone::Error:
+            Say(status.Text, status.Tone == TSessionStatus::TTone::Error);
+            break;
+    }
+}
+
+void TfrmMain::ListChanged() {
+    if (!Shown_) return;
+    ShowUser();
+    ChatButton->setVisible(Shown_->HasChat());
+    RenderList();
+    if (Shown_->HasList()) BuildAwayMenu();
+    ShowCounts();
+}
+
+// Shown or hidden, the session's retries follow; shown again, an offline list tries at once.
+// Where closing only hides the window, the tray icon with its Quit entry is
+// there from the first show on, whatever the first load did.
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!AwayBuilt_ && CanBringBack()) BuildAwayMenu();
+    if (Shown_) Shown_->SetShown(true);
+}
+
+// Closing only hides the window: the session's calls and changes go on.
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!CanBringBack()) QCoreApplication::quit();
+}
+
+void TfrmMain::hideEvent(QHideEvent* event) {
+    if (Shown_) Shown_->SetShown(false);
+    QWidget::hideEvent(event);
+}
+
+void TfrmMain::RenderList() {
+    ShowRows();
+    // Before a good load an empty list says nothing: the status line tells why.
+    EmptyLabel->setVisible(Shown_ && Shown_->HasList() && ListContent->RowCount() == 0 && Shown_->Items().empty());
+}
+
+void TfrmMain::ShowRows() {
+    const QString folded = FilterText();
+    Rows_ = Shown_ ? Shown_->Rows() : TTodoItems{};
+    if (!folded.isEmpty())
+        std::erase_if(Rows_, [&folded](const TTodoItem& item) { return !PassesFilter(item, folded); });
+    ShownCount_ = static_cast<int>(std::count_if(
+        Rows_.begin(), Rows_.end(), [](const TTodoItem& item) { return item.Waiting != TItemWaiting::ToAdd; }));
+    ListContent->SetItems(Rows_, ListClientWidth());
+    ShowOpenCount();
+}
+
+// The session's message shows; any other one said here ends the offer to undo.
+void TfrmMain::StatusLineChanged() {
+    if (Shown_ && Shown_->Undo().Live() && StatusText() != Shown_->Status().Text) Shown_->WithdrawUndo();
+    UndoLink->setVisible(Shown_ && Shown_->Undo().Live() && !StatusText().isEmpty());
+    PlaceUndoLink();
+}
+
+void TfrmMain::UndoLast() {
+    if (!Shown_ || !Shown_->Undo().Live()) return;
+    const bool linkHadFocus = UndoLink->hasFocus();
+    if (linkHadFocus) Input->setFocus(Qt::OtherFocusReason);
+    Shown_->UndoLast();
+}
+
+std::string TfrmMain::Token() {
+    TAccountSession* session = Session();
+    return session ? session->Token() : std::string();
+}
+
+bool TfrmMain::Busy() {
+    TAccountSession* session = Session();
+    return session && session->Busy();
+}
+
+bool TfrmMain::Offline() {
+    TAccountSession* session = Session();
+    return session && session->Offline();
+}
+
+QTimer* TfrmMain::RetryTimer() {
+    TAccountSession* session = Session();
+    return session ? session->RetryTimer() : nullptr;
+}
+
+const TTodoItems& TfrmMain::Items() {
+    return Shown_ ? Shown_->Items() : NoItems_;
+}
+
+const TApiUser& TfrmMain::User() {
+    return Shown_ ? Shown_->User() : NoUser_;
+}
+
+int32_t TfrmMain::OpenCount() {
+    return Shown_ ? Shown_->OpenCount() : 0;
+}
+
+void TfrmMain::ClearShownList() {
+    FullTitle_.clear();
+    FullSubtitle_.clear();
+    ElideHeader();
+    CountLabel->clear();
+    ChatButton->hide();
+    UndoLink->hide();
+    RenderList();
+    ShowCounts();
+}
+
+QRect TfrmMain::BusyBarPlace() const {
+    return QRect(0, kHeaderHeight - kBusyBarHeight, width(), kBusyBarHeight);
+}
+
+void TfrmMain::LoadList(std::function<void()> afterLoad) {
+    if (TAccountSession* session = Session())
+        session->LoadList(std::move(afterLoad));
+    else
+        LoadEnded();  // signed out: nothing to ask for
+}
+
+bool TfrmMain::ShowCachedList() {
+    TAccountSession* session = Session();
+    return session && session->ShowKeptList();
+}
+
+// After each load, good or not: the Accounts button follows whether an account is left.
+void TfrmMain::LoadEnded() {
+    AccountsButton->setText(Session() ? kAccountsCaption : kSignInCaption);
+}
+
+void TfrmMain::ShowSignedOut() {
+    AccountsButton->setText(kSignInCaption);
+    ClearShownList();
+}
+
+// With another account left the window stays and shows its list. With
+// none, it hides only where the Dock or tray can bring it back, and only
+// once it had shown a list: a start whose first load is rejected keeps the
+// window, so that the person sees why. Elsewhere it stays, with the
+// message and whatever was typed.
+void TfrmMain::SignedOutByService() {
+    Say(kSignedOut, true);
+    if (!Session()) ShowSignedOut();
+    if (!Session() && CanBringBack() && SeenGoodLoad_ && isVisible()) close();
+}
+
+void TfrmMain::SayHere(const QString& text, bool error) {
+    if (TAccountSession* session = Session())
+        session->Say(text, error);
+    else
+        Say(text, error);
+}
+
+void TfrmMain::ShowUser() {
+    const TApiUser& user = User();
+    FullTitle_ = FromUtf8(user.DisplayTitle());
+    FullSubtitle_ = user.ListName.empty()
+                        ? IsolatedUtf8(user.Email)
+                        : IsolatedUtf8(user.Name) + QStringLiteral(" \u00B7 ") + IsolatedUtf8(user.Email);
+    ElideHeader();
+    ShowOpenCount();
+}
+
+void TfrmMain::ShowOpenCount() {
+    if (!Shown_ || !Shown_->HasList()) return;  // a signed-out window shows no count
+    const QString count = OpenCountText(ShownCount_, Shown_->OpenCount(), !FilterText().isEmpty());
+    CountLabel->setText(Shown_->User().IsPro() ? count + QStringLiteral("   \u00B7   PRO") : count);
+}
+
+void TfrmMain::ShowCounts() {
+    if (!Away_.ShowCounts) return;
+    const TTodoItems& items = Items();
+    const auto overdue = std::count_if(items.begin(), items.end(), [](const TTodoItem& item) { return item.Overdue; });
+    Away_.ShowCounts(OpenCount(), static_cast<int>(overdue));
+}
+
+void TfrmMain::AddFromComposer() {
+    const QString typed = Input->text();
+    const QString text = TrimControls(typed);
+    if (text.isEmpty() || AddOut_) return;  // one add at a time: a second Return adds nothing twice
+    TAccountSession* session = Session();
+    if (!session) {
+        OpenAccounts();  // signed out: the text waits in the composer
+        return;
+    }
+    const QString due = HasPendingDue_ ? PendingDue_ : QString();
+    AddOut_ = true;
+    AddButton->setEnabled(false);
+    session->Add(text, due, [window = QPointer<TfrmMain>(this), typed, due](TAddEnd end, const TTodoItem*, const QString&) {
+        if (window) window->ComposerAddEnded(typed, due, end);
+    });
+}
+
+void TfrmMain::ComposerAddEnded(const QString& typed, const QString& due, TAddEnd end) {
+    AddOut_ = false;
+    AddButton->setEnabled(true);
+    if (end == TAddEnd::Failed) return;  // the text and its due stay for another try
+    // What was typed meanwhile stays; the added text and its due go, without an undo step.
+    if (Input->text() == typed) Input->setText(QString());
+    if (PendingDue_ == due) ClearPendingDue();
+}
+
+void TfrmMain::OpenAccounts() {
+    TfrmSignIn::OpenAccounts(this, Host_, Notices_, [this] {
+        // The account's kept list paints first, as at start; with none kept,
+        // nothing of the last account stays on screen while its list loads.
+        if (TAccountSession* session = Session()) {
+            if (!session->HasList()) session->ShowKeptList();
+            session->LoadList();
+        }
+    });
+}
+
+void TfrmMain::OpenChat() {
+    if (TAccountSession* session = Session()) TfrmChat::Open(this, *session, ChatDrafts_[session->UserId()]);
+}
+
+void TfrmMain::OpenDone() {
+    TAccountSession* session = Session();
+    if (!session) return;
+    session->WithdrawUndo();
+    // An item may have been put back there.
+    TfrmDone::Open(this, *session, [session = QPointer<TAccountSession>(session)] {
+        if (session) session->LoadList();
+    });
+}
+
+void TfrmMain::RefreshInBackground() {
+    if (QApplication::activeModalWidget()) return;
+    if (TAccountSession* session = Session()) session->RefreshInBackground();
+}
+
+void TfrmMain::ShowItem(int32_t id) {
+    AwayShowList();
+    const int row = ListContent->RowOfItem(id);
+    if (row >= 0) ListContent->FocusRow(row, true);
+}
+
+void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
+    TAccountSession* session = Session();
+    if (!session) return done(TAddEnd::Failed, nullptr, QStringLiteral("Sign in to TovikTodo first."));
+    session->Add(title, due, done);
+}
+
+const TTodoItem* TfrmMain::FindItem(int32_t id) {
+    TAccountSession* session = Session();
+    return session ? session->FindItem(id) : nullptr;
+}
+
+void TfrmMain::CompleteItem(int32_t id) {
+    if (TAccountSession* session = Session()) session->Complete(id);
+}
+
+void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
+    if (TAccountSession* session = Session()) session->Snooze(id, duration);
+}
+
+void TfrmMain::DeleteItem(int32_t id) {
+    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"),
+                       QStringLiteral("It will be gone from the list for good.")))
+        return;
+    if (TAccountSession* session = Session()) session->Delete(id);
+}
+
+void TfrmMain::EditItem(int32_t id) {
+    if (const TTodoItem* item = FindItem(id)) EditItem(*item);
+}
+
+// Only what the person changed is sent: a note changed elsewhere since the
+// list was shown stays when only the title was edited, and the other way round.
+void TfrmMain::EditItem(const TTodoItem& item) {
+    const QString oldTitle = FromUtf8(item.Title);
+    const QString oldNotes = FromUtf8(item.Notes);
+    const int32_t id = item.Id;
+    QString title = oldTitle;
+    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
+    QString notes = oldNotes;
+    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
+    TItemEdit edit;
+    const QString trimmed = TrimControls(title);
+    if (trimmed != oldTitle) edit.Title = ToUtf8(trimmed);
+    edit.NotesChanged = notes != oldNotes;
+    edit.Notes = ToUtf8(notes);
+    if (TAccountSession* session = Session()) session->Edit(id, edit);
+}
+
+void TfrmMain::RecordProgress(TTodoItem item) {
+    QString note;
+    int blocks = 0;
+    if (!TfrmProgress::Ask(this, FromUtf8(item.Title), note, blocks)) return;
+    if (TAccountSession* session = Session()) session->RecordProgress(item.Id, note, blocks);
+}
+
+void TfrmMain::CopyItem(int32_t id) {
+    QString address;
+    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("Send it to"), address)) return;
+    address = TrimControls(address);
+    if (address.isEmpty()) return;
+    QString message;
+    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
+        message.clear();
+    if (TAccountSession* session = Session()) session->Copy(id, address, message);
+}
+
 
 void TfrmMain::BuildUI() {
     SetUpWindow(*this, "frmMain", QStringLiteral("TovikTodo"), 460, 720);
@@ -237,26 +586,6 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
-// Where closing only hides the window, the tray icon with its Quit entry is
-// there from the first show on, whatever the first load did.
-void TfrmMain::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!AwayBuilt_ && CanBringBack()) BuildAwayMenu();
-    if (Offline()) LoadList();  // shown again: try at once
-}
-
-void TfrmMain::closeEvent(QCloseEvent* event) {
-    // Whatever was out is dropped: nothing of it is shown or written.
-    AbandonCalls();
-    QWidget::closeEvent(event);
-    if (!CanBringBack()) QCoreApplication::quit();
-}
-
-void TfrmMain::hideEvent(QHideEvent* event) {
-    RetryTimer_->stop();
-    QWidget::hideEvent(event);
-}
-
 // A card's height does not depend on its width: a resize moves and widens
 // the cards there are instead of making them again.
 void TfrmMain::FormResize() {
@@ -264,29 +593,8 @@ void TfrmMain::FormResize() {
     ListContent->Relayout(ListClientWidth());
 }
 
-void TfrmMain::RenderList() {
-    // Before a good load an empty list says nothing: the status line tells why.
-    ShowRows();
-    EmptyLabel->setVisible(HasLoaded_ && ListContent->RowCount() == 0 && Items_.empty());
-}
-
 QString TfrmMain::FilterText() const {
     return FilterBox->isHidden() ? QString() : FoldForFilter(FilterBox->text().trimmed());
-}
-
-void TfrmMain::ShowRows() {
-    const QString folded = FilterText();
-    const TTodoItems* rows = &Items_;
-    if (!folded.isEmpty() || Waiting().Count() > 0) {
-        Rows_ = Items_;
-        Waiting_.ShowOn(Rows_);
-        std::erase_if(Rows_, [&folded](const TTodoItem& item) { return !PassesFilter(item, folded); });
-        rows = &Rows_;
-    }
-    ShownCount_ = static_cast<int>(std::count_if(
-        rows->begin(), rows->end(), [](const TTodoItem& item) { return item.Waiting != TItemWaiting::ToAdd; }));
-    ListContent->SetItems(*rows, ListClientWidth());
-    ShowOpenCount();
 }
 
 void TfrmMain::ApplyFilter() {
@@ -339,13 +647,6 @@ int TfrmMain::ListClientWidth() const {
     return ListScroll->width() - (bar->isVisible() ? bar->width() : 0);
 }
 
-// Any other message ends the offer to undo; the link follows the offer's message.
-void TfrmMain::StatusLineChanged() {
-    if (Undo_.Live() && StatusText() != UndoText_) Undo_.Withdraw();
-    UndoLink->setVisible(Undo_.Live() && !StatusText().isEmpty());
-    PlaceUndoLink();
-}
-
 // The link follows the message's last word; a long message is cut to leave it room.
 void TfrmMain::PlaceUndoLink() {
     const int W = width();
@@ -364,270 +665,6 @@ void TfrmMain::PlaceUndoLink() {
     UndoLink->setAccessibleDescription(StatusText());
 }
 
-void TfrmMain::OfferUndo(TUndoable action) {
-    UndoText_ = UndoMessage(action);
-    Undo_.Offer(std::move(action));
-    Say(UndoText_, false);
-}
-
-void TfrmMain::EndUndoOffer() {
-    if (!Undo_.Live()) return;
-    Undo_.Withdraw();
-    UndoLink->hide();
-    PlaceUndoLink();
-}
-
-void TfrmMain::UndoLast() {
-    std::optional<TUndoable> action = Undo_.Take();
-    if (!action) return;
-    const bool linkHadFocus = UndoLink->hasFocus();
-    Say(QString(), false);
-    if (linkHadFocus) Input->setFocus(Qt::OtherFocusReason);
-    Act([undo = std::move(*action)](const TTovikApi& api, const std::string& token) { SendUndo(api, token, undo); },
-        [this] { LoadList(); });
-}
-
-std::string TfrmMain::Token() const {
-    return Store_.Active().Token;
-}
-
-void TfrmMain::HandleApiError(const std::exception& error) {
-    Finishing_.clear();  // a finish that failed can be tried again
-    const auto* api = dynamic_cast<const ETovikApi*>(&error);
-    if (api && api->IsAuthFailure()) {
-        AbandonCalls();  // nothing more goes out with the rejected token
-        ForgetActiveAccount();
-        // The account now active, if one is left, loads in its place.
-        if (Store_.HasActive())
-            LoadList();
-        else
-            LoadEnded();
-        return;
-    }
-    SayFailure(error);
-}
-
-// Nothing of a rejected account stays: its list, header and token go at once.
-void TfrmMain::ForgetActiveAccount() {
-    tovik::Guarded([this] { Store_.Forget(Store_.ActiveIndex()); },
-                   [](const std::exception&) {
-                       // Forgotten for this run; the file keeps the rejected token, which
-                       // the next start-up's first load rejects again.
-                   });
-    Waiting_.Follow(std::string());  // its waiting changes are gone with it
-    SignedOut_ = true;
-    ClearShownList();
-}
-
-void TfrmMain::ClearShownList() {
-    User_ = TApiUser{};
-    Items_.clear();
-    OpenCount_ = 0;
-    HasLoaded_ = false;
-    FullTitle_.clear();
-    FullSubtitle_.clear();
-    ElideHeader();
-    CountLabel->clear();
-    ChatButton->hide();
-    EndUndoOffer();
-    RenderList();
-    ShowCounts();
-}
-
-bool TfrmMain::Busy() const {
-    return Calls_->Busy();
-}
-
-QRect TfrmMain::BusyBarPlace() const {
-    return QRect(0, kHeaderHeight - kBusyBarHeight, width(), kBusyBarHeight);
-}
-
-void TfrmMain::AbandonCalls() {
-    Calls_->Abandon();
-    Waiting_.Abandoned();
-    LoadAsked_ = false;
-    AfterLoad_.clear();
-    Finishing_.clear();
-    AddOut_ = false;
-    AddButton->setEnabled(true);
-}
-
-void TfrmMain::LoadList(std::function<void()> afterLoad) {
-    if (!Store_.HasActive()) {
-        LoadEnded();  // signed out: nothing to ask for
-        return;
-    }
-    if (afterLoad) AfterLoad_.push_back(std::move(afterLoad));
-    if (LoadAsked_) return;
-    LoadAsked_ = true;
-    RetryTimer_->stop();
-    Calls_->Run(
-        [token = Token()](const TTovikApi& api) {
-            TLoadedList loaded;
-            TCachedList& list = loaded.List;
-            list.Items = api.Tasks(token, list.User, list.OpenCount);
-            try {
-                list.HasChat = api.Chat(token, 0).Exists;
-            } catch (const std::exception&) {
-                list.HasChat = false;  // only the Chat button goes
-            }
-            list.SavedAt = std::time(nullptr);
-            loaded.KeptText = TListCache::TextOf(list);  // here, not on the window's thread
-            return loaded;
-        },
-        [this](TLoadedList&& loaded) {
-            ShowList(std::move(loaded.List), std::move(loaded.KeptText));
-            LoadAsked_ = false;  // a load asked for while this one was shown was dropped
-            for (auto& then : std::exchange(AfterLoad_, {})) then();
-            LoadEnded();
-        },
-        [this](const std::exception& error) {
-            LoadAsked_ = false;
-            QuietLoad_ = false;
-            AfterLoad_.clear();
-            LoadFailed(error);
-            if (!LoadAsked_) LoadEnded();
-        });
-    User_ = TApiUser{};
-}
-
-// Show, then remember: what is on screen is always the list the actions
-// use, and a profile that could not be written says so on its own.
-void TfrmMain::ShowList(TCachedList&& list, std::string keptText) {
-    const bool quiet = std::exchange(QuietLoad_, false);
-    QScrollBar* scroll = ListScroll->verticalScrollBar();
-    const int position = scroll->value();
-    const QString status = StatusText();
-    const QColor statusColour = StatusColour();
-    User_ = list.User;
-    OpenCount_ = list.OpenCount;
-    Items_ = std::move(list.Items);
-    HasLoaded_ = true;
-    Finishing_.clear();
-    OfflineSince_ = QDateTime();
-    RetryStep_ = 0;
-    ShowUser();
-    ChatButton->setVisible(list.HasChat);
-    RenderList();
-    BuildAwayMenu();
-    ShowCounts();
-    // A fresh finish or snooze keeps its message through a reload that follows
-    // it, and a background refresh never ends an offer to undo.
-    if (!Undo_.Held() && !(quiet && Undo_.Live())) Say(QString(), false);
-    const std::string notice = Notices_.TakeNotice();
-    if (!notice.empty()) Say(FromUtf8(notice), true);
-    TellWaitingProblem();
-    SendWaiting();
-    RememberUser();
-    Store_.Lists().Keep(Store_.Active().Email, std::move(keptText));
-    if (quiet) {
-        scroll->setValue(position);
-        // A message the person has not read yet stays; a failure's, or a
-        // note that the list is being checked, is over.
-        if (!status.isEmpty() && statusColour == SuccessColour && StatusText().isEmpty())
-            ShowStatusNote(status, statusColour);
-    }
-    if (ListWatcher_) ListWatcher_(Items_);
-}
-
-void TfrmMain::RememberUser() {
-    tovik::Guarded([this] { Store_.Update(Store_.ActiveIndex(), User_); },
-                   [this](const std::exception& failure) {
-                       Say(QStringLiteral("The list is up to date, but the account could not be remembered: ") +
-                               FailureText(failure),
-                           true);
-                   });
-}
-
-// After each load, good or not: the Accounts button and what a signed-out
-// window shows follow whether an account is left.
-void TfrmMain::LoadEnded() {
-    const bool signedIn = Store_.HasActive();
-    AccountsButton->setText(signedIn ? kAccountsCaption : kSignInCaption);
-    if (!signedIn) ClearShownList();
-    if (std::exchange(SignedOut_, false)) {
-        Say(kSignedOut, true);
-        // With another account left the window stays and shows its list.
-        // With none, it hides only where the Dock or tray can bring it back;
-        // elsewhere it stays, with the message and whatever was typed.
-        if (!signedIn && CanBringBack()) close();
-    }
-}
-
-bool TfrmMain::ShowCachedList() {
-    if (!Store_.HasActive()) return false;
-    TCachedList list;
-    if (!Store_.Lists().Read(Store_.Active().Email, list)) return false;
-    User_ = list.User;
-    OpenCount_ = list.OpenCount;
-    Items_ = std::move(list.Items);
-    HasLoaded_ = true;
-    ShowUser();
-    ChatButton->setVisible(list.HasChat);
-    RenderList();
-    BuildAwayMenu();
-    ShowCounts();
-    EndUndoOffer();
-    const QDateTime saved = QDateTime::fromSecsSinceEpoch(list.SavedAt);
-    ShowStatusNote(QStringLiteral("Updated ") + ClockTime(saved) + QStringLiteral(" - checking\u2026"), MutedColour);
-    return true;
-}
-
-void TfrmMain::LoadFailed(const std::exception& error) {
-    const auto* api = dynamic_cast<const ETovikApi*>(&error);
-    if (!api || !api->IsOffline()) {
-        HandleApiError(error);
-        return;
-    }
-    if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
-    // Changes waiting to be sent are counted. Otherwise, out of reach with a
-    // list on screen, the user is told it may be old; else what went wrong,
-    // in the words of the failure.
-    if (TellWaitingProblem() || SayWaiting()) {
-        // the count of waiting changes is the message
-    } else if (HasLoaded_ && api->NeverConnected()) {
-        Say(QStringLiteral("Offline since ") + ClockTime(OfflineSince_) +
-                QStringLiteral(". Showing the list as it was."),
-            true);
-    } else {
-        SayFailure(error);
-    }
-    GoOffline();
-}
-
-void TfrmMain::StayOffline() {
-    if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
-    if (!RetryTimer_->isActive()) GoOffline();
-}
-
-void TfrmMain::GoOffline() {
-    const int step = std::min<int>(RetryStep_, static_cast<int>(std::size(kRetrySeconds)) - 1);
-    ++RetryStep_;
-    if (isVisible()) RetryTimer_->start(kRetrySeconds[step] * 1000);
-}
-
-void TfrmMain::ShowUser() {
-    FullTitle_ = FromUtf8(User_.DisplayTitle());
-    FullSubtitle_ = User_.ListName.empty()
-                        ? IsolatedUtf8(User_.Email)
-                        : IsolatedUtf8(User_.Name) + QStringLiteral(" \u00B7 ") + IsolatedUtf8(User_.Email);
-    ElideHeader();
-    ShowOpenCount();
-}
-
-void TfrmMain::ShowOpenCount() {
-    if (!HasLoaded_) return;  // a signed-out window shows no count
-    const QString count = OpenCountText(ShownCount_, OpenCount_, !FilterText().isEmpty());
-    CountLabel->setText(User_.IsPro() ? count + QStringLiteral("   \u00B7   PRO") : count);
-}
-
-void TfrmMain::ShowCounts() {
-    if (!Away_.ShowCounts) return;
-    const auto overdue =
-        std::count_if(Items_.begin(), Items_.end(), [](const TTodoItem& item) { return item.Overdue; });
-    Away_.ShowCounts(OpenCount_, static_cast<int>(overdue));
-}
-
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListContent && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->text() == QStringLiteral("/")) {
@@ -642,7 +679,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     // Ctrl+Z in a text box takes back its own typing first, then the last finish or snooze.
     const auto* box = qobject_cast<QLineEdit*>(watched);
     if ((watched == Input || watched == FilterBox) && event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && Undo_.Live() && !box->isUndoAvailable()) {
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && Shown_ && Shown_->Undo().Live() &&
+        !box->isUndoAvailable()) {
         event->ignore();
         return true;
     }
@@ -651,50 +689,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TfrmMain::AddFromComposer() {
-    const QString typed = Input->text();
-    const QString text = TrimControls(typed);
-    if (text.isEmpty() || AddOut_) return;  // one add at a time: a second Return adds nothing twice
-    BeginAction();
-    if (!Store_.HasActive()) {
-        OpenAccounts();  // signed out: the text waits in the composer
-        return;
-    }
-    const QString due = HasPendingDue_ ? PendingDue_ : QString();
-    const TPendingChange change{TPendingChange::TKind::Add, ToUtf8(text), ToUtf8(due), 0};
-    if (Waiting().Busy()) {  // behind the changes that wait, in the order made
-        AddedToWaiting(typed, due, change, nullptr);
-        return;
-    }
-    AddOut_ = true;
-    AddButton->setEnabled(false);
-    Calls_->Run([token = Token(), title = ToUtf8(text),
-                 when = ToUtf8(due)](const TTovikApi& api) { return api.AddTask(token, title, when).Id; },
-                [this, typed, due](int32_t added) {
-                    AddOut_ = false;
-                    AddButton->setEnabled(true);
-                    // What was typed meanwhile stays; the added text and its due go.
-                    if (Input->text() == typed) Input->setText(QString());
-                    if (PendingDue_ == due) ClearPendingDue();
-                    LoadList([this, added] { ScrollToItem(added); });
-                },
-                [this, typed, due, change](const std::exception& error) {
-                    AddOut_ = false;
-                    AddButton->setEnabled(true);
-                    if (MayWaitForService(error))
-                        AddedToWaiting(typed, due, change, &error);
-                    else
-                        HandleApiError(error);
-                });
-}
-
-void TfrmMain::AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
-                              const std::exception* unreachable) {
-    if (Input->text() == typed) Input->setText(QString());
-    if (PendingDue_ == due) ClearPendingDue();
-    KeepWaiting(change, unreachable);
 }
 
 void TfrmMain::ScrollToItem(int32_t id) {
@@ -710,26 +704,6 @@ void TfrmMain::ClearPendingDue() {
 
 void TfrmMain::PickDue() {
     if (tovik::PickDue(this, *Input, *DueButton, PendingDue_)) HasPendingDue_ = !PendingDue_.isEmpty();
-}
-
-void TfrmMain::OpenAccounts() {
-    if (!TfrmSignIn::ManageAccounts(this, Store_, Api_, Notices_)) return;
-    EndUndoOffer();  // an item of the account that was active
-    AbandonCalls();  // what was out went with the other account's token
-    // The account's kept list paints first, as at start; with none kept,
-    // nothing of the last account stays on screen while its list loads.
-    if (!ShowCachedList()) ClearShownList();
-    LoadList();
-}
-
-void TfrmMain::OpenChat() {
-    TfrmChat::Show(this, Api_, Token(), ChatDrafts_[Store_.Active().UserId]);
-}
-
-void TfrmMain::OpenDone() {
-    BeginAction();
-    TfrmDone::Show(this, Api_, Token());
-    LoadList();  // an item may have been put back
 }
 
 void TfrmMain::BuildAwayMenu() {
@@ -753,39 +727,6 @@ void TfrmMain::AwayShowList() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
-}
-
-void TfrmMain::RefreshInBackground() {
-    if (Busy() || QApplication::activeModalWidget()) return;
-    QuietLoad_ = true;
-    LoadList();
-}
-
-void TfrmMain::ShowItem(int32_t id) {
-    AwayShowList();
-    const int row = ListContent->RowOfItem(id);
-    if (row >= 0) ListContent->FocusRow(row, true);
-}
-
-void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
-    if (!Store_.HasActive()) return done(TAddEnd::Failed, nullptr, QStringLiteral("Sign in to TovikTodo first."));
-    const TPendingChange change{TPendingChange::TKind::Add, ToUtf8(title), ToUtf8(due), 0};
-    const auto keep = [this, title, change, done](const std::exception* unreachable) {
-        KeepWaiting(change, unreachable);
-        done(TAddEnd::Waiting, nullptr, WaitingAddText(title));
-    };
-    if (Waiting().Busy()) return keep(nullptr);  // behind the changes that wait, in the order made
-    Calls_->Run([token = Token(), title = change.Title,
-                 when = change.Due](const TTovikApi& api) { return api.AddTask(token, title, when); },
-                [this, done](const TTodoItem& added) {
-                    LoadList([this, id = added.Id] { ScrollToItem(id); });
-                    done(TAddEnd::Added, &added, QString());
-                },
-                [this, done, keep](const std::exception& error) {
-                    if (MayWaitForService(error)) return keep(&error);
-                    HandleApiError(error);
-                    done(TAddEnd::Failed, nullptr, FailureText(error));
-                });
 }
 
 void TfrmMain::AddHeaderActions(const QList<QAction*>& actions) {
@@ -816,7 +757,7 @@ std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
             if (item.Waiting == TItemWaiting::None)
                 act(item, rest...);
             else
-                Say(kChangeWaiting, true);
+                SayHere(kChangeWaiting, true);
         };
     };
     actions->Complete = unlessWaiting([this](const TTodoItem& item) { CompleteItem(item.Id); });
@@ -830,166 +771,9 @@ std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
     return actions;
 }
 
-const TTodoItem* TfrmMain::FindItem(int32_t id) const {
-    for (const TTodoItem& item : Items_)
-        if (item.Id == id) return &item;
-    return nullptr;
-}
-
-void TfrmMain::Act(TAction call, std::function<void()> then, std::function<void(const std::exception&)> failed) {
-    BeginAction();
-    if (!failed) failed = [this](const std::exception& error) { HandleApiError(error); };
-    Calls_->Run([call = std::move(call), token = Token()](const TTovikApi& api) { call(api, token); }, std::move(then),
-                std::move(failed));
-}
-
-// Once the list has reloaded, the status line tells what was done and offers to take it back.
-std::function<void()> TfrmMain::ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&)) {
-    if (!item) return [this] { LoadList(); };
-    return [this, undo = undoable(*item)] { LoadList([this, undo] { OfferUndo(undo); }); };
-}
-
-void TfrmMain::CompleteItem(int32_t id) {
-    // A second click on a card whose item is already being finished (a
-    // double-click) finishes nothing more.
-    if (Waiting().FinishWaits(id) || !Finishing_.insert(id).second) return;
-    const TTodoItem* item = FindItem(id);
-    const TPendingChange change{TPendingChange::TKind::Finish, item ? item->Title : std::string(), {}, id};
-    if (Waiting_.Busy()) {  // behind the changes that wait, in the order made
-        BeginAction();
-        Finishing_.erase(id);
-        KeepWaiting(change, nullptr);
-        return;
-    }
-    Act([id](const TTovikApi& api, const std::string& token) { api.CompleteTask(token, id); },
-        ReloadOffering(item, &TUndoable::Finished),
-        [this, change](const std::exception& error) {
-            if (!MayWaitForService(error)) {
-                HandleApiError(error);
-                return;
-            }
-            Finishing_.erase(change.Id);
-            KeepWaiting(change, &error);
-        });
-}
-
-TOfflineQueue& TfrmMain::Waiting() {
-    Waiting_.Follow(Store_.HasActive() ? Store_.Active().Email : std::string());
-    return Waiting_;
-}
-
-void TfrmMain::KeepWaiting(const TPendingChange& change, const std::exception* unreachable) {
-    Waiting().Keep(change);
-    RenderList();
-    if (!TellWaitingProblem()) SayWaiting();
-    if (Waiting_.Sending()) return;  // the run under way takes it too
-    if (unreachable) {
-        StayOffline();
-    } else if (!RetryTimer_->isActive()) {
-        SendWaiting();
-    }
-}
-
-void TfrmMain::SendWaiting() {
-    if (!Store_.HasActive() || Waiting().Count() == 0 || Waiting_.Sending()) return;
-    TOfflineQueue::TSendEnd end;
-    end.AllSent = [this](const QStringList& refused) {
-        LoadList([this, refused] {
-            if (!refused.isEmpty()) Say(refused.join(QLatin1Char(' ')), true);
-        });
-    };
-    end.Stopped = [this](const std::exception& error, const QStringList& refused) {
-        if (!MayWaitForService(error)) {
-            HandleApiError(error);
-            return;
-        }
-        RenderList();
-        if (!refused.isEmpty())
-            Say(refused.join(QLatin1Char(' ')), true);
-        else if (!TellWaitingProblem())
-            SayWaiting();
-        StayOffline();
-    };
-    Waiting_.Send(*Calls_, Token(), std::move(end));
-}
-
-bool TfrmMain::SayWaiting() {
-    if (Waiting().Count() == 0) return false;
-    Undo_.Withdraw();
-    ShowStatusNote(WaitingText(Waiting_.Count()), MutedColour);
-    return true;
-}
-
-bool TfrmMain::TellWaitingProblem() {
-    const QString problem = Waiting().TakeProblem();
-    if (problem.isEmpty()) return false;
-    Say(problem, true);
-    return true;
-}
-
-void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
-    Act([id, duration](const TTovikApi& api, const std::string& token) { api.SnoozeTask(token, id, duration); },
-        ReloadOffering(FindItem(id), &TUndoable::Snoozed));
-}
-
-void TfrmMain::DeleteItem(int32_t id) {
-    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"),
-                       QStringLiteral("It will be gone from the list for good.")))
-        return;
-    Act([id](const TTovikApi& api, const std::string& token) { api.DeleteTask(token, id); }, [this] { LoadList(); });
-}
-
-void TfrmMain::EditItem(int32_t id) {
-    if (const TTodoItem* item = FindItem(id)) EditItem(*item);
-}
-
-void TfrmMain::EditItem(const TTodoItem& item) {
-    const int32_t id = item.Id;
-    const QString oldNotes = FromUtf8(item.Notes);
-    QString title = FromUtf8(item.Title);
-    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
-    QString notes = oldNotes;
-    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
-    Act([id, title = ToUtf8(TrimControls(title)), notes = ToUtf8(notes)](
-            const TTovikApi& api,
-            const std::string& token) { api.UpdateTask(token, id, title, notes, std::string(), false); },
-        [this] { LoadList(); });
-}
-
-void TfrmMain::RecordProgress(TTodoItem item) {
-    QString note;
-    int blocks = 0;
-    if (!TfrmProgress::Ask(this, FromUtf8(item.Title), note, blocks)) return;
-    Act([id = item.Id, note = ToUtf8(note), blocks](
-            const TTovikApi& api, const std::string& token) { api.AddProgress(token, id, note, blocks); },
-        [this, blocks] {
-            // Written after the reload; a failed reload (or a sign-out) keeps its own message.
-            LoadList([this, blocks] {
-                Say(blocks > 0 ? QStringLiteral("Noted. It is still on the list.")
-                               : QStringLiteral("Noted work on it. It is still on the list."),
-                    false);
-            });
-        });
-}
-
-void TfrmMain::CopyItem(int32_t id) {
-    QString address;
-    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("Send it to"), address)) return;
-    address = TrimControls(address);
-    if (address.isEmpty()) return;
-    QString message;
-    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
-        message.clear();
-    Act([id, to = ToUtf8(address), message = ToUtf8(message)](
-            const TTovikApi& api, const std::string& token) { api.CopyTask(token, id, to, message); },
-        [this, address] {
-            Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
-        });
-}
-
 void TfrmMain::CalendarItem(int32_t id) {
     if (!FindItem(id)) return;
-    Say(QStringLiteral("Calendar files open from the email or the web for now."), false);
+    SayHere(QStringLiteral("Calendar files open from the email or the web for now."), false);
 }
 
 }  // namespace tovik

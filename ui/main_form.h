@@ -17,6 +17,8 @@
 #include "away_menu.h"
 #include "offline_queue.h"
 #include "status_line.h"
+#include "account_session.h"
+#include "session_host.h"
 #include "tovik_models.h"
 #include "undo_offer.h"
 
@@ -32,7 +34,6 @@ namespace tovik {
 
 class TAccountStore;
 class TTovikApi;
-class TCallRunner;
 class TCardList;
 class TItemCard;
 struct TCardActions;
@@ -40,9 +41,16 @@ struct TCachedList;
 
 class TfrmMain : public QWidget, public TStatusLine {
 public:
-    // Builds the window without showing it; makes no service call.
+    // Builds the window without showing it; makes no service call. It
+    // shows the session of the host's active account, whichever that is.
+    TfrmMain(QWidget* owner, TSessionHost& host);
+    // The same with a host of its own.
     TfrmMain(QWidget* owner, TAccountStore& store, const TTovikApi& api);
     ~TfrmMain() override;
+
+    TSessionHost& Host() { return Host_; }
+    // The session shown; null while no account is signed in.
+    TAccountSession* Session();
 
     // Asks the service for the open list; the window shows it when it comes,
     // and failures show in the status line. A load asked for while one is
@@ -51,14 +59,14 @@ public:
     // Shows the active account's last good list, kept from an earlier run,
     // marked as not yet current. False when there is none.
     bool ShowCachedList();
-    // A service call is out or waiting; the window shows it.
-    bool Busy() const;
-    // The service could not be reached; the window retries by itself.
-    bool Offline() const { return OfflineSince_.isValid(); }
-    QTimer* RetryTimer() const { return RetryTimer_; }
-    // Makes one card per item of the last load, in the service's order.
+    // A service call of the session is out or waiting; the window shows it.
+    bool Busy();
+    // The service could not be reached; the session retries by itself.
+    bool Offline();
+    QTimer* RetryTimer();
+    // Makes one card per row of the session's list, in the service's order.
     void RenderList();
-    std::string Token() const;
+    std::string Token();
 
     // Item actions, started from a card. Each makes at most one service
     // call and then reloads the list or writes one message.
@@ -96,8 +104,9 @@ public:
     // Shows what is handed over about the accounts after each good load, and
     // hands the accounts window the same.
     void UseAccountNotices(TAccountNotices notices) { Notices_ = std::move(notices); }
-    // Hands the items of every good load to `watcher` (the reminders).
-    void SetListWatcher(std::function<void(const TTodoItems&)> watcher) { ListWatcher_ = std::move(watcher); }
+    // Hands the items of every good load, with the account's user, to `watcher` (the reminders).
+    using TListWatcher = std::function<void(int32_t userId, const TTodoItems&)>;
+    void SetListWatcher(TListWatcher watcher) { ListWatcher_ = std::move(watcher); }
     // Reloads without disturbing the person at the window: the focus, the
     // scroll position, what is typed and the status line's message stay;
     // skipped while a call is out or a prompt is open.
@@ -105,17 +114,19 @@ public:
     // Shows the window with the card of item `id` focused.
     void ShowItem(int32_t id);
     // Adds an item from outside the composer, which keeps what it holds; the
-    // list reloads. `done` gets the added item, or null and the failure's message.
-    // `added` is the service's item when `end` is Added; otherwise `text`
-    // tells what became of it.
-    using TAddDone = std::function<void(TAddEnd end, const TTodoItem* added, const QString& text)>;
+    // list reloads. `done` tells how it ended: `added` is the service's item
+    // when `end` is Added; otherwise `text` tells what became of it.
+    using TAddDone = TAccountSession::TAddDone;
     void AddItem(const QString& title, const QString& due, const TAddDone& done);
     // Entries of the header's context menu (reached from the header's buttons by the Menu key).
     void AddHeaderActions(const QList<QAction*>& actions);
+    // Leaves the window as a signed-out one shows: "Sign in" and no list.
+    // A message already in the status line stays.
+    void ShowSignedOut();
 
-    const TTodoItems& Items() const { return Items_; }
-    const TApiUser& User() const { return User_; }
-    int32_t OpenCount() const { return OpenCount_; }
+    const TTodoItems& Items();
+    const TApiUser& User();
+    int32_t OpenCount();
     // The cards that exist: those in view and a margin, by row.
     const std::vector<TItemCard*>& Cards() const;
     bool HasPendingDue() const { return HasPendingDue_; }
@@ -133,95 +144,59 @@ private:
     void Relayout();
     void FormResize();
     int ListClientWidth() const;
-    void HandleApiError(const std::exception& error);
-    // `keptText` is what the list's kept copy is written from.
-    void ShowList(TCachedList&& list, std::string keptText);
-    void LoadFailed(const std::exception& error);
+    // Follows the host's session: shows the new one, or the signed-out state.
+    void SessionChanged();
+    void Bind(TAccountSession* session);
+    void ShowStatus();
+    // A message of the window's own, kept as the session's status.
+    void SayHere(const QString& text, bool error);
+    void ListChanged();
     void LoadEnded();
-    void GoOffline();
-    // Out of reach: the retries run, unless they already do.
-    void StayOffline();
-    // The changes of the active account that wait for the service.
-    TOfflineQueue& Waiting();
-    // Keeps a change that could not be sent (`unreachable` says why) or that
-    // goes behind others waiting, and shows it.
-    void KeepWaiting(const TPendingChange& change, const std::exception* unreachable);
-    void AddedToWaiting(const QString& typed, const QString& due, const TPendingChange& change,
-                        const std::exception* unreachable);
-    // Sends what waits, once the service answers.
-    void SendWaiting();
-    // The status line counts the waiting changes, or tells why their file
-    // could not be read or written; false when there is nothing to say.
-    bool SayWaiting();
-    bool TellWaitingProblem();
+    void SignedOutByService();
     QRect BusyBarPlace() const;
-    void AbandonCalls();
-    void ForgetActiveAccount();
     // Empties the header and the list: nothing of a forgotten account stays.
     void ClearShownList();
-    void RememberUser();
     void ShowUser();
     void ElideHeader();
     void ScrollToItem(int32_t id);
     void ShowCounts();
     void ShowOpenCount();
-    // Hands the list the items the filter lets through and counts them in the header.
+    // Hands the list the rows the filter lets through and counts them in the header.
     void ShowRows();
     // Shows the rows again for a changed filter; the keyboard keeps its item where it still shows.
     void ApplyFilter();
     QString FilterText() const;
-    // The status line with what an action did and its "Undo" link.
-    void OfferUndo(TUndoable action);
     void StatusLineChanged() override;
     void PlaceUndoLink();
-    // What every action does first: a message about an earlier one ends.
-    void BeginAction() { EndUndoOffer(); }
-    void EndUndoOffer();
     void ClearPendingDue();
     bool CanBringBack() const { return Away_.CanBringBack && Away_.CanBringBack(); }
     std::shared_ptr<const TCardActions> MakeCardActions();
-    const TTodoItem* FindItem(int32_t id) const;
-    // Runs one service call with the active account's token off the window's
-    // thread, then `then` on it; any failure goes to HandleApiError.
-    using TAction = std::function<void(const TTovikApi&, const std::string& token)>;
-    void Act(TAction call, std::function<void()> then, std::function<void(const std::exception&)> failed = {});
-    // What follows a finish or a snooze of `item`: the reload, then the
-    // message that offers to take it back (none for an item not on the list).
-    std::function<void()> ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&));
+    const TTodoItem* FindItem(int32_t id);
+    // The composer's add has ended: what was typed meanwhile stays.
+    void ComposerAddEnded(const QString& typed, const QString& due, TAddEnd end);
 
-    TAccountStore& Store_;
-    const TTovikApi& Api_;
-    TApiUser User_;
-    TTodoItems Items_;
-    TTodoItems Rows_;     // what the list shows while a filter narrows it
+    std::unique_ptr<TSessionHost> OwnedHost_;
+    TSessionHost& Host_;
+    QPointer<TAccountSession> Shown_;  // the session the window shows
+    std::vector<QMetaObject::Connection> Bound_;
+    TTodoItems Rows_;     // what the list shows
     int ShownCount_ = 0;  // loaded items the filter lets through
-    int32_t OpenCount_ = 0;
-    TCallRunner* Calls_ = nullptr;
-    bool LoadAsked_ = false;  // a load is out or waiting its turn
-    std::vector<std::function<void()>> AfterLoad_;
-    bool AddOut_ = false;          // the composer's item is being added
-    std::set<int32_t> Finishing_;  // items whose completion is out, until the next list
-    QDateTime OfflineSince_;       // invalid while the service answers
-    int RetryStep_ = 0;
-    QTimer* RetryTimer_ = nullptr;
+    bool AddOut_ = false;  // the composer's item is being added
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     TAccountNotices Notices_;
-    std::function<void(const TTodoItems&)> ListWatcher_;
-    bool QuietLoad_ = false;  // the load under way is a background refresh
+    TListWatcher ListWatcher_;
     QString PendingDue_;
     bool HasPendingDue_ = false;
-    bool HasLoaded_ = false;  // a load has succeeded: an empty list is really empty
-    bool SignedOut_ = false;  // a token was rejected since the last load ended
     bool AwayBuilt_ = false;
+    bool SeenGoodLoad_ = false;  // a list came from the service in this run
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
-    QString UndoText_;                       // the message of the offer to undo, while it stands
-    TUndoOffer Undo_;
-    TOfflineQueue Waiting_;
-    QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back
-    bool FilterFromList_ = false;     // ... or the list's keyboard row, when it came from a card
+    QPointer<QWidget> FilterReturn_;         // where Escape sends the keyboard back
+    bool FilterFromList_ = false;            // ... or the list's keyboard row, when it came from a card
     QString FullTitle_;
     QString FullSubtitle_;
+    TApiUser NoUser_;
+    TTodoItems NoItems_;
 
     QWidget* HeaderPanel = nullptr;
     QLabel* TitleLabel = nullptr;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "call_runner.h"
+#include "failure_kind.h"
+#include "tovik_api.h"
 #include "text_utils.h"
 
 namespace tovik {
@@ -14,11 +16,17 @@ const QString kUnreadable = QStringLiteral("The changes waiting to be sent could
 const QString kNotKept = QStringLiteral("The changes waiting to be sent could not be kept for the next start.");
 const char* const kNotTaken = "The changes waiting to be sent could not be written; they were not sent.";
 
-void SendOne(const TTovikApi& api, const std::string& token, const TPendingChange& change) {
-    if (change.Kind == TPendingChange::TKind::Add)
-        api.AddTask(token, change.Title, change.Due);
-    else
-        api.CompleteTask(token, change.Id);
+const QString kNoKey = QStringLiteral("The changes waiting to be sent will be read once the keyring is unlocked.");
+
+TItemWaiting ShownAs(TPendingChange::TKind kind) {
+    switch (kind) {
+        case TPendingChange::TKind::Finish:
+            return TItemWaiting::ToFinish;
+        case TPendingChange::TKind::Delete:
+            return TItemWaiting::ToDelete;
+        default:
+            return TItemWaiting::ToChange;
+    }
 }
 
 QString RefusedText(const TPendingChange& change, const std::exception& error) {
@@ -30,9 +38,36 @@ QString RefusedText(const TPendingChange& change, const std::exception& error) {
 
 }  // namespace
 
+void SendChange(const TTovikApi& api, const std::string& token, const TPendingChange& change) {
+    using TKind = TPendingChange::TKind;
+    switch (change.Kind) {
+        case TKind::Add:
+            api.AddTask(token, change.Title, change.Due);
+            return;
+        case TKind::Finish:
+            api.CompleteTask(token, change.Id);
+            return;
+        case TKind::Snooze:
+            api.SnoozeTask(token, change.Id, change.Duration);
+            return;
+        case TKind::Update:
+            api.UpdateTask(token, change.Id, change.NewTitle, change.NotesChanged ? change.Notes : NotesUnchanged,
+                           change.Due, change.ClearDue);
+            return;
+        case TKind::Progress:
+            api.AddProgress(token, change.Id, change.Notes, change.Blocks);
+            return;
+        case TKind::Reopen:
+            api.ReopenTask(token, change.Id);
+            return;
+        case TKind::Delete:
+            api.DeleteTask(token, change.Id);
+            return;
+    }
+}
+
 bool MayWaitForService(const std::exception& error) {
-    const auto* api = dynamic_cast<const ETovikApi*>(&error);
-    return api && api->NeverConnected() && api->Code == "network";
+    return FailureKindOf(error) == TFailureKind::Unreachable;
 }
 
 QString WaitingText(size_t count) {
@@ -50,29 +85,66 @@ void TOfflineQueue::Follow(const std::string& email) {
     Followed_ = true;
     Email_ = email;
     Changes_.clear();
-    if (email.empty() || Outbox_.Read(email, Changes_)) return;
-    // Moved aside, what it may hold is not replaced by the changes made next.
-    Problem_ = kUnreadable;
-    TOutbox::MoveAside(email);
+    Unread_ = false;
+    if (email.empty()) return;
+    switch (Outbox_.ReadChanges(email, Changes_)) {
+        case TSealedRead::Opened:
+        case TSealedRead::Missing:
+            return;
+        case TSealedRead::NoKey:
+            // Left where it is: the key may come later in the run.
+            Unread_ = true;
+            Problem_ = kNoKey;
+            return;
+        case TSealedRead::Unreadable:
+            // Moved aside, what it may hold is not replaced by the changes made next.
+            Problem_ = kUnreadable;
+            TOutbox::MoveAside(email);
+            return;
+    }
 }
 
-bool TOfflineQueue::FinishWaits(int32_t id) const {
+void TOfflineQueue::ReadWhenKeyComes() {
+    if (!Unread_) return;
+    TPendingChanges stored;
+    const TSealedRead read = Outbox_.ReadChanges(Email_, stored);
+    if (read == TSealedRead::NoKey) return;
+    Unread_ = false;
+    if (read == TSealedRead::Unreadable) {
+        Problem_ = kUnreadable;
+        TOutbox::MoveAside(Email_);
+        return;
+    }
+    // The older changes go first; those made meanwhile follow, in the file too.
+    stored.insert(stored.end(), Changes_.begin(), Changes_.end());
+    Changes_ = std::move(stored);
+    if (!Save()) Problem_ = kNotKept;
+}
+
+bool TOfflineQueue::ChangeWaits(int32_t id) const {
     return std::any_of(Changes_.begin(), Changes_.end(), [id](const TPendingChange& change) {
-        return change.Kind == TPendingChange::TKind::Finish && change.Id == id;
+        return change.Kind != TPendingChange::TKind::Add && change.Id == id;
     });
 }
 
 void TOfflineQueue::Keep(TPendingChange change) {
+    ReadWhenKeyComes();
     Changes_.push_back(std::move(change));
-    if (!Save()) Problem_ = kNotKept;
+    // With the file still unread, a write would replace what it holds.
+    if (Unread_ || !Save()) Problem_ = Unread_ ? kNoKey : kNotKept;
 }
 
 void TOfflineQueue::ShowOn(TTodoItems& rows) const {
     int32_t added = 0;
     for (const TPendingChange& change : Changes_) {
-        if (change.Kind == TPendingChange::TKind::Finish) {
-            for (TTodoItem& item : rows)
-                if (item.Id == change.Id) item.Waiting = TItemWaiting::ToFinish;
+        if (change.Kind != TPendingChange::TKind::Add) {
+            for (TTodoItem& item : rows) {
+                if (item.Id != change.Id) continue;
+                item.Waiting = ShownAs(change.Kind);
+                if (change.Kind != TPendingChange::TKind::Update) continue;
+                if (!change.NewTitle.empty()) item.Title = change.NewTitle;
+                if (change.NotesChanged) item.Notes = change.Notes;
+            }
             continue;
         }
         TTodoItem item;
@@ -84,6 +156,7 @@ void TOfflineQueue::ShowOn(TTodoItems& rows) const {
 }
 
 void TOfflineQueue::Send(TCallRunner& runner, std::string token, TSendEnd end) {
+    ReadWhenKeyComes();
     if (Sending_) return;
     Sending_ = true;
     ++Run_;
@@ -111,16 +184,19 @@ void TOfflineQueue::SendNext() {
         return;
     }
     const int run = Run_;
-    Runner_->Run([token = Token_, change = *change](const TTovikApi& api) { SendOne(api, token, change); },
-                 [this, run] {
-                     if (run == Run_) SendNext();
-                 },
-                 [this, run, change = *change](const std::exception& error) {
-                     if (run == Run_) SendFailed(change, error);
-                 },
-                 [this, run, change = *change] {
-                     if (run == Run_) PutBackFirst(change);  // abandoned before it could leave
-                 });
+    Runner_->Run(
+        nullptr, [token = Token_, change = *change](const TTovikApi& api) { SendChange(api, token, change); },
+        [this, run] {
+            if (run == Run_) SendNext();
+        },
+        [this, run, change = *change](const std::exception& error) {
+            if (run == Run_) SendFailed(change, error);
+        },
+        [this, run, change = *change](TDrop drop) {
+            if (run != Run_) return;
+            if (drop == TDrop::NeverLeft) PutBackFirst(change);  // abandoned before it could leave
+            EndRun();
+        });
 }
 
 void TOfflineQueue::SendFailed(const TPendingChange& change, const std::exception& error) {
@@ -172,7 +248,7 @@ std::optional<TPendingChange> TOfflineQueue::TakeFirst() {
 }
 
 bool TOfflineQueue::Save() {
-    return !Email_.empty() && Outbox_.Write(Email_, Changes_);
+    return !Email_.empty() && !Unread_ && Outbox_.Write(Email_, Changes_);
 }
 
 }  // namespace tovik

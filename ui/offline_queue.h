@@ -18,6 +18,7 @@
 namespace tovik {
 
 class TCallRunner;
+class TTovikApi;
 
 // True when the request certainly never left this machine (no connection
 // was made): only such a change may wait and be sent later. One whose
@@ -31,6 +32,9 @@ QString WaitingText(size_t count);
 enum class TAddEnd { Added, Waiting, Failed };
 // What is told of an added item that waits to be sent.
 QString WaitingAddText(const QString& title);
+
+// The one service call that carries `change`.
+void SendChange(const TTovikApi& api, const std::string& token, const TPendingChange& change);
 
 class TOfflineQueue {
 public:
@@ -48,7 +52,9 @@ public:
     explicit TOfflineQueue(const TOutbox& outbox) : Outbox_(outbox) {}
 
     // Follows the account with this address ("" for none), reading its
-    // changes when it is another than before.
+    // changes when it is another than before. Changes whose file cannot be
+    // opened for want of the key stay in it, and are read (before the
+    // changes made meanwhile) once the key can be had.
     void Follow(const std::string& email);
     // Why the changes could not be read or kept, once; empty when they could.
     QString TakeProblem() { return std::exchange(Problem_, QString()); }
@@ -57,12 +63,13 @@ public:
     // Changes wait or are being sent: a new one goes behind them.
     bool Busy() const { return !Changes_.empty() || Sending_; }
     bool Sending() const { return Sending_; }
-    bool FinishWaits(int32_t id) const;
+    // A change of item `id` waits: the item takes no other until it is sent.
+    bool ChangeWaits(int32_t id) const;
 
     // Keeps a change behind the others, in the file too when it can be written.
     void Keep(TPendingChange change);
-    // The rows of a list with the changes shown: waiting finishes marked,
-    // waiting adds after the items.
+    // The rows of a list with the changes shown: changed items marked (an
+    // edit shows its new text), waiting adds after the items.
     void ShowOn(TTodoItems& rows) const;
 
     // Sends the changes one by one through `runner` with `token`, each taken
@@ -77,6 +84,8 @@ public:
     void Abandoned();
 
 private:
+    // Reads the file that waited for the key, when the key can be had now.
+    void ReadWhenKeyComes();
     void SendNext();
     void SendFailed(const TPendingChange& change, const std::exception& error);
     void EndRun();
@@ -90,6 +99,7 @@ private:
     const TOutbox& Outbox_;
     std::string Email_;
     bool Followed_ = false;
+    bool Unread_ = false;  // the file is there but the key was not
     TPendingChanges Changes_;
     QString Problem_;
 

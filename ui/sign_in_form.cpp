@@ -9,6 +9,7 @@
 
 #include "busy_state.h"
 #include "call_runner.h"
+#include "session_host.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 #include "tovik_store.h"
@@ -61,8 +62,26 @@ bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTov
     return after.UserId != before.UserId || after.Token != before.Token || window.AccountChosen();
 }
 
-TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api)
-    : QDialog(owner), Store_(store), Calls_(new TCallRunner(this, api)) {
+void TfrmSignIn::OpenAccounts(QWidget* owner, TSessionHost& host, const TAccountNotices& notices,
+                              std::function<void()> changed) {
+    const TStoredAccount before = host.Store().Active();
+    auto* window = new TfrmSignIn(owner, host.Store(), host.Api(), &host);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->UseAccountNotices(notices);
+    window->setWindowTitle(QStringLiteral("Accounts"));
+    connect(window, &QDialog::finished, window, [window, &host, before, changed = std::move(changed)] {
+        const TStoredAccount after = host.Store().Active();
+        host.Session();  // a sign-in in the window makes its account the active one
+        if ((after.UserId != before.UserId || after.Token != before.Token || window->AccountChosen()) && changed)
+            changed();
+    });
+    PlaceOnScreen(*window);
+    window->open();
+}
+
+TfrmSignIn::TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api, TSessionHost* host)
+    : QDialog(owner), Store_(store), Host_(host), Calls_(new TCallRunner(api)) {
+    Calls_->setParent(this);
     BuildUI();
     AttachBusyBar(*Calls_, *this, QRect(0, 0, kWidth, 3));
     RefreshAccounts();
@@ -214,7 +233,7 @@ void TfrmSignIn::EnterCodeStep() {
 
 void TfrmSignIn::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
-        Calls_->Abandon();  // closed: what was out is dropped
+        Calls_->Abandon();  // closed: a code or sign-in asked for is no longer wanted
         PrimaryButton->setEnabled(true);
     }
     QDialog::hideEvent(event);
@@ -237,7 +256,7 @@ void TfrmSignIn::PrimaryClick() {
         SignInFailed(error, address);
     };
     if (!CodeSent_ && !PasswordMode_) {
-        Calls_->Run([email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); },
+        Calls_->Run(this, [email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); },
                     [this, address] {
                         PrimaryButton->setEnabled(true);
                         EnterCodeStep();
@@ -253,6 +272,7 @@ void TfrmSignIn::PrimaryClick() {
         TApiUser User;
     };
     Calls_->Run(
+        this,
         [email = ToUtf8(address), code = ToUtf8(SecondEdit->text().trimmed()), password = ToUtf8(SecondEdit->text()),
          withCode = CodeSent_](const TTovikApi& api) {
             Session session;
@@ -290,7 +310,7 @@ void TfrmSignIn::SignInFailed(const std::exception& error, const QString& addres
         RefreshAccounts();
     };
     // A code that could not be asked for can be asked for again from the code step.
-    Calls_->Run([email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); }, codeStep,
+    Calls_->Run(this, [email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); }, codeStep,
                 [codeStep](const std::exception&) { codeStep(); });
 }
 
@@ -312,7 +332,8 @@ void TfrmSignIn::Remember(const std::string& token, const TApiUser& user) {
 void TfrmSignIn::UseAccountClick() {
     const int row = AccountList->currentRow();
     if (row < 0 || AccountList->selectedItems().isEmpty()) return;
-    if (!Guarded([&] { Store_.SwitchTo(row); })) return;
+    const int32_t userId = Store_.Account(row).UserId;
+    if (!Guarded([&] { Host_ ? Host_->SwitchTo(userId) : Store_.SwitchToUser(userId); })) return;
     AccountChosen_ = true;
     accept();
 }
@@ -320,14 +341,14 @@ void TfrmSignIn::UseAccountClick() {
 void TfrmSignIn::RemoveAccountClick() {
     const int row = AccountList->currentRow();
     if (row < 0 || AccountList->selectedItems().isEmpty()) return;
-    const std::string token = Store_.Account(row).Token;
+    const int32_t userId = Store_.Account(row).UserId;
     // Signed out on this machine at once, whatever the service says; the
-    // service is told after, while the window is open.
-    const bool forgotten = Guarded([&] { Store_.Forget(row); });
+    // service is told after, by the run (or at the next start) and not by
+    // this window, so that closing it does not keep the token valid.
+    const bool forgotten = Guarded([&] { Host_ ? Host_->SignOut(userId) : Store_.ForgetUser(userId, true); });
     RefreshAccounts();
     if (!forgotten) return;
     Say(QStringLiteral("Signed out on this PC."), false);
-    Calls_->Run([token](const TTovikApi& api) { api.SignOut(token); }, [] {}, [](const std::exception&) {});
 }
 
 }  // namespace tovik

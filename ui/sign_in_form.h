@@ -2,6 +2,7 @@
 // emailed code or a password, and pick or sign out a remembered account.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -14,6 +15,7 @@ namespace tovik {
 
 class TAccountStore;
 class TCallRunner;
+class TSessionHost;
 class TTovikApi;
 }  // namespace tovik
 
@@ -32,7 +34,13 @@ public:
     static bool ManageAccounts(QWidget* owner, TAccountStore& store, const TTovikApi& api,
                                const TAccountNotices& notices = {});
 
-    TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api);
+    // Opens it as "Accounts" over `owner` and returns at once; switching and
+    // signing out go through `host`. `changed` runs once it has closed, when
+    // the active account changed or one was chosen.
+    static void OpenAccounts(QWidget* owner, TSessionHost& host, const TAccountNotices& notices,
+                             std::function<void()> changed);
+
+    TfrmSignIn(QWidget* owner, TAccountStore& store, const TTovikApi& api, TSessionHost* host = nullptr);
 
     // Shows the notice handed over now, and hands on a sign-in whose account
     // could not be remembered.
@@ -62,6 +70,7 @@ private:
     void RemoveAccountClick();
 
     TAccountStore& Store_;
+    TSessionHost* Host_ = nullptr;
     TAccountNotices Notices_;
     TCallRunner* Calls_ = nullptr;
     bool AccountChosen_ = false;

@@ -31,7 +31,15 @@ public:
             action(modal);
         });
     }
-    bool Ran() const { return Ran_ && *Ran_; }
+    // Whether the action ran; a dialog opened without a loop of its own
+    // (open()) is given up to five seconds to show.
+    bool Ran() const {
+        QElapsedTimer clock;
+        clock.start();
+        while (!(Ran_ && *Ran_) && Ran_ && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        return Ran_ && *Ran_;
+    }
 
     // Answers the next dialogs in turn, one action each; Answered() counts
     // those that ran.

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QWidget>
 
+#include "account_session.h"
 #include "fake_service.h"
 #include "temp_home.h"
 #include "test_accounts.h"
@@ -49,6 +50,17 @@ struct WindowFixture {
     FakeService Service;
     TTovikApi Api{Service.BaseUrl()};
     std::unique_ptr<TAccountStore> Store = std::make_unique<TAccountStore>(FixedKeyProtector());
+
+    // The session of the account "tok" (user 1), made on first use; windows
+    // of the account go before it.
+    std::unique_ptr<TAccountSession> Session_;
+    TAccountSession& Session() {
+        if (!Session_) {
+            if (Store->IndexOfUser(1) < 0) Store->Add("tok", MakeUser(1, "d@x.org"));
+            Session_ = std::make_unique<TAccountSession>(*Store, Api, Store->Account(Store->IndexOfUser(1)));
+        }
+        return *Session_;
+    }
 
     // How many requests the service had with this method and target.
     size_t Count(const std::string& method, const std::string& target) const { return Service.Count(method, target); }
@@ -100,8 +112,8 @@ struct WindowFixture {
 
 // A test of one window class, built on first use with the fixture's store
 // and client, and the readers of its status line. A dialog of one signed-in
-// account gets the client and a token instead, and has loaded once when the
-// test first sees it.
+// account gets a session of the account "tok" instead, and has loaded once
+// when the test first sees it.
 template <class Form>
 class FormTest : public ::testing::Test, public WindowFixture {
 protected:
@@ -110,11 +122,12 @@ protected:
         if constexpr (std::is_constructible_v<Form, QWidget*, TAccountStore&, TTovikApi&>) {
             Window_ = std::make_unique<Form>(nullptr, *Store, Api);
         } else {
-            Window_ = std::make_unique<Form>(nullptr, Api, "tok");
+            Window_ = std::make_unique<Form>(nullptr, Session());
             WaitIdle(*Window_);
         }
         return *Window_;
     }
+
     template <class T>
     T* Get(const char* name) {
         return Child<T>(Window(), name);

@@ -1,0 +1,475 @@
+#include "account_session.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include <QTimer>
+
+#include "status_line.h"
+#include "text_utils.h"
+#include "tovik_api.h"
+
+namespace tovik {
+
+namespace {
+
+// Pauses between tries while the service cannot be reached; the last repeats.
+constexpr int kRetrySeconds[] = {5, 15, 60, 300};
+
+QString ClockTime(const QDateTime& at) {
+    return at.toString(QStringLiteral("HH:mm"));
+}
+
+const QString kChangeWaiting = QStringLiteral("This change is waiting to be sent.");
+const QString kEndedUnanswered =
+    QStringLiteral("TovikTodo ended before Tovik answered; the item may not have been added.");
+
+TPendingChange ChangeOf(TPendingChange::TKind kind, int32_t id, std::string title) {
+    TPendingChange change;
+    change.Kind = kind;
+    change.Id = id;
+    change.Title = std::move(title);
+    return change;
+}
+
+}  // namespace
+
+// A loaded list, with the text its kept copy is written from.
+struct TAccountSession::TLoaded {
+    TCachedList List;
+    std::string KeptText;
+};
+
+TAccountSession::TAccountSession(TAccountStore& store, const TTovikApi& api, TStoredAccount account)
+    : Store_(store),
+      Account_(std::move(account)),
+      Calls_(std::make_unique<TCallRunner>(api)),
+      Waiting_(store.Outbox()) {
+    Calls_->OnBusyChanged([this](bool busy) {
+        if (!Ending_) emit BusyChanged(busy);
+    });
+    RetryTimer_ = new QTimer(this);
+    RetryTimer_->setObjectName(QStringLiteral("RetryTimer"));
+    RetryTimer_->setSingleShot(true);
+    connect(RetryTimer_, &QTimer::timeout, this, [this] { LoadList(); });
+    Waiting_.Follow(Account_.Email);
+}
+
+TAccountSession::~TAccountSession() {
+    End();
+}
+
+void TAccountSession::End() {
+    Ending_ = true;
+    RetryTimer_->stop();
+    // What never left is kept in the waiting changes' file from the handlers.
+    Calls_->Abandon();
+}
+
+bool TAccountSession::StillRemembered() const {
+    return Store_.IndexOfUser(Account_.UserId) >= 0;
+}
+
+TTodoItems TAccountSession::Rows() const {
+    TTodoItems rows = Items_;
+    Waiting_.ShowOn(rows);
+    return rows;
+}
+
+const TTodoItem* TAccountSession::FindItem(int32_t id) const {
+    for (const TTodoItem& item : Items_)
+        if (item.Id == id) return &item;
+    return nullptr;
+}
+
+void TAccountSession::SayStatus(TSessionStatus status) {
+    if (Ending_) return;
+    // Any other message ends the offer to undo.
+    if (Undo_.Live() && status.Text != UndoText_) Undo_.Withdraw();
+    Status_ = std::move(status);
+    emit StatusChanged();
+}
+
+void TAccountSession::Say(const QString& text, bool error) {
+    SayStatus({text, error ? TSessionStatus::TTone::Error : TSessionStatus::TTone::Success});
+}
+
+void TAccountSession::Note(const QString& text) {
+    SayStatus({text, TSessionStatus::TTone::Note});
+}
+
+void TAccountSession::SetShown(bool shown) {
+    Shown_ = shown;
+    if (!shown)
+        RetryTimer_->stop();
+    else if (Offline())
+        LoadList();  // shown again: try at once
+}
+
+bool TAccountSession::ShowKeptList() {
+    TCachedList list;
+    if (!Store_.Lists().Read(Account_.Email, list)) return false;
+    User_ = list.User;
+    OpenCount_ = list.OpenCount;
+    Items_ = std::move(list.Items);
+    HasChat_ = list.HasChat;
+    HasList_ = true;
+    Undo_.Withdraw();
+    emit ListChanged();
+    Note(QStringLiteral("Updated ") + ClockTime(QDateTime::fromSecsSinceEpoch(list.SavedAt)) +
+         QStringLiteral(" - checking\u2026"));
+    return true;
+}
+
+void TAccountSession::RefreshInBackground() {
+    if (Busy()) return;
+    QuietLoad_ = true;
+    LoadList();
+}
+
+void TAccountSession::LoadList(std::function<void()> afterLoad) {
+    if (Ending_) return;
+    if (afterLoad) AfterLoad_.push_back(std::move(afterLoad));
+    if (LoadAsked_) return;
+    LoadAsked_ = true;
+    RetryTimer_->stop();
+    Calls_->Run(
+        this,
+        [token = Token()](const TTovikApi& api) {
+            TLoaded loaded;
+            TCachedList& list = loaded.List;
+            list.Items = api.Tasks(token, list.User, list.OpenCount);
+            try {
+                list.HasChat = api.Chat(token, 0).Exists;
+            } catch (const std::exception&) {
+                list.HasChat = false;  // only the Chat button goes
+            }
+            list.SavedAt = std::time(nullptr);
+            loaded.KeptText = TListCache::TextOf(list);  // here, not on the window's thread
+            return loaded;
+        },
+        [this](TLoaded&& loaded) {
+            ShowLoaded(std::move(loaded.List), std::move(loaded.KeptText));
+            LoadAsked_ = false;  // a load asked for while this one was shown was dropped
+            for (auto& then : std::exchange(AfterLoad_, {})) then();
+            emit Loaded(Items_);
+            emit LoadEnded();
+        },
+        [this](const std::exception& error) {
+            LoadAsked_ = false;
+            QuietLoad_ = false;
+            AfterLoad_.clear();
+            LoadFailed(error);
+            if (!LoadAsked_) emit LoadEnded();
+        },
+        [this](TDrop) {
+            LoadAsked_ = false;
+            QuietLoad_ = false;
+            AfterLoad_.clear();
+        });
+}
+
+// Show, then remember: what is on screen is always the list the actions
+// use, and a profile that could not be written says so on its own.
+void TAccountSession::ShowLoaded(TCachedList&& list, std::string keptText) {
+    const bool quiet = std::exchange(QuietLoad_, false);
+    const TSessionStatus before = Status_;
+    User_ = list.User;
+    OpenCount_ = list.OpenCount;
+    Items_ = std::move(list.Items);
+    HasChat_ = list.HasChat;
+    HasList_ = true;
+    Changing_.clear();
+    OfflineSince_ = QDateTime();
+    RetryStep_ = 0;
+    emit ListChanged();
+    // A fresh finish or snooze keeps its message through a reload that follows
+    // it, and a background refresh never ends an offer to undo.
+    if (!Undo_.Held() && !(quiet && Undo_.Live())) Say(QString(), false);
+    TellWaitingProblem();
+    SendWaiting();
+    if (!StillRemembered()) return;  // signed out meanwhile: nothing of it is written
+    RememberUser();
+    Store_.Lists().Keep(Account_.Email, std::move(keptText));
+    // A message the person has not read yet stays through a refresh; a
+    // failure's, or a note that the list is being checked, is over.
+    if (quiet && !before.Text.isEmpty() && before.Tone == TSessionStatus::TTone::Success && Status_.Text.isEmpty())
+        SayStatus(before);
+}
+
+void TAccountSession::RememberUser() {
+    Guarded([this] { Store_.UpdateUser(Account_.UserId, User_); },
+            [this](const std::exception& failure) {
+                Say(QStringLiteral("The list is up to date, but the account could not be remembered: ") +
+                        FailureText(failure),
+                    true);
+            });
+}
+
+void TAccountSession::LoadFailed(const std::exception& error) {
+    if (Rejected(error)) return;
+    const TFailureKind kind = FailureKindOf(error);
+    if (kind != TFailureKind::Unreachable && kind != TFailureKind::AnswerLost) {
+        Failed(error);
+        return;
+    }
+    if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
+    // Changes waiting to be sent are counted. Otherwise, out of reach with a
+    // list on screen, the user is told it may be old; else what went wrong,
+    // in the words of the failure.
+    if (TellWaitingProblem() || SayWaiting()) {
+        // the count of waiting changes is the message
+    } else if (HasList_ && kind == TFailureKind::Unreachable) {
+        Say(QStringLiteral("Offline since ") + ClockTime(OfflineSince_) +
+                QStringLiteral(". Showing the list as it was."),
+            true);
+    } else {
+        Say(FailureText(error), true);
+    }
+    GoOffline();
+}
+
+bool TAccountSession::Rejected(const std::exception& error) {
+    if (FailureKindOf(error) != TFailureKind::SignedOut) return false;
+    // Nothing more goes out with the rejected token; whoever owns the
+    // session ends it.
+    Calls_->Abandon();
+    if (!Ending_) emit SignedOut();
+    return true;
+}
+
+void TAccountSession::Failed(const std::exception& error) {
+    Changing_.clear();  // a change that failed can be tried again
+    if (!Rejected(error)) Say(FailureText(error), true);
+}
+
+void TAccountSession::StayOffline() {
+    if (!OfflineSince_.isValid()) OfflineSince_ = QDateTime::currentDateTime();
+    if (!RetryTimer_->isActive()) GoOffline();
+}
+
+void TAccountSession::GoOffline() {
+    const int step = std::min<int>(RetryStep_, static_cast<int>(std::size(kRetrySeconds)) - 1);
+    ++RetryStep_;
+    if (Shown_) RetryTimer_->start(kRetrySeconds[step] * 1000);
+}
+
+void TAccountSession::Add(const QString& title, const QString& due, TAddDone done) {
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Add, 0, ToUtf8(title));
+    change.Due = ToUtf8(due);
+    const auto keep = [this, title, change, done](bool unreachable) {
+        KeepWaiting(change, unreachable);
+        done(TAddEnd::Waiting, nullptr, WaitingAddText(title));
+    };
+    WithdrawUndo();
+    if (Waiting_.Busy()) return keep(false);  // behind the changes that wait, in the order made
+    Calls_->Run(
+        nullptr, [token = Token(), change](const TTovikApi& api) { return api.AddTask(token, change.Title, change.Due); },
+        [this, done](const TTodoItem& added) {
+            LoadList([this, id = added.Id] { emit ItemAdded(id); });
+            done(TAddEnd::Added, &added, QString());
+        },
+        [this, done, keep](const std::exception& error) {
+            if (MayWaitForService(error)) return keep(true);
+            Failed(error);
+            done(TAddEnd::Failed, nullptr, FailureText(error));
+        },
+        [this, done, keep](TDrop drop) {
+            if (drop == TDrop::NeverLeft) return keep(false);
+            done(TAddEnd::Failed, nullptr, kEndedUnanswered);
+        });
+}
+
+void TAccountSession::Change(TPendingChange change, std::function<void()> then, TFailureHandler failedHere) {
+    if (Ending_) return Waiting_.Keep(change);
+    WithdrawUndo();
+    const auto keep = [this, change, failedHere](bool unreachable) {
+        KeepWaiting(change, unreachable);
+        if (failedHere) failedHere(std::runtime_error(ToUtf8(kChangeWaiting)));
+    };
+    if (Waiting_.Busy()) return keep(false);  // behind the changes that wait, in the order made
+    Calls_->Run(
+        nullptr, [token = Token(), change](const TTovikApi& api) { SendChange(api, token, change); },
+        std::move(then),
+        [this, change, keep, failedHere](const std::exception& error) {
+            Changing_.erase(change.Id);
+            if (MayWaitForService(error))
+                keep(true);
+            else if (failedHere && !Rejected(error))
+                failedHere(error);
+            else
+                Failed(error);
+        },
+        [this, change](TDrop drop) {
+            // Not carried out: it waits for the next session of the account.
+            if (drop == TDrop::NeverLeft) Waiting_.Keep(change);
+        });
+}
+
+void TAccountSession::Complete(int32_t id) {
+    // A second click on a card whose item is already being finished (a
+    // double-click) finishes nothing more.
+    if (Waiting_.ChangeWaits(id) || !Changing_.insert(id).second) return;
+    const TTodoItem* item = FindItem(id);
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Finish, id, item ? item->Title : std::string());
+    Change(change, ReloadOffering(item, &TUndoable::Finished));
+}
+
+void TAccountSession::Snooze(int32_t id, const std::string& duration) {
+    const TTodoItem* item = FindItem(id);
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Snooze, id, item ? item->Title : std::string());
+    change.Duration = duration;
+    Change(change, ReloadOffering(item, &TUndoable::Snoozed));
+}
+
+void TAccountSession::Delete(int32_t id) {
+    const TTodoItem* item = FindItem(id);
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Delete, id, item ? item->Title : std::string());
+    Change(change, [this] { LoadList(); });
+}
+
+void TAccountSession::Edit(int32_t id, const TItemEdit& edit) {
+    const TTodoItem* item = FindItem(id);
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Update, id, item ? item->Title : edit.Title);
+    change.NewTitle = edit.Title;
+    change.NotesChanged = edit.NotesChanged;
+    change.Notes = edit.Notes;
+    Change(change, [this] { LoadList(); });
+}
+
+void TAccountSession::RecordProgress(int32_t id, const QString& note, int blocks) {
+    const TTodoItem* item = FindItem(id);
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Progress, id, item ? item->Title : std::string());
+    change.Notes = ToUtf8(note);
+    change.Blocks = blocks;
+    Change(change, [this, blocks] {
+        // Written after the reload; a failed reload (or a sign-out) keeps its own message.
+        LoadList([this, blocks] {
+            Say(blocks > 0 ? QStringLiteral("Noted. It is still on the list.")
+                           : QStringLiteral("Noted work on it. It is still on the list."),
+                false);
+        });
+    });
+}
+
+void TAccountSession::Reopen(int32_t id, std::function<void()> then, TFailureHandler failedHere) {
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Reopen, id, std::string());
+    Change(
+        change,
+        [this, then = std::move(then)] {
+            then();
+            LoadList();
+        },
+        std::move(failedHere));
+}
+
+void TAccountSession::UpdateNotes(int32_t id, const std::string& notes, std::function<void()> then,
+                                  TFailureHandler failedHere) {
+    TPendingChange change = ChangeOf(TPendingChange::TKind::Update, id, std::string());
+    change.NotesChanged = true;
+    change.Notes = notes;
+    Change(change, std::move(then), std::move(failedHere));
+}
+
+void TAccountSession::Copy(int32_t id, const QString& address, const QString& message) {
+    WithdrawUndo();
+    Calls_->Run(
+        this,
+        [token = Token(), id, to = ToUtf8(address), text = ToUtf8(message)](const TTovikApi& api) {
+            api.CopyTask(token, id, to, text);
+        },
+        [this, address] {
+            Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
+        },
+        [this](const std::exception& error) { Failed(error); });
+}
+
+void TAccountSession::OfferUndo(TUndoable action) {
+    UndoText_ = UndoMessage(action);
+    Undo_.Offer(std::move(action));
+    Say(UndoText_, false);
+    emit UndoOffered();
+}
+
+void TAccountSession::WithdrawUndo() {
+    if (!Undo_.Live()) return;
+    Undo_.Withdraw();
+    emit StatusChanged();
+}
+
+void TAccountSession::UndoLast() {
+    std::optional<TUndoable> action = Undo_.Take();
+    if (!action) return;
+    Say(QString(), false);
+    TPendingChange change;
+    change.Id = action->Id;
+    change.Title = action->Title;
+    if (action->Kind == TUndoable::TKind::Finish) {
+        change.Kind = TPendingChange::TKind::Reopen;
+    } else {
+        change.Kind = TPendingChange::TKind::Update;
+        change.Due = action->DueAt;
+        change.ClearDue = action->DueAt.empty();
+    }
+    Change(change, [this] { LoadList(); });
+}
+
+// Once the list has reloaded, the status line tells what was done and offers to take it back.
+std::function<void()> TAccountSession::ReloadOffering(const TTodoItem* item,
+                                                      TUndoable (*undoable)(const TTodoItem&)) {
+    if (!item) return [this] { LoadList(); };
+    return [this, undo = undoable(*item)] { LoadList([this, undo] { OfferUndo(undo); }); };
+}
+
+void TAccountSession::KeepWaiting(const TPendingChange& change, bool unreachable) {
+    Waiting_.Keep(change);
+    if (Ending_) return;
+    emit ListChanged();
+    if (!TellWaitingProblem()) SayWaiting();
+    if (Waiting_.Sending()) return;  // the run under way takes it too
+    if (unreachable) {
+        StayOffline();
+    } else if (!RetryTimer_->isActive()) {
+        SendWaiting();
+    }
+}
+
+void TAccountSession::SendWaiting() {
+    if (Waiting_.Count() == 0 || Waiting_.Sending() || Ending_) return;
+    TOfflineQueue::TSendEnd end;
+    end.AllSent = [this](const QStringList& refused) {
+        LoadList([this, refused] {
+            if (!refused.isEmpty()) Say(refused.join(QLatin1Char(' ')), true);
+        });
+    };
+    end.Stopped = [this](const std::exception& error, const QStringList& refused) {
+        if (!MayWaitForService(error)) {
+            Failed(error);
+            return;
+        }
+        emit ListChanged();
+        if (!refused.isEmpty())
+            Say(refused.join(QLatin1Char(' ')), true);
+        else if (!TellWaitingProblem())
+            SayWaiting();
+        StayOffline();
+    };
+    Waiting_.Send(*Calls_, Token(), std::move(end));
+}
+
+bool TAccountSession::SayWaiting() {
+    if (Waiting_.Count() == 0) return false;
+    Undo_.Withdraw();
+    Note(WaitingText(Waiting_.Count()));
+    return true;
+}
+
+bool TAccountSession::TellWaitingProblem() {
+    const QString problem = Waiting_.TakeProblem();
+    if (problem.isEmpty()) return false;
+    Say(problem, true);
+    return true;
+}
+
+}  // namespace tovik

@@ -1,0 +1,85 @@
+#include "session_host.h"
+
+#include "call_runner.h"
+#include "failure_kind.h"
+#include "status_line.h"
+#include "tovik_api.h"
+#include "tovik_store.h"
+
+namespace tovik {
+
+TSessionHost::TSessionHost(TAccountStore& store, const TTovikApi& api)
+    : Store_(store), Api_(api), SignOuts_(std::make_unique<TCallRunner>(api)) {}
+
+TSessionHost::~TSessionHost() {
+    EndSession();
+}
+
+TAccountSession* TSessionHost::Session() {
+    if (Follow()) emit SessionChanged();
+    return Session_.get();
+}
+
+bool TSessionHost::Follow() {
+    const TStoredAccount active = Store_.HasActive() ? Store_.Active() : TStoredAccount{};
+    if (Session_ && Session_->UserId() == active.UserId && Session_->Token() == active.Token) return false;
+    if (!Session_ && active.Token.empty()) return false;
+    EndSession();
+    if (active.Token.empty()) return true;
+    Session_ = std::make_unique<TAccountSession>(Store_, Api_, active);
+    TAccountSession* session = Session_.get();
+    connect(session, &TAccountSession::SignedOut, this, [this, session] { Rejected(session); });
+    return true;
+}
+
+void TSessionHost::EndSession(bool fromItsOwnCall) {
+    if (!Session_) return;
+    Session_->End();
+    // In the middle of delivering an outcome, the session goes once that
+    // has returned; it hears nothing more meanwhile.
+    if (fromItsOwnCall)
+        Session_.release()->deleteLater();
+    else
+        Session_.reset();
+}
+
+void TSessionHost::SwitchTo(int32_t userId) {
+    Guarded([&] { Store_.SwitchToUser(userId); }, [](const std::exception&) {});
+    Session();
+}
+
+void TSessionHost::SignOut(int32_t userId) {
+    // Its changes that never left are written before its files go with it.
+    if (Session_ && Session_->UserId() == userId) EndSession();
+    Store_.ForgetUser(userId, true);
+    Session();
+    SendPendingSignOuts();
+}
+
+void TSessionHost::Rejected(TAccountSession* session) {
+    if (session != Session_.get()) return;
+    const int32_t userId = session->UserId();
+    EndSession(true);
+    // Forgotten for this run even when the file cannot be written; the
+    // file keeps the rejected token, which the next start's load rejects again.
+    Guarded([&] { Store_.ForgetUser(userId); }, [](const std::exception&) {});
+    Follow();
+    emit SessionChanged();
+    emit SignedOutByService();
+}
+
+void TSessionHost::SendPendingSignOuts() {
+    if (SignOuts_->Busy()) return;  // the run under way sends those added since too
+    for (const std::string& token : Store_.PendingSignOuts()) {
+        const auto told = [this, token] { Guarded([&] { Store_.SignOutSent(token); }, [](const std::exception&) {}); };
+        SignOuts_->Run(
+            this, [token](const TTovikApi& api) { api.SignOut(token); }, told,
+            [told](const std::exception& error) {
+                // Unreached, it is tried at the next start; any answer means the token is done with.
+                const TFailureKind kind = FailureKindOf(error);
+                if (kind != TFailureKind::Unreachable && kind != TFailureKind::AnswerLost) told();
+            });
+    }
+}
+
+}  // namespace tovik

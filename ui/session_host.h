@@ -1,0 +1,59 @@
+// The session of the active account, and the one place that starts and
+// ends sessions: switching accounts, signing one out, and the service
+// rejecting a token all pass through here, whichever window saw them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+#include "account_session.h"
+
+namespace tovik {
+
+class TAccountStore;
+class TCallRunner;
+class TTovikApi;
+
+class TSessionHost : public QObject {
+    Q_OBJECT
+
+public:
+    TSessionHost(TAccountStore& store, const TTovikApi& api);
+    // Ends the session; its changes that never left wait for the next start.
+    ~TSessionHost() override;
+
+    TAccountStore& Store() { return Store_; }
+    const TTovikApi& Api() const { return Api_; }
+    // The session of the store's active account; null while none is signed in.
+    // A store whose active account changed gets a new session here.
+    TAccountSession* Session();
+
+    void SwitchTo(int32_t userId);
+    // Signs the account out on this machine at once; the service is told
+    // after, or at a later start when it cannot be reached now.
+    void SignOut(int32_t userId);
+    // Tells the service of sign-outs that could not be sent before.
+    void SendPendingSignOuts();
+
+signals:
+    // Another account's session, or none, is now the active one.
+    void SessionChanged();
+    // The service rejected the active account's token: it was signed out.
+    void SignedOutByService();
+
+private:
+    // The session follows the store's active account; true when it changed.
+    bool Follow();
+    void EndSession(bool fromItsOwnCall = false);
+    void Rejected(TAccountSession* session);
+
+    TAccountStore& Store_;
+    const TTovikApi& Api_;
+    std::unique_ptr<TAccountSession> Session_;
+    std::unique_ptr<TCallRunner> SignOuts_;
+};
+
+}  // namespace tovik
