@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform_file.h"
 #include "private_file.h"
@@ -116,6 +117,12 @@ int32_t TAccountStore::IndexOfUser(int32_t userId) const {
 }
 
 void TAccountStore::ChangeFile(const std::function<void()>& apply) {
+    // Whoever the protector's key fetch lets run meanwhile sees the change under way.
+    struct TChanging {
+        bool& Flag;
+        const bool Was = std::exchange(Flag, true);
+        ~TChanging() { Flag = Was; }
+    } changing{Changing_};
     const std::string path = StorePath();
     std::optional<FileLock> lock;
     try {

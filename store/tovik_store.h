@@ -109,6 +109,9 @@ public:
     // why. A file-system failure throws std::runtime_error.
     void Persist();
 
+    // A change of the file is under way: what is held may be half read.
+    bool Changing() const { return Changing_; }
+
     // What the last read of the file came to; each change reads it again.
     const TAccountsRead& LastRead() const { return LastRead_; }
     // Hears the outcome of every read from now on; an empty one stops.
@@ -151,6 +154,7 @@ private:
     std::vector<TStoredAccount> Accounts_;
     std::vector<std::string> SignOuts_;
     int32_t ActiveIndex_ = -1;
+    bool Changing_ = false;
     bool FileLocked_ = false;   // the file exists but could not be opened: never overwritten
     bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it
     TAccountsRead LastRead_;

@@ -217,6 +217,7 @@ TEST_F(ListWindow, ARejectedTokenLeavesNothingOfItsAccountOnScreen) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        Window_.reset();  // it shows sessions of the store replaced here
         Store = std::make_unique<TAccountStore>(FixedKeyProtector());
         while (Store->Count() > 0) Store->Forget(0);
         Store->Add("tok", MakeUser(1, "d@x.org"));
@@ -259,6 +260,7 @@ TEST_F(ListWindow, ARejectedTokenLeavesNothingOfItsAccountOnScreen) {
             });
             Service.ClearRequests();
             PressReturn();
+            EXPECT_TRUE(driver.Ran());
             EXPECT_EQ(opened, "frmSignIn");
             EXPECT_EQ(Service.RequestCount(), 0u);
             EXPECT_EQ(Get<QLineEdit>("Input")->text(), "half typed");
@@ -336,6 +338,7 @@ TEST_F(ListWindow, EscapeInTheChatKeepsTheUnsentTextForNextTime) {
         qobject_cast<QDialog*>(chat)->reject();
     });
     Window().OpenChat();
+    EXPECT_TRUE(driver.Ran());
     EXPECT_EQ(reopened, "see you at");
 }
 

@@ -181,10 +181,10 @@ TEST_F(ListWindow, TheLastListIsKeptSealedAndShownFirstWhileTheServiceIsDown) {
     EXPECT_TRUE(Window().RetryTimer()->isActive()) << "it tries again by itself";
     EXPECT_EQ(Window().RetryTimer()->interval(), 5000);
 
-    // An action that is not kept to be sent later fails as it says.
+    // Any change of an item waits to be sent, as an add or a finish does.
     Window().SnoozeItem(11, "1d");
     Settle();
-    EXPECT_EQ(Status(), "Could not reach Tovik. Check your connection.");
+    EXPECT_EQ(Status(), "1 change waiting to be sent");
 
     // Back: the next try returns to the normal state.
     Api = TTovikApi(Service.BaseUrl());
@@ -261,6 +261,7 @@ TEST_F(ListWindow, ASwitchedToAccountPaintsItsKeptListFirst) {
                   ScriptedReply::Json(200, R"({"user":{"id":2,"email":"o@x.org","list_name":"Work"},
         "open_count":2,"tasks":[{"id":31,"ref":1,"title":"theirs"},{"id":32,"ref":2,"title":"new"}]})"));
     Window().OpenAccounts();
+    ASSERT_TRUE(driver.Ran());
     EXPECT_EQ(Store->Active().Token, "other");
     EXPECT_EQ(Text("TitleLabel"), "Work") << "the kept list, before any answer";
     ASSERT_EQ(Window().Cards().size(), 1u);

@@ -210,12 +210,13 @@ TEST_F(OfflineQueue, ARequestThatMayHaveArrivedIsNeverQueuedOrSentAgain) {
     }
     EXPECT_EQ(Get<QLineEdit>("Input")->text(), "maybe added") << "the text stays, as before";
 
-    // Other actions while out of reach say so, as before, and nothing waits.
+    // Any other change of an item waits too, shown on its card.
     GoAway();
     Window().SnoozeItem(12, "1d");
     Settle();
-    EXPECT_EQ(Status(), "Could not reach Tovik. Check your connection.");
-    EXPECT_EQ(QueueFile(), "");
+    EXPECT_EQ(Status(), "1 change waiting to be sent");
+    EXPECT_NE(QueueFile(), "");
+    EXPECT_EQ(ShownRows()[1].second, TItemWaiting::ToChange);
 }
 
 // A queue that cannot be written still sends what this run holds, once: with
@@ -369,10 +370,8 @@ TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnc
         std::function<void()> abandon;
     };
     const Row rows[] = {
-        {"closed to the tray", [this] { Window().close(); }},
         {"program ended", [this] { Window_.reset(); }},
     };
-    Service.Route("POST", "/api/v1/tasks/12/snooze", ScriptedReply::Failing(Fault::Stall));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Window().SetAwayMenu({nullptr, [] { return true; }});  // closing hides it
@@ -381,9 +380,11 @@ TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnc
         Api = TTovikApi(Service.BaseUrl());
         Window().RetryTimer()->stop();
         Service.ClearRequests();
-        // A snooze the service holds: the queue's next call waits behind it.
-        Window().SnoozeItem(12, "1d");
-        ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks/12/snooze") == 1; }));
+        // A load the service holds: the queue's next call waits behind it.
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
+        Window().LoadList();
+        ASSERT_TRUE(WaitFor([this] { return Count("GET", "/api/v1/tasks") == 1; }));
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Get<QLineEdit>("Input")->setText("later thing");
         Get<QPushButton>("AddButton")->click();  // sets the waiting changes going
         ASSERT_EQ(QueuedTitles(), std::vector<std::string>{"later thing"}) << "the first is out";
@@ -414,6 +415,8 @@ TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsNeverSentAgain) {
     emit Window().RetryTimer()->timeout({});
     ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks") == 1; }));
     Window().close();
+    EXPECT_TRUE(Window().Busy()) << "closing the window leaves the session's call out";
+    Window_.reset();  // the program ends
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
     EXPECT_EQ(QueuedTitles(), std::vector<std::string>{}) << "it may have arrived";
 

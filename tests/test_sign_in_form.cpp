@@ -2,11 +2,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include "account_notice_handover.h"
 #include "modal_driver.h"
+#include "session_host.h"
 #include "sign_in_form.h"
 #include "tovik_theme.h"
 #include "ui_fixture.h"
@@ -250,18 +252,46 @@ TEST_F(SignInWindow, UseThisOneAndSignOut) {
     EXPECT_EQ(Window().result(), QDialog::Accepted);
     EXPECT_TRUE(Window().AccountChosen());
 
+    // The service is told by the run, not by the window: closing the window
+    // at once still ends the token on the service.
     Window_.reset();
+    TSessionHost host(*Store, Api);
     Service.Route("POST", "/api/v1/auth/logout", ScriptedReply::Json(500, ""));
-    Get<QListWidget>("AccountList")->setCurrentRow(0);
-    Button("SignOutButton")->click();
-    Settle();
+    {
+        TfrmSignIn accounts(nullptr, *Store, Api, &host);
+        Child<QListWidget>(accounts, "AccountList")->setCurrentRow(0);
+        Child<QPushButton>(accounts, "SignOutButton")->click();
+        EXPECT_EQ(Store->Count(), 1) << "forgotten even though the service failed";
+        EXPECT_EQ(Store->Active().UserId, 2);
+        EXPECT_EQ(Child<QListWidget>(accounts, "AccountList")->count(), 1);
+        EXPECT_EQ(ShownText(accounts, "StatusLabel"), "Signed out on this PC.");
+        EXPECT_FALSE(accounts.AccountChosen());
+        EXPECT_EQ(accounts.result(), 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Store->PendingSignOuts().empty(); })) << "any answer ends the token";
     EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer ta");
-    EXPECT_EQ(Store->Count(), 1) << "forgotten even though the service failed";
-    EXPECT_EQ(Store->Active().UserId, 2);
-    EXPECT_EQ(Get<QListWidget>("AccountList")->count(), 1);
-    EXPECT_EQ(Status(), "Signed out on this PC.");
-    EXPECT_FALSE(Window().AccountChosen());
-    EXPECT_EQ(Window().result(), 0);
+}
+
+// A sign-out the service could not be told of is told at the next start.
+TEST_F(SignInWindow, ASignOutThatCouldNotBeSentIsSentAtTheNextStart) {
+    AddAccounts();
+    const TTovikApi unreachable("http://127.0.0.1:" + std::to_string(FakeService::UnusedPort()));
+    {
+        TSessionHost host(*Store, unreachable);
+        TfrmSignIn accounts(nullptr, *Store, unreachable, &host);
+        Child<QListWidget>(accounts, "AccountList")->setCurrentRow(0);
+        Child<QPushButton>(accounts, "SignOutButton")->click();
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(Store->PendingSignOuts(), std::vector<std::string>{"ta"}) << "kept, sealed with the accounts";
+    Service.Route("POST", "/api/v1/auth/logout", ScriptedReply::Json(200, "{}"));
+    TAccountStore restarted(FixedKeyProtector());
+    TSessionHost host(restarted, Api);
+    host.SendPendingSignOuts();
+    ASSERT_TRUE(WaitFor([&] { return restarted.PendingSignOuts().empty(); }));
+    EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer ta");
+    EXPECT_EQ(Count("POST", "/api/v1/auth/logout"), 1u);
 }
 
 TEST_F(SignInWindow, ButtonsDoNothingWithoutASelectedRow) {

@@ -91,6 +91,11 @@ void TAccountSession::SayStatus(TSessionStatus status) {
     emit StatusChanged();
 }
 
+void TAccountSession::Adopt(TSessionStatus status) {
+    if (Undo_.Live() && status.Text != UndoText_) Undo_.Withdraw();
+    Status_ = std::move(status);
+}
+
 void TAccountSession::Say(const QString& text, bool error) {
     SayStatus({text, error ? TSessionStatus::TTone::Error : TSessionStatus::TTone::Success});
 }

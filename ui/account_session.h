@@ -127,6 +127,9 @@ public:
     // The status line: `text` as an error or a confirmation, or a note.
     void Say(const QString& text, bool error);
     void Note(const QString& text);
+    // What a window wrote in its status line itself becomes the status, told
+    // to nobody: a background refresh then keeps it as it keeps its own.
+    void Adopt(TSessionStatus status);
 
 signals:
     // The list, the user or the waiting changes changed: the rows to show.

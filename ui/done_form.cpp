@@ -123,13 +123,19 @@ void TfrmDone::LoadItems() {
 
 TFailureHandler TfrmDone::FailedHere() {
     return [window = QPointer<TfrmDone>(this)](const std::exception& error) {
-        if (window) window->SayFailure(error);
+        if (!window) return;
+        window->CallEnded();
+        window->SayFailure(error);
     };
 }
 
+// The window shows the change as its own call until it is carried out.
 std::function<void()> TfrmDone::ThenReload() {
+    CallStarted();
     return [window = QPointer<TfrmDone>(this)] {
-        if (window) window->LoadItems();
+        if (!window) return;
+        window->CallEnded();
+        window->LoadItems();
     };
 }
 

@@ -77,7 +77,15 @@ TfrmMain::TfrmMain(QWidget* owner, TSessionHost& host)
     : QWidget(owner), Host_(host), CardActions_(MakeCardActions()) {
     BuildUI();
     BusyBar = MakeBusyBar(*this, BusyBarPlace());
-    connect(&Host_, &TSessionHost::SessionChanged, this, &TfrmMain::SessionChanged);
+    Host_.Session();  // the first one is shown below, and loads when asked to
+    // Another account's session: its kept list paints first, as at start;
+    // with none kept, nothing of the last account stays while its list loads.
+    connect(&Host_, &TSessionHost::SessionChanged, this, [this] {
+        SessionChanged();
+        if (!Shown_) return;
+        if (!Shown_->HasList()) Shown_->ShowKeptList();
+        Shown_->LoadList();
+    });
     connect(&Host_, &TSessionHost::SignedOutByService, this, &TfrmMain::SignedOutByService);
     SessionChanged();
 }
@@ -153,11 +161,17 @@ void TfrmMain::ShowStatus() {
     }
 }
 
+// The same session's list again keeps its scroll position (a reload, or
+// one made in the background); the focus stays with its item.
 void TfrmMain::ListChanged() {
     if (!Shown_) return;
+    QScrollBar* scroll = ListScroll->verticalScrollBar();
+    const int position = scroll->value();
     ShowUser();
     ChatButton->setVisible(Shown_->HasChat());
     RenderList();
+    if (RenderedFor_ == Shown_->UserId()) scroll->setValue(position);
+    RenderedFor_ = Shown_->UserId();
     if (Shown_->HasList()) BuildAwayMenu();
     ShowCounts();
 }
@@ -199,9 +213,15 @@ void TfrmMain::ShowRows() {
     ShowOpenCount();
 }
 
-// The session's message shows; any other one said here ends the offer to undo.
+// The session's message shows; one written here becomes the session's, and
+// ends its offer to undo.
 void TfrmMain::StatusLineChanged() {
-    if (Shown_ && Shown_->Undo().Live() && StatusText() != Shown_->Status().Text) Shown_->WithdrawUndo();
+    if (Shown_ && StatusText() != Shown_->Status().Text) {
+        const QColor colour = StatusColour();
+        Shown_->Adopt({StatusText(), colour == DangerColour    ? TSessionStatus::TTone::Error
+                                     : colour == SuccessColour ? TSessionStatus::TTone::Success
+                                                               : TSessionStatus::TTone::Note});
+    }
     UndoLink->setVisible(Shown_ && Shown_->Undo().Live() && !StatusText().isEmpty());
     PlaceUndoLink();
 }
@@ -288,9 +308,14 @@ void TfrmMain::ShowSignedOut() {
 // window, so that the person sees why. Elsewhere it stays, with the
 // message and whatever was typed.
 void TfrmMain::SignedOutByService() {
-    Say(kSignedOut, true);
-    if (!Session()) ShowSignedOut();
-    if (!Session() && CanBringBack() && SeenGoodLoad_ && isVisible()) close();
+    SayHere(kSignedOut, true);
+    if (TAccountSession* session = Session()) {
+        // It stays after the list of the account now active has loaded.
+        session->LoadList([session] { session->Say(kSignedOut, true); });
+        return;
+    }
+    ShowSignedOut();
+    if (CanBringBack() && SeenGoodLoad_ && isVisible()) close();
 }
 
 void TfrmMain::SayHere(const QString& text, bool error) {
@@ -350,14 +375,8 @@ void TfrmMain::ComposerAddEnded(const QString& typed, const QString& due, TAddEn
 }
 
 void TfrmMain::OpenAccounts() {
-    TfrmSignIn::OpenAccounts(this, Host_, Notices_, [this] {
-        // The account's kept list paints first, as at start; with none kept,
-        // nothing of the last account stays on screen while its list loads.
-        if (TAccountSession* session = Session()) {
-            if (!session->HasList()) session->ShowKeptList();
-            session->LoadList();
-        }
-    });
+    // A new account's session loads as it starts; the same one chosen again reloads.
+    TfrmSignIn::OpenAccounts(this, Host_, Notices_, [this] { LoadList(); });
 }
 
 void TfrmMain::OpenChat() {
@@ -430,6 +449,7 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     if (trimmed != oldTitle) edit.Title = ToUtf8(trimmed);
     edit.NotesChanged = notes != oldNotes;
     edit.Notes = ToUtf8(notes);
+    if (edit.Title.empty() && !edit.NotesChanged) return;  // nothing to tell the service
     if (TAccountSession* session = Session()) session->Edit(id, edit);
 }
 

@@ -1,5 +1,7 @@
 #include "session_host.h"
 
+#include <QTimer>
+
 #include "call_runner.h"
 #include "failure_kind.h"
 #include "status_line.h"
@@ -21,10 +23,11 @@ TAccountSession* TSessionHost::Session() {
 }
 
 bool TSessionHost::Follow() {
+    if (Store_.Changing()) return false;  // asked from within a change: the file is half read
     const TStoredAccount active = Store_.HasActive() ? Store_.Active() : TStoredAccount{};
     if (Session_ && Session_->UserId() == active.UserId && Session_->Token() == active.Token) return false;
     if (!Session_ && active.Token.empty()) return false;
-    EndSession();
+    EndSession(true);
     if (active.Token.empty()) return true;
     Session_ = std::make_unique<TAccountSession>(Store_, Api_, active);
     TAccountSession* session = Session_.get();
@@ -32,15 +35,17 @@ bool TSessionHost::Follow() {
     return true;
 }
 
-void TSessionHost::EndSession(bool fromItsOwnCall) {
+void TSessionHost::EndSession(bool mayBeInItsOwnCall) {
     if (!Session_) return;
     Session_->End();
-    // In the middle of delivering an outcome, the session goes once that
-    // has returned; it hears nothing more meanwhile.
-    if (fromItsOwnCall)
-        Session_.release()->deleteLater();
-    else
+    // Perhaps in the middle of delivering an outcome, the session goes once
+    // that has returned; it hears nothing more meanwhile.
+    if (!mayBeInItsOwnCall) {
         Session_.reset();
+        return;
+    }
+    Ended_.push_back(std::move(Session_));
+    QTimer::singleShot(0, this, [this] { Ended_.clear(); });
 }
 
 void TSessionHost::SwitchTo(int32_t userId) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -47,12 +48,13 @@ signals:
 private:
     // The session follows the store's active account; true when it changed.
     bool Follow();
-    void EndSession(bool fromItsOwnCall = false);
+    void EndSession(bool mayBeInItsOwnCall = false);
     void Rejected(TAccountSession* session);
 
     TAccountStore& Store_;
     const TTovikApi& Api_;
     std::unique_ptr<TAccountSession> Session_;
+    std::vector<std::unique_ptr<TAccountSession>> Ended_;  // going once the loop turns
     std::unique_ptr<TCallRunner> SignOuts_;
 };
 
