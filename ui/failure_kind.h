@@ -8,6 +8,8 @@ namespace tovik {
 
 enum class TFailureKind {
     Unreachable,  // no connection was made: the request never left this machine
+    NotTrusted,   // the service's certificate did not pass: nothing was sent
+    ProxyFailed,  // the proxy would not open the way: nothing was sent
     AnswerLost,   // connected, but no answer came: it may have been carried out
     SignedOut,    // the service rejected the token
     Refused,      // the service answered with a failure of its own

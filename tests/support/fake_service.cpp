@@ -1,6 +1,7 @@
 #include "fake_service.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -296,6 +297,7 @@ void FakeService::Serve(int fd, int connection) {
         request.Connection = connection;
         if (!ReadRequest(fd, buffer, request)) break;
         ScriptedReply reply = ReplyFor(request);
+        if (reply.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
         using Fault = ScriptedReply::Fault;
         if (reply.Failure == Fault::CloseBeforeAnswer) break;
         if (reply.Failure == Fault::NotHttp) {

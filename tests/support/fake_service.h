@@ -40,10 +40,17 @@ struct ScriptedReply {
     std::string Body = "{}";
     HeaderList Headers;
     Fault Failure = Fault::None;
+    int DelayMs = 0;  // how long the answer takes once the request is in
 
     static ScriptedReply Json(int status, std::string body);
     static ScriptedReply Redirect(const std::string& location, int status = 302);
     static ScriptedReply Failing(Fault fault);
+    // The same reply, answered `ms` after the request came.
+    ScriptedReply After(int ms) const {
+        ScriptedReply later = *this;
+        later.DelayMs = ms;
+        return later;
+    }
 };
 
 class FakeService {

@@ -1,0 +1,193 @@
+// One session per account: an answer for one account never reaches
+// another's record, kept list or waiting changes, and the waiting changes
+// outlast a start without the key.
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include "list_window_fixture.h"
+#include "modal_driver.h"
+#include "tovik_outbox.h"
+
+using namespace tovik;
+using namespace tovik::test;
+
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* kAdasList = R"({"user":{"id":1,"email":"d@x.org","name":"Ada","list_name":"Ada's"},
+    "open_count":1,"tasks":[{"id":11,"ref":1,"title":"Ada's item"}]})";
+const char* kAdasNewName = R"({"user":{"id":1,"email":"d@x.org","name":"Ada Renamed","list_name":"Ada's new"},
+    "open_count":1,"tasks":[{"id":11,"ref":1,"title":"Ada's item"}]})";
+
+TPendingChange WaitingAdd(const std::string& title) {
+    TPendingChange change;
+    change.Title = title;
+    return change;
+}
+
+class Sessions : public ListWindow {
+protected:
+    // Ada (user 1) active with her list shown; Bob (user 2) remembered with a
+    // kept list and a change waiting to be sent.
+    void SetUp() override {
+        Store->Add("tok", MakeUser(1, "d@x.org", "Ada"));
+        Store->Add("bobs", MakeUser(2, "b@x.org", "Bob", "Bob's", "pro"));
+        Store->SwitchToUser(1);
+        TCachedList bobs;
+        bobs.User = MakeUser(2, "b@x.org", "Bob", "Bob's", "pro");
+        Store->Lists().Keep("b@x.org", TListCache::TextOf(bobs));
+        Store->Lists().Flush("b@x.org");
+        ASSERT_TRUE(Store->Outbox().Write("b@x.org", {WaitingAdd("Bob's waiting add")}));
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kAdasList));
+        Window().SetAwayMenu({nullptr, [] { return true; }});
+        Window().show();
+        Load();
+    }
+    // Bob's loads fail while the test looks: his session changes nothing of his own.
+    void BobsLoadsFail() { Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(503, R"({"message":"Busy."})")); }
+
+    // In the Accounts window, as a person would: the user's row, then a button.
+    void InTheAccountsWindow(int32_t userId, const char* button) {
+        const int row = Store->IndexOfUser(userId);
+        ModalDriver driver;
+        driver.WhenModal([row, button](QWidget* dialog) {
+            dialog->findChild<QListWidget*>("AccountList")->setCurrentRow(row);
+            dialog->findChild<QPushButton*>(button)->click();
+            if (dialog->isVisible()) qobject_cast<QDialog*>(dialog)->reject();
+        });
+        Window().OpenAccounts();
+        ASSERT_TRUE(driver.Ran());
+    }
+};
+
+}  // namespace
+
+TEST_F(Sessions, AnAnswerForAnAccountSignedOutOrSwitchedAwayChangesNothingOfTheOther) {
+    struct Row {
+        const char* name;
+        std::function<void(Sessions&)> call;  // Ada's call, whose answer comes late
+        const char* target;
+        ScriptedReply answer;
+        bool signOut;  // else Bob is chosen
+    } rows[] = {
+        {"a load, Ada signed out", [](Sessions& t) { t.Window().LoadList(); }, "GET /api/v1/tasks",
+         ScriptedReply::Json(200, kAdasNewName), true},
+        {"a load, Bob chosen", [](Sessions& t) { t.Window().LoadList(); }, "GET /api/v1/tasks",
+         ScriptedReply::Json(200, kAdasNewName), false},
+        {"a finish, Ada signed out", [](Sessions& t) { t.Window().CompleteItem(11); },
+         "POST /api/v1/tasks/11/complete", ScriptedReply::Json(200, "{}"), true},
+        {"a finish, Bob chosen", [](Sessions& t) { t.Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
+         ScriptedReply::Json(200, "{}"), false},
+        {"a 401, Ada signed out", [](Sessions& t) { t.Window().LoadList(); }, "GET /api/v1/tasks",
+         ScriptedReply::Json(401, "{}"), true},
+        {"a 401, Bob chosen", [](Sessions& t) { t.Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
+         ScriptedReply::Json(401, "{}"), false},
+    };
+    const std::string bobsList = FileText(TListCache::PathFor("b@x.org"));
+    const std::string bobsWaiting = FileText(TOutbox::PathFor("b@x.org"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (Store->IndexOfUser(1) < 0) {  // Ada back, active, her list shown
+            Store->Add("tok", MakeUser(1, "d@x.org", "Ada"));
+            Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kAdasList));
+        }
+        Store->SwitchToUser(1);
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kAdasList));
+        Load();
+        ASSERT_EQ(Window().Session()->UserId(), 1);
+        Service.ClearRequests();
+
+        const std::string method = std::string(row.target).substr(0, row.target[0] == 'G' ? 3 : 4);
+        const std::string target = std::string(row.target).substr(method.size() + 1);
+        Service.Queue(row.answer.After(400));
+        row.call(*this);
+        ASSERT_TRUE(WaitFor([&] { return Count(method, target) == 1; }));
+        BobsLoadsFail();
+        InTheAccountsWindow(row.signOut ? 1 : 2, row.signOut ? "SignOutButton" : "UseButton");
+        ASSERT_EQ(Store->Active().UserId, 2) << "Bob is active";
+
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "Ada's call ended";
+        QCoreApplication::processEvents();
+        Store->Lists().Flush("b@x.org");
+        Store->Lists().Flush("d@x.org");
+        ASSERT_EQ(Store->Count(), row.signOut ? 1 : 2) << "Bob was not forgotten";
+        const TStoredAccount bob = Store->Account(Store->IndexOfUser(2));
+        EXPECT_EQ(bob.Name, "Bob");
+        EXPECT_EQ(bob.ListName, "Bob's");
+        EXPECT_EQ(bob.Email, "b@x.org");
+        EXPECT_EQ(bob.Token, "bobs");
+        EXPECT_EQ(FileText(TListCache::PathFor("b@x.org")), bobsList) << "Bob's kept list";
+        EXPECT_EQ(FileText(TOutbox::PathFor("b@x.org")), bobsWaiting) << "Bob's waiting changes";
+        EXPECT_EQ(Window().Session()->UserId(), 2);
+        if (row.signOut) {
+            EXPECT_EQ(FileText(TListCache::PathFor("d@x.org")), "") << "nothing of Ada on disk";
+            EXPECT_EQ(FileText(TOutbox::PathFor("d@x.org")), "");
+        } else {
+            EXPECT_EQ(Store->Account(Store->IndexOfUser(1)).Name, "Ada") << "an answer of an ended session is dropped";
+        }
+    }
+}
+
+// A secret store that withholds the key, then gives it.
+class WithheldKey : public TProtector {
+public:
+    bool Withhold = true;
+
+protected:
+    bool GetKey(Key& key) override {
+        if (Withhold) return false;
+        key.fill(3);  // the fixture's key
+        return true;
+    }
+};
+
+TEST_F(ListWindow, WaitingChangesOutlastAStartWithoutTheKeyAndAreSentWhenItComes) {
+    ASSERT_TRUE(Store->Outbox().Write("d@x.org", {WaitingAdd("made offline")}));
+    const std::string sealed = FileText(TOutbox::PathFor("d@x.org"));
+    auto withheld = std::make_shared<WithheldKey>();
+    TOutbox lockedOutbox(withheld);
+    TOfflineQueue queue(lockedOutbox);
+    queue.Follow("d@x.org");
+    EXPECT_EQ(queue.TakeProblem(), "The changes waiting to be sent will be read once the keyring is unlocked.");
+    EXPECT_EQ(queue.Count(), 0u);
+    EXPECT_EQ(FileText(TOutbox::PathFor("d@x.org")), sealed) << "left where it is, not set aside";
+    EXPECT_FALSE(std::ifstream(TOutbox::PathFor("d@x.org") + TOutbox::kAsideSuffix).good());
+
+    queue.Keep(WaitingAdd("made while locked"));
+    EXPECT_EQ(FileText(TOutbox::PathFor("d@x.org")), sealed) << "not written over while unread";
+
+    withheld->Withhold = false;  // the keyring is unlocked
+    queue.Keep(WaitingAdd("made after"));
+    TPendingChanges stored;
+    ASSERT_TRUE(lockedOutbox.Read("d@x.org", stored));
+    ASSERT_EQ(stored.size(), 3u) << "the file's change first, then those made meanwhile";
+    EXPECT_EQ(stored[0].Title, "made offline");
+    EXPECT_EQ(stored[1].Title, "made while locked");
+    EXPECT_EQ(stored[2].Title, "made after");
+
+    // A session of the account sends them in that order, each once.
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, R"({"task":{"id":40}})"));
+    TAccountSession session(*Store, Api, Store->Active());
+    session.LoadList();
+    ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 3 && !session.Busy(); }));
+    const auto requests = Service.Requests();
+    std::string titles;
+    for (const auto& request : requests)
+        if (request.Method == "POST") titles += request.Body + "\n";
+    EXPECT_EQ(titles, "{ \"title\" : \"made offline\" }\n{ \"title\" : \"made while locked\" }\n"
+                      "{ \"title\" : \"made after\" }\n");
+}
