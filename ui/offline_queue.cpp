@@ -32,7 +32,10 @@ QString RefusedText(const TPendingChange& change, const std::exception& error) {
 
 bool MayWaitForService(const std::exception& error) {
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
-    return api && api->NeverConnected() && api->Code == "network";
+    // A certificate that did not pass or a proxy that would not open the way
+    // stops a call before its request leaves, as no connection does.
+    return api && api->NeverConnected() &&
+           (api->Code == "network" || api->IsCertificateFailure() || api->IsProxyFailure());
 }
 
 QString WaitingText(size_t count) {

@@ -1,5 +1,6 @@
 // A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, run inside
-// the test process. It records every request and answers from a script.
+// the test process. It records every request and answers from a script;
+// with Tunnel replies it is a proxy that takes CONNECT.
 #pragma once
 
 #include <atomic>
@@ -34,6 +35,7 @@ struct ScriptedReply {
         NotHttp,            // answer with a line that is not HTTP, then close
         Drip,               // send the head, then one byte of body every 100 ms
         Stall,              // read the request, then send nothing at all
+        Tunnel,             // as a proxy would to a CONNECT: "200", then relay to the target's port on 127.0.0.1
     };
 
     int Status = 200;
@@ -44,6 +46,7 @@ struct ScriptedReply {
     static ScriptedReply Json(int status, std::string body);
     static ScriptedReply Redirect(const std::string& location, int status = 302);
     static ScriptedReply Failing(Fault fault);
+    static ScriptedReply Tunnel() { return Failing(Fault::Tunnel); }
 };
 
 class FakeService {
@@ -78,6 +81,7 @@ private:
     void AcceptLoop();
     void Serve(int fd, int connection);
     void HoldOpen(int fd, const std::string& head);
+    void Relay(int fd, const std::string& target, const std::string& early);
     ScriptedReply ReplyFor(const RecordedRequest& request);
 
     int ListenFd_ = -1;
