@@ -218,10 +218,11 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 
 // The headers the client sends, for a raw libcurl handle.
 curl_slist* ClientHeaders(const std::string& token) {
+    const std::string authorization = "Authorization: Bearer " + token;
     curl_slist* headers = nullptr;
-    for (const std::string& h : {std::string("Accept: application/json"), std::string("Content-Type: application/json"),
-                                 std::string("User-Agent: TovikTodo/1.0"), "Authorization: Bearer " + token})
-        headers = curl_slist_append(headers, h.c_str());
+    for (const char* h : {"Accept: application/json", "Content-Type: application/json", "User-Agent: TovikTodo/1.0",
+                          authorization.c_str()})
+        headers = curl_slist_append(headers, h);
     return headers;
 }
 

@@ -95,9 +95,11 @@ struct ShareSlot {
     std::shared_ptr<Share> Current;
 };
 
+// Never destroyed: a call still running on a worker while the program
+// exits must not find its share and its locks gone.
 ShareSlot& Slot() {
-    static ShareSlot slot;
-    return slot;
+    static auto* slot = new ShareSlot;
+    return *slot;
 }
 
 std::shared_ptr<Share> CurrentShare() {
