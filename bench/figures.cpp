@@ -31,6 +31,7 @@
 #include "main_form.h"
 #include "temp_folder.h"
 #include "temp_home.h"
+#include "test_certificates.h"
 #include "tovik_api.h"
 #include "tovik_list_cache.h"
 #include "tovik_list_reader.h"
@@ -90,7 +91,7 @@ struct Service {
     test::DevServer Server;
     std::string Base = Server.BaseUrl();
     int Port = Server.Port();
-    explicit Service(int port) : Server(port) {}
+    explicit Service(int port, const test::DevServerTls& tls = {}) : Server(port, ":memory:", tls) {}
     // A token for an account holding `items` open items.
     std::string AccountWith(int items, TApiUser& user) {
         TTovikApi api(Base);
@@ -115,8 +116,10 @@ struct Launch {
     double PeakKb = 0;
 };
 
-// `frame`, when given, is where the first painted frame is saved.
-Launch RunToFirstPaint(const std::string& program, const std::string& home, const std::string& frame = "") {
+// `frame`, when given, is where the first painted frame is saved; `more` is
+// added to the program's environment.
+Launch RunToFirstPaint(const std::string& program, const std::string& home, const std::string& frame = "",
+                       const std::vector<std::string>& more = {}) {
     const std::string report = home + "/first-paint";
     std::filesystem::remove(report);
     timespec now{};
@@ -125,6 +128,7 @@ Launch RunToFirstPaint(const std::string& program, const std::string& home, cons
     std::vector<std::string> env = {"LD_PRELOAD=" TOVIK_FIRST_PAINT_HOOK, "TOVIK_BENCH_LAUNCH_NS=" + launched,
                                     "TOVIK_BENCH_REPORT=" + report, "HOME=" + home, "QT_QPA_PLATFORM=xcb"};
     if (!frame.empty()) env.push_back("TOVIK_BENCH_FRAME=" + frame);
+    env.insert(env.end(), more.begin(), more.end());
     test::ChildProcess child({program}, env);
     child.WaitForExit(std::chrono::seconds(30));
     Launch launch;
@@ -210,6 +214,24 @@ std::set<std::string> ConnectionsTo(int port) {
 
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
+}
+
+// The headers the client sends, for a raw libcurl handle.
+curl_slist* ClientHeaders(const std::string& token) {
+    const std::string authorization = "Authorization: Bearer " + token;
+    curl_slist* headers = nullptr;
+    for (const char* h : {"Accept: application/json", "Content-Type: application/json", "User-Agent: TovikTodo/1.0",
+                          authorization.c_str()})
+        headers = curl_slist_append(headers, h);
+    return headers;
+}
+
+// One list load of the client: the list and the chat.
+void LoadList(const TTovikApi& api, const std::string& token) {
+    TApiUser user;
+    int32_t count = 0;
+    api.Tasks(token, user, count);
+    api.Chat(token, 0);
 }
 
 // ---- P4, P2b: a list window over a fake service answering `items` items
@@ -311,12 +333,7 @@ int RunAlone(int argc, char** argv) {
         Service service(TOVIK_BENCH_PORT);
         const std::string token = service.AccountWith(100, user);
         TTovikApi api(service.Base);
-        for (int i = 0; i < std::atoi(argv[2]); ++i)
-            took.Add(Microseconds([&] {
-                int32_t count = 0;
-                api.Tasks(token, user, count);
-                api.Chat(token, 0);
-            }));
+        for (int i = 0; i < std::atoi(argv[2]); ++i) took.Add(Microseconds([&] { LoadList(api, token); }));
     } else {
         ListWindowAt window(std::atoi(argv[2]), user);
         window.KeptListWritten();
@@ -349,6 +366,12 @@ int main(int argc, char** argv) {
     const std::string token10 = service.AccountWith(10, user10);
     const std::string token100 = service.AccountWith(100, user100);
     const std::string token1000 = service.AccountWith(1000, user1000);
+    // The same service over TLS, with its throw-away authority trusted.
+    const test::TestCertificates& certificates = test::TestCertificates::Get();
+    const std::vector<std::string> trustTls = {"TOVIK_BENCH_AUTHORITY=" + certificates.Authority()};
+    Service tlsService(TOVIK_BENCH_TLS_PORT, certificates.Valid());
+    TApiUser userTls100;
+    const std::string tokenTls100 = tlsService.AccountWith(100, userTls100);
 
     std::printf("| %-46s | %10s | %10s | %10s | %10s | %7s | %-22s | %-5s |\n", "Figure", "ours med", "ours min",
                 "floor med", "floor min", "ratio", "goal", "holds");
@@ -360,14 +383,17 @@ int main(int argc, char** argv) {
     const std::string home10 = HomeFor(folder10, token10, user10), home100 = HomeFor(folder100, token100, user100),
                       home1000 = HomeFor(folder1000, token1000, user1000);
     const std::string home100Kept = HomeFor(folder100Kept, token100, user100);
+    const test::TempFolder folderTls100("tovik-bench");
+    const std::string homeTls100 = HomeFor(folderTls100, tokenTls100, userTls100);
     if (!KeepList(home100Kept, user100.Email))
         std::fprintf(stderr, "the 100-item list was not kept; P1c measures no kept list\n");
     ProveKeptStart(home100Kept, home100);
-    Sample bareTime, appTime, keptTime, bareRss, app10Rss, app1000Rss;
+    Sample bareTime, appTime, keptTime, tlsTime, bareRss, app10Rss, app1000Rss;
     for (int i = 0; i < rounds; ++i) {
         const Launch bare = RunToFirstPaint(TOVIK_BARE_WINDOW, home10);
-        for (const std::string& home : {home10, home100, home1000}) WithoutKeptList(home);
+        for (const std::string& home : {home10, home100, home1000, homeTls100}) WithoutKeptList(home);
         const Launch app100 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home100);
+        tlsTime.Add(RunToFirstPaint(TOVIK_BENCH_TLS_CLIENT, homeTls100, "", trustTls).Microseconds / 1000);
         keptTime.Add(RunToFirstPaint(TOVIK_BENCH_CLIENT, home100Kept).Microseconds / 1000);
         const Launch app10 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home10);
         const Launch app1000 = RunToFirstPaint(TOVIK_BENCH_CLIENT, home1000);
@@ -379,6 +405,7 @@ int main(int argc, char** argv) {
     }
     Row("P1 exec to first paint, 100 items, no cache (ms)", appTime, bareTime, "<= 1.3x", RatioAtMost(1.3));
     Row("P1c exec to first paint, 100 items kept (ms)", keptTime, bareTime, "<= 1.2x", RatioAtMost(1.2));
+    Row("P1t the same as P1 over TLS, against P1 (ms)", tlsTime, appTime, "(for comparison)", nullptr);
     Row("P2a peak RSS, 10 items (KB)", app10Rss, bareRss, "<= 1.3x", RatioAtMost(1.3));
     Sample perItemAtStart, one;
     for (size_t i = 0; i < app10Rss.values.size(); ++i)
@@ -389,25 +416,44 @@ int main(int argc, char** argv) {
     // P3: one list load, the client against raw libcurl on one connection.
     TTovikApi api(service.Base);
     CURL* raw = curl_easy_init();
-    curl_slist* headers = nullptr;
-    const std::vector<std::string> lines = {"Accept: application/json", "Content-Type: application/json",
-                                            "User-Agent: TovikTodo/1.0", "Authorization: Bearer " + token100};
-    for (const std::string& h : lines) headers = curl_slist_append(headers, h.c_str());
+    curl_slist* headers = ClientHeaders(token100);
     curl_easy_setopt(raw, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(raw, CURLOPT_WRITEFUNCTION, &Discard);
     Sample ourLoad, rawLoad;
     for (int i = 0; i < rounds * 10; ++i) {
-        ourLoad.Add(Microseconds([&] {
-            TApiUser user;
-            int32_t count = 0;
-            api.Tasks(token100, user, count);
-            api.Chat(token100, 0);
-        }));
+        ourLoad.Add(Microseconds([&] { LoadList(api, token100); }));
         rawLoad.Add(Microseconds([&] {
             for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) RawGet(raw, service.Base + path);
         }));
     }
     Row("P3 one list load, 100 items (us)", ourLoad, rawLoad, "<= 1.1x", RatioAtMost(1.1));
+
+    // P3 over TLS: on a kept connection against raw libcurl's, and on a new
+    // connection each time (a full handshake) against a new plain one.
+    TTovikApi apiTls(tlsService.Base);
+    CURL* rawTls = curl_easy_init();
+    curl_slist* headersTls = ClientHeaders(tokenTls100);
+    curl_easy_setopt(rawTls, CURLOPT_HTTPHEADER, headersTls);
+    curl_easy_setopt(rawTls, CURLOPT_WRITEFUNCTION, &Discard);
+    curl_easy_setopt(rawTls, CURLOPT_CAINFO, certificates.Authority().c_str());
+    Sample ourTlsLoad, rawTlsLoad, newTls, newPlain;
+    for (int i = 0; i < rounds * 10; ++i) {
+        ourTlsLoad.Add(Microseconds([&] { LoadList(apiTls, tokenTls100); }));
+        rawTlsLoad.Add(Microseconds([&] {
+            for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) RawGet(rawTls, tlsService.Base + path);
+        }));
+    }
+    for (int i = 0; i < rounds * 2; ++i) {
+        DropKeptConnections();
+        newTls.Add(Microseconds([&] { LoadList(apiTls, tokenTls100); }));
+        DropKeptConnections();
+        newPlain.Add(Microseconds([&] { LoadList(api, token100); }));
+    }
+    Row("P3t one list load over TLS, 100 items (us)", ourTlsLoad, rawTlsLoad, "<= 1.1x", RatioAtMost(1.1));
+    Row("P3t against P3 over plain HTTP (us)", ourTlsLoad, ourLoad, "(for comparison)", nullptr);
+    Row("P3n a load on a new connection, TLS vs plain (us)", newTls, newPlain, "(for comparison)", nullptr);
+    curl_slist_free_all(headersTls);
+    curl_easy_cleanup(rawTls);
 
     // The stand-in service's own share of a load: its answer for 1,000 items,
     // against the same call for 10, both over raw libcurl.

@@ -1,11 +1,13 @@
 #include "dev_http.h"
 
 #include "dev_request_readers.h"
+#include "dev_tls.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -82,17 +84,18 @@ bool WaitFor(int fd, short events, int milliseconds) {
     return ready > 0;
 }
 
-// One connection's socket for one request. Reading the request's head must
-// finish before a deadline, so a client that sends a header line every few
-// seconds cannot hold a worker; after the head, each read waits its own
-// timeout.
+// One connection's socket, or its TLS session, for one request. Reading the
+// request's head must finish before a deadline, so a client that sends a
+// header line every few seconds cannot hold a worker; after the head, each
+// read waits its own timeout.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(int fd, Clock::time_point headDeadline) : Fd_(fd), HeadDeadline_(headDeadline) {}
+    DeadlineStream(int fd, TlsSession* tls, Clock::time_point headDeadline)
+        : Fd_(fd), Tls_(tls), HeadDeadline_(headDeadline) {}
 
     void HeadArrived() { HeadArrived_ = true; }
 
-    bool is_readable() const override { return Begin_ < End_ || WaitFor(Fd_, POLLIN, ReadWait()); }
+    bool is_readable() const override { return Begin_ < End_ || Decrypted() || WaitFor(Fd_, POLLIN, ReadWait()); }
     bool is_writable() const override { return WaitFor(Fd_, POLLOUT, 5000); }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -100,8 +103,8 @@ public:
         // more is read after it, however much is still arriving.
         if (!HeadArrived_ && Clock::now() >= HeadDeadline_) return Expire();
         if (Begin_ == End_) {
-            if (!WaitFor(Fd_, POLLIN, ReadWait())) return HeadArrived_ ? -1 : Expire();
-            const ssize_t n = ::recv(Fd_, Buffer_, sizeof Buffer_, 0);
+            if (!Decrypted() && !WaitFor(Fd_, POLLIN, ReadWait())) return HeadArrived_ ? -1 : Expire();
+            const ssize_t n = Tls_ ? Tls_->Read(Buffer_, sizeof Buffer_) : ::recv(Fd_, Buffer_, sizeof Buffer_, 0);
             if (n <= 0) return n;
             Begin_ = 0;
             End_ = static_cast<size_t>(n);
@@ -114,7 +117,7 @@ public:
 
     ssize_t write(const char* ptr, size_t size) override {
         if (!is_writable()) return -1;
-        return ::send(Fd_, ptr, size, MSG_NOSIGNAL);
+        return Tls_ ? Tls_->Write(ptr, size) : ::send(Fd_, ptr, size, MSG_NOSIGNAL);
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -133,6 +136,8 @@ public:
     bool Expired() const { return Expired_; }
 
 private:
+    bool Decrypted() const { return Tls_ && Tls_->HasPending(); }
+
     ssize_t Expire() {
         Expired_ = true;
         return -1;
@@ -144,6 +149,7 @@ private:
     }
 
     int Fd_;
+    TlsSession* Tls_;
     Clock::time_point HeadDeadline_;
     bool HeadArrived_ = false;
     bool Expired_ = false;
@@ -156,12 +162,19 @@ thread_local DeadlineStream* CurrentStream = nullptr;
 
 // The HTTP server with connections served by DeadlineStream: many requests
 // per kept-alive connection, no delayed-ACK stalls, and a stop that does
-// not wait for idle connections.
+// not wait for idle connections. With a TLS context, each connection starts
+// with its handshake, and says whether it resumed an earlier session.
 class Server : public httplib::Server {
 public:
     Server() {
         new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     }
+
+    void UseTls(std::unique_ptr<TlsContext> context, std::ostream& log) {
+        Tls_ = std::move(context);
+        Log_ = &log;
+    }
+    bool Tls() const { return Tls_ != nullptr; }
 
     // Idle connections end at once; the base class then joins the workers.
     void StopServing() {
@@ -173,8 +186,23 @@ private:
     bool process_and_close_socket(socket_t fd) override {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        for (size_t served = 0; served < kRequestsPerConnection && AwaitRequest(fd); ++served) {
-            DeadlineStream stream(fd, Clock::now() + kHeaderDeadline);
+        std::unique_ptr<TlsSession> tls = Tls_ ? std::make_unique<TlsSession>(*Tls_, fd) : nullptr;
+        if (!tls || Handshake(*tls)) Serve(fd, tls.get());
+        tls.reset();
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        return true;
+    }
+
+    bool Handshake(TlsSession& tls) {
+        if (!tls.Accept(std::chrono::duration_cast<std::chrono::milliseconds>(kHeaderDeadline))) return false;
+        *Log_ << (tls.Resumed() ? "tls connection: resumed session\n" : "tls connection: new session\n") << std::flush;
+        return true;
+    }
+
+    void Serve(int fd, TlsSession* tls) {
+        for (size_t served = 0; served < kRequestsPerConnection && AwaitRequest(fd, tls); ++served) {
+            DeadlineStream stream(fd, tls, Clock::now() + kHeaderDeadline);
             CurrentStream = &stream;
             bool closed = false;
             const bool kept = process_request(stream, served + 1 == kRequestsPerConnection, closed, nullptr);
@@ -183,14 +211,12 @@ private:
             // stream: such a client is served one request per connection.
             if (!kept || closed || stream.Expired() || stream.HasBufferedBytes()) break;
         }
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-        return true;
     }
 
     // Waits for the next request on a kept-alive connection, looking in
     // short slices so that a stop ends the wait at once.
-    bool AwaitRequest(int fd) const {
+    bool AwaitRequest(int fd, const TlsSession* tls) const {
+        if (tls && tls->HasPending()) return true;
         const auto idleUntil = Clock::now() + kIdleLimit;
         while (!Stopping_ && Clock::now() < idleUntil) {
             if (WaitFor(fd, POLLIN, static_cast<int>(kStopCheck.count()))) return true;
@@ -199,6 +225,8 @@ private:
     }
 
     std::atomic<bool> Stopping_{false};
+    std::unique_ptr<TlsContext> Tls_;
+    std::ostream* Log_ = nullptr;
 };
 
 }  // namespace
@@ -249,6 +277,14 @@ bool HttpFront::Run(const std::string& host, int port, const std::function<void(
     if (bound <= 0) return false;
     ready(bound);
     return server.listen_after_bind();
+}
+
+void HttpFront::UseTls(const std::string& certificateFile, const std::string& keyFile, std::ostream& log) {
+    Impl_->server.UseTls(std::make_unique<TlsContext>(certificateFile, keyFile), log);
+}
+
+bool HttpFront::Tls() const {
+    return Impl_->server.Tls();
 }
 
 void HttpFront::Stop() {

@@ -1,7 +1,9 @@
-// Serves a DevService over HTTP/1.1 on the loopback interface.
+// Serves a DevService over HTTP/1.1, plain or over TLS, on the loopback
+// interface.
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,12 @@ public:
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
+
+    // Serves HTTPS with this certificate (its chain) and key instead of
+    // HTTP, and writes to `log` whether each connection resumed a session.
+    // Throws std::runtime_error when they cannot be used.
+    void UseTls(const std::string& certificateFile, const std::string& keyFile, std::ostream& log);
+    bool Tls() const;
 
     bool Run(const std::string& host, int port, const std::function<void(int)>& ready);
     void Stop();

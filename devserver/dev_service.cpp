@@ -177,7 +177,8 @@ Answer DevService::RequestCode(const json& body) {
         .Bind(2, HashSecret(code))
         .Bind(3, static_cast<int64_t>(std::time(nullptr) + kCodeLifetime))
         .Run();
-    Out_ << "code for " << OneLine(email) << ": " << code << std::endl;
+    // One write per line: connections on other threads write lines too.
+    Out_ << ("code for " + OneLine(email) + ": " + code + "\n") << std::flush;
     return {200, {{"sent", true}}};
 }
 

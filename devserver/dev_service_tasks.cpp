@@ -343,8 +343,9 @@ Answer DevService::CopyTask(int64_t id, const json& body) {
     const std::string email = CheckedAddress(RequiredText(body, "email"));
     const std::string message = TextMember(body, "message").value_or("");
     const json task = TaskJson(id);
-    Out_ << "email to " << OneLine(email) << ": " << OneLine(task["title"].get<std::string>())
-         << (message.empty() ? "" : " -- " + OneLine(message)) << std::endl;
+    Out_ << ("email to " + OneLine(email) + ": " + OneLine(task["title"].get<std::string>()) +
+             (message.empty() ? "" : " -- " + OneLine(message)) + "\n")
+         << std::flush;
     return {};
 }
 

@@ -13,6 +13,8 @@ namespace {
 struct Options {
     int Port = 8787;
     std::string Bind = "127.0.0.1";
+    std::string TlsCertificate;  // both set: HTTPS
+    std::string TlsKey;
     tovik::dev::ServiceSettings Settings;
 };
 
@@ -26,8 +28,9 @@ std::string DefaultDatabase() {
 [[noreturn]] void Usage(int status) {
     (status ? std::cerr : std::cout)
         << "usage: tovik-devserver [--port N] [--db PATH|:memory:] [--bind 127.0.0.1|localhost|::1]\n"
-           "                       [--demo-password PASSWORD]\n"
-           "  --port 0 picks a free port and prints it.\n";
+           "                       [--demo-password PASSWORD] [--tls-cert FILE --tls-key FILE]\n"
+           "  --port 0 picks a free port and prints it.\n"
+           "  --tls-cert and --tls-key serve HTTPS with that certificate (PEM, chain) and key.\n";
     std::exit(status);
 }
 
@@ -52,10 +55,15 @@ Options Parse(int argc, char** argv) {
             options.Bind = value;
         } else if (arg == "--demo-password") {
             options.Settings.DemoPassword = value;
+        } else if (arg == "--tls-cert") {
+            options.TlsCertificate = value;
+        } else if (arg == "--tls-key") {
+            options.TlsKey = value;
         } else {
             Usage(2);
         }
     }
+    if (options.TlsCertificate.empty() != options.TlsKey.empty()) Usage(2);
     if (options.Settings.DatabasePath.empty()) options.Settings.DatabasePath = DefaultDatabase();
     return options;
 }
@@ -75,10 +83,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A client that leaves in the middle of an answer ends its write, not the server.
+    std::signal(SIGPIPE, SIG_IGN);
 
     try {
         tovik::dev::DevService service(options.Settings, std::cout);
         tovik::dev::HttpFront front(service);
+        if (!options.TlsCertificate.empty()) front.UseTls(options.TlsCertificate, options.TlsKey, std::cout);
         std::thread stopper([&] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
@@ -88,8 +99,8 @@ int main(int argc, char** argv) {
         const bool ok = front.Run(options.Bind, options.Port, [&](int port) {
             std::cout << "database " << options.Settings.DatabasePath << "\n"
                       << "demo account: demo@example.com, password \"" << options.Settings.DemoPassword << "\"\n"
-                      << "listening on http://" << (options.Bind == "::1" ? "[::1]" : options.Bind) << ":" << port
-                      << std::endl;
+                      << "listening on " << (front.Tls() ? "https" : "http") << "://"
+                      << (options.Bind == "::1" ? "[::1]" : options.Bind) << ":" << port << std::endl;
         });
         if (!ok) {
             std::cerr << "tovik-devserver could not listen on " << options.Bind << ":" << options.Port << ".\n";

@@ -2,13 +2,19 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 namespace tovik {
 
 namespace {
 
 constexpr const char* kCurlSoname = "libcurl.so.4";
+constexpr const char* kKeyLogVariable = "SSLKEYLOGFILE";
 
 bool Open(TCurlLibrary& library) {
+    // Only written when set: changing the environment is not safe beside
+    // another thread reading it, and this runs on a worker.
+    if (std::getenv(kKeyLogVariable)) ::unsetenv(kKeyLogVariable);
     // Local: its libraries stay out of the global scope that every later
     // symbol lookup of the program searches.
     void* handle = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);

@@ -9,7 +9,7 @@ namespace tovik {
 
 // clang-format off
 #define TOVIK_CURL_FUNCTIONS(X)                                                        \
-    X(global_init) X(share_init) X(share_setopt)                                       \
+    X(global_init) X(share_init) X(share_setopt) X(share_cleanup)                      \
     X(easy_init) X(easy_reset) X(easy_cleanup) X(easy_setopt) X(easy_perform)          \
     X(easy_getinfo) X(slist_append) X(slist_free_all)                                  \
     X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
@@ -24,7 +24,9 @@ struct TCurlLibrary {
 
 // Opens libcurl once, on whichever thread asks first; it stays loaded for
 // the rest of the process, as a linked library would. Null when it cannot
-// be opened or lacks one of the functions.
+// be opened or lacks one of the functions. SSLKEYLOGFILE is removed from the
+// environment first: with it set, the TLS library would write every
+// session's keys to that file, for anyone who can read it to decrypt.
 const TCurlLibrary* CurlLibrary();
 
 }  // namespace tovik

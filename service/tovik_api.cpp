@@ -14,6 +14,47 @@ namespace {
 
 constexpr const char* kUnexpected = "The server sent something unexpected.";
 
+std::string CertificateMessage(TCertificateProblem problem) {
+    const std::string start = "The connection to Tovik is not secure: its certificate ";
+    switch (problem) {
+        case TCertificateProblem::OtherName:
+            return start + "is for another name.";
+        case TCertificateProblem::OutOfDate:
+            return start + "is out of date.";
+        case TCertificateProblem::UnknownAuthority:
+            return start + "is not from an authority this computer trusts.";
+        default:
+            return start + "is not valid.";
+    }
+}
+
+std::string ProxyMessage(const THttpResult& answer) {
+    const std::string proxy = "the proxy " + answer.Proxy;
+    switch (answer.FailureCode) {
+        case 0:
+            return "Could not reach " + proxy + ". Check the proxy settings.";
+        case 407:
+            return "TovikTodo has no password that " + proxy + " accepts.";
+        default:
+            return "Tovik could not be reached through " + proxy + " (it answered " +
+                   std::to_string(answer.FailureCode) + ").";
+    }
+}
+
+// The code of a failure that has no answer.
+const char* TransportCode(TTransportFailure failure) {
+    switch (failure) {
+        case TTransportFailure::Abandoned:
+            return "abandoned";
+        case TTransportFailure::Untrusted:
+            return "certificate";
+        case TTransportFailure::ProxyFailed:
+            return "proxy";
+        default:
+            return "network";
+    }
+}
+
 // What the user reads for each way a transfer can fail.
 std::string TransportMessage(const THttpResult& answer) {
     switch (answer.Failure) {
@@ -29,6 +70,10 @@ std::string TransportMessage(const THttpResult& answer) {
             return "Could not reach Tovik (error " + std::to_string(answer.FailureCode) + ").";
         case TTransportFailure::Abandoned:
             return "The call was abandoned.";
+        case TTransportFailure::Untrusted:
+            return CertificateMessage(answer.Certificate);
+        case TTransportFailure::ProxyFailed:
+            return ProxyMessage(answer);
         case TTransportFailure::None:
             break;
     }
@@ -76,8 +121,7 @@ THttpResult TTovikApi::Call(const std::string& method, const std::string& path, 
                             const std::string& body) const {
     THttpResult answer = HttpRequest(method, BaseUrl_ + "/api/v1/" + path, token, body, Limits_);
     if (answer.Failed()) {
-        const char* code = answer.Failure == TTransportFailure::Abandoned ? "abandoned" : "network";
-        throw ETovikApi(code, TransportMessage(answer), 0, answer.Reach);
+        throw ETovikApi(TransportCode(answer.Failure), TransportMessage(answer), 0, answer.Reach);
     }
     if (answer.StatusCode < 200 || answer.StatusCode > 299) ThrowStatus(answer.StatusCode, answer.Body);
     if (answer.Body.empty()) answer.Body = "{}";

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "curl_library.h"
+#include "tovik_proxy.h"
 
 namespace tovik {
 
@@ -60,26 +61,68 @@ void UnlockShare(CURL*, curl_lock_data data, void*) noexcept {
     ShareMutex(data).unlock();
 }
 
-// The process-wide connection cache, DNS cache and TLS session cache, so
-// that consecutive calls reuse one keep-alive connection. Calls run on
-// worker threads, so the share is locked around every use.
-CURLSH* SharedHandle() {
-    struct Shared {
-        CURLSH* handle = nullptr;
-        Shared() {
-            Curl().global_init(CURL_GLOBAL_DEFAULT);
-            handle = Curl().share_init();
-            if (handle) {
-                Curl().share_setopt(handle, CURLSHOPT_LOCKFUNC, &LockShare);
-                Curl().share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
-                Curl().share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-                Curl().share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-                Curl().share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-            }
-        }
-    };
-    static Shared shared;
-    return shared.handle;
+// A connection cache, DNS cache and TLS session cache, so that consecutive
+// calls reuse one keep-alive connection and resume one TLS session. Calls
+// run on worker threads, so the share is locked around every use.
+class Share {
+public:
+    Share() : Handle_(Curl().share_init()) {
+        if (!Handle_) return;
+        Curl().share_setopt(Handle_, CURLSHOPT_LOCKFUNC, &LockShare);
+        Curl().share_setopt(Handle_, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
+        Curl().share_setopt(Handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        Curl().share_setopt(Handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        Curl().share_setopt(Handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    // Closes the connections it keeps. Every call holding it has let go of
+    // it by now (Exchange), so libcurl does not refuse.
+    ~Share() {
+        if (Handle_) Curl().share_cleanup(Handle_);
+    }
+    Share(const Share&) = delete;
+    Share& operator=(const Share&) = delete;
+
+    CURLSH* Handle() const { return Handle_; }
+
+private:
+    CURLSH* Handle_;
+};
+
+// The share that new calls use, replaced by DropKeptConnections; a call
+// holds the one it started with until it ends. Null before the first call.
+struct ShareSlot {
+    std::mutex Mutex;
+    std::shared_ptr<Share> Current;
+};
+
+// Never destroyed: a call still running on a worker while the program
+// exits must not find its share and its locks gone.
+ShareSlot& Slot() {
+    static auto* slot = new ShareSlot;
+    return *slot;
+}
+
+std::shared_ptr<Share> CurrentShare() {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { Curl().global_init(CURL_GLOBAL_DEFAULT); });
+    std::lock_guard lock(Slot().Mutex);
+    if (!Slot().Current) Slot().Current = std::make_shared<Share>();
+    return Slot().Current->Handle() ? Slot().Current : nullptr;
+}
+
+struct TestAuthority {
+    std::mutex Mutex;
+    std::string File;
+};
+
+TestAuthority& Authority() {
+    static TestAuthority authority;
+    return authority;
+}
+
+std::string TestAuthorityFile() {
+    std::lock_guard lock(Authority().Mutex);
+    return Authority().File;
 }
 
 // The calling thread's easy handle, back at its defaults for each call:
@@ -113,6 +156,11 @@ std::string SchemeOf(const std::string& address) {
     if (!url) return {};
     std::string scheme = UrlPart(url, CURLUPART_SCHEME);
     return scheme == "http" || scheme == "https" ? scheme : std::string();
+}
+
+std::string HostOf(const std::string& address) {
+    UrlHandle url = ParseUrl(address);
+    return url ? UrlPart(url, CURLUPART_HOST) : std::string();
 }
 
 // "scheme://host:port" with the default port filled in and the host lower-cased.
@@ -189,11 +237,71 @@ bool IsConnectFailure(CURLcode code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
         case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
             return true;
         default:
             return false;
     }
+}
+
+bool IsCertificateFailure(CURLcode code) {
+    switch (code) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// OpenSSL's verification results (X509_V_ERR_*), as libcurl reports them.
+enum VerifyResult : long {
+    kVerified = 0,
+    kNotChecked = 1,  // libcurl's value until the chain is checked, which follows its own name check
+    kIssuerUnknown = 2,
+    kNotYetValid = 9,
+    kExpired = 10,
+    kSelfSigned = 18,
+    kSelfSignedInChain = 19,
+    kIssuerNotHere = 20,
+    kLeafUnverifiable = 21,
+    kHostMismatch = 62,
+    kAddressMismatch = 64,
+};
+
+TCertificateProblem CertificateProblem(CURL* curl, CURLcode code) {
+    long verify = kVerified;
+    Curl().easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
+    switch (verify) {
+        case kVerified:
+        case kNotChecked:
+            // libcurl checks the name itself, before the chain's result is kept.
+            return code == CURLE_PEER_FAILED_VERIFICATION ? TCertificateProblem::OtherName
+                                                          : TCertificateProblem::Invalid;
+        case kHostMismatch:
+        case kAddressMismatch:
+            return TCertificateProblem::OtherName;
+        case kNotYetValid:
+        case kExpired:
+            return TCertificateProblem::OutOfDate;
+        case kIssuerUnknown:
+        case kSelfSigned:
+        case kSelfSignedInChain:
+        case kIssuerNotHere:
+        case kLeafUnverifiable:
+            return TCertificateProblem::UnknownAuthority;
+        default:
+            return TCertificateProblem::Invalid;
+    }
+}
+
+// Whether the proxy, not the service, is why a call through it failed.
+bool ProxyFailed(CURL* curl, CURLcode code, long& proxyStatus) {
+    Curl().easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    const bool refused = proxyStatus != 0 && proxyStatus / 100 != 2;
+    return refused || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT;
 }
 
 void Fail(THttpResult& result, TFailure failure, int32_t code = 0) {
@@ -201,8 +309,20 @@ void Fail(THttpResult& result, TFailure failure, int32_t code = 0) {
     result.FailureCode = code;
 }
 
-// Fills in why a transfer failed and how far it got.
+// Fills in why a transfer failed and how far it got; `result.Proxy` names
+// the proxy it went through, if any.
 void SortFailure(CURL* curl, CURLcode code, THttpResult& result) {
+    // Neither a bad certificate nor a proxy that would not open the way
+    // lets the request leave.
+    if (IsCertificateFailure(code)) {
+        result.Reach = TReach::NeverConnected;
+        result.Certificate = CertificateProblem(curl, code);
+        return Fail(result, TFailure::Untrusted);
+    }
+    if (long proxyStatus = 0; !result.Proxy.empty() && ProxyFailed(curl, code, proxyStatus)) {
+        result.Reach = TReach::NeverConnected;
+        return Fail(result, TFailure::ProxyFailed, static_cast<int32_t>(proxyStatus));
+    }
     long status = 0;
     Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // A reused connection has no connect time of its own; a request that
@@ -252,14 +372,10 @@ bool IsRedirect(long status) {
 // One call: the easy handle with the options every exchange of it shares.
 class Exchange {
 public:
-    Exchange(CURL* curl, curl_slist* headers, const std::string& scheme, const THttpLimits& limits, THttpResult& result)
-        : Curl_(curl), Download_{&result.Body, limits.MaxAnswerBytes} {
-        // Plain http is only reachable when the address itself asked for it.
-        const char* protocols = scheme == "http" ? "http,https" : "https";
-        Curl().easy_setopt(curl, CURLOPT_SHARE, SharedHandle());
-        Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
-        Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-        Curl().easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy from the environment
+    Exchange(CURL* curl, std::shared_ptr<Share> share, curl_slist* headers, const std::string& scheme,
+             const TProxyRoute& route, const THttpLimits& limits, THttpResult& result)
+        : Curl_(curl), Share_(std::move(share)), Download_{&result.Body, limits.MaxAnswerBytes} {
+        SetTransport(scheme, route);
         Curl().easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
         Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // followed by HttpRequest, within the origin
@@ -279,6 +395,12 @@ public:
         Curl().easy_setopt(curl, CURLOPT_PREREQFUNCTION, &BeforeSending);
         Curl().easy_setopt(curl, CURLOPT_PREREQDATA, const_cast<THttpLimits*>(&limits));
     }
+
+    // The thread's handle lets go of the share, so that a share dropped
+    // meanwhile can close its connections once its last call has ended.
+    ~Exchange() { Curl().easy_setopt(Curl_, CURLOPT_SHARE, nullptr); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
 
     // One request; `body` is sent unless the method is GET.
     CURLcode Perform(const std::string& method, const std::string& address, const std::string& body,
@@ -315,7 +437,25 @@ public:
     }
 
 private:
+    // Where the request goes and how: plain http only when the address
+    // itself asked for it, and then never through a proxy; https through
+    // the route's proxy as a tunnel, so no proxy sees the request.
+    void SetTransport(const std::string& scheme, const TProxyRoute& route) {
+        const char* protocols = scheme == "http" ? "http,https" : "https";
+        Curl().easy_setopt(Curl_, CURLOPT_SHARE, Share_->Handle());
+        Curl().easy_setopt(Curl_, CURLOPT_PROTOCOLS_STR, protocols);
+        Curl().easy_setopt(Curl_, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+        Curl().easy_setopt(Curl_, CURLOPT_PROXY, route.Address.c_str());  // "": none, whatever the environment says
+        Curl().easy_setopt(Curl_, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        Curl().easy_setopt(Curl_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (const std::string authority = TestAuthorityFile(); !authority.empty()) {
+            Curl().easy_setopt(Curl_, CURLOPT_CAINFO, authority.c_str());
+            Curl().easy_setopt(Curl_, CURLOPT_CAPATH, nullptr);
+        }
+    }
+
     CURL* Curl_;
+    std::shared_ptr<Share> Share_;
     Download Download_;
     Upload Upload_{nullptr};
 };
@@ -345,14 +485,17 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
         return result;
     }
 
-    CURL* curl = SharedHandle() ? ThreadHandle() : nullptr;
+    std::shared_ptr<Share> share = CurrentShare();
+    CURL* curl = share ? ThreadHandle() : nullptr;
     std::unique_ptr<curl_slist, CurlListDeleter> headers(BuildHeaders(token));
     if (!curl || !headers) {
         Fail(result, TFailure::CannotStart);
         return result;
     }
 
-    Exchange exchange(curl, headers.get(), scheme, limits, result);
+    const TProxyRoute route = scheme == "https" ? HttpsRouteTo(HostOf(address)) : TProxyRoute{};
+    result.Proxy = route.Name;
+    Exchange exchange(curl, std::move(share), headers.get(), scheme, route, limits, result);
     const std::string origin = OriginOf(address);
     std::string target = address;
     std::string verb = method;
@@ -382,6 +525,17 @@ THttpResult HttpRequest(const std::string& method, const std::string& address, c
         if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) verb = "GET";
         target = next;
     }
+}
+
+void DropKeptConnections() {
+    std::shared_ptr<Share> dropped;
+    std::lock_guard lock(Slot().Mutex);
+    dropped.swap(Slot().Current);
+}
+
+void TrustTestAuthority(const std::string& pemFile) {
+    std::lock_guard lock(Authority().Mutex);
+    Authority().File = pemFile;
 }
 
 }  // namespace tovik

@@ -28,6 +28,17 @@ enum class TTransportFailure {
     NoAnswer,     // connected, but no status line came back
     BrokenOff,    // the transfer failed after it began; FailureCode says how
     Abandoned,    // ended because its abandon flag was raised
+    Untrusted,    // the service's certificate did not pass; Certificate says why
+    ProxyFailed,  // the proxy could not be reached or would not open a tunnel; FailureCode is its answer
+};
+
+// Why the service's certificate did not pass.
+enum class TCertificateProblem {
+    None,
+    OtherName,         // made out for another host name
+    OutOfDate,         // expired, or not valid yet
+    UnknownAuthority,  // not signed by an authority this machine trusts
+    Invalid,           // any other fault
 };
 
 struct THttpResult {
@@ -36,6 +47,8 @@ struct THttpResult {
     TTransportFailure Failure = TTransportFailure::None;
     int32_t FailureCode = 0;  // the transfer's own error number, for BrokenOff
     TReach Reach = TReach::NeverConnected;
+    TCertificateProblem Certificate = TCertificateProblem::None;
+    std::string Proxy;  // the proxy the call went through, as "host:port"; empty when none
 
     bool Failed() const { return Failure != TTransportFailure::None; }
 };
@@ -64,7 +77,21 @@ struct THttpLimits {
 // token is not empty. Redirects are followed only within the address's own
 // origin; connections are kept alive and reused, and a body is never sent
 // twice by a silent retry.
+// An https address goes through the proxy of the user's settings
+// (tovik_proxy.h), always as a tunnel; plain http never uses a proxy. TLS is
+// at least version 1.2, against the system's certificate store.
 THttpResult HttpRequest(const std::string& method, const std::string& address, const std::string& token,
                         const std::string& body, const THttpLimits& limits = {});
+
+// Closes the connections kept alive by earlier calls (a call under way ends
+// on its own): the next call opens a new one. For when the machine wakes or
+// the network returns, since a kept connection can then be dead without a
+// sign, and a request sent on it would wait for its timeout.
+void DropKeptConnections();
+
+// Tests and benchmarks only: certificates are checked against the authority
+// in this PEM file in place of the system's store, for every later call of
+// the process. Checking itself is never turned off.
+void TrustTestAuthority(const std::string& pemFile);
 
 }  // namespace tovik

@@ -120,6 +120,11 @@ public:
     // The request never left this machine: sending it again cannot repeat it.
     bool NeverConnected() const { return Reach == TReach::NeverConnected; }
     bool NeedsVerification() const { return Code == "verification_required"; }
+    // The service's certificate did not pass: no request was sent, and the
+    // words say the connection is not secure rather than that it is down.
+    bool IsCertificateFailure() const { return Code == "certificate"; }
+    // The proxy between here and the service would not open the way to it.
+    bool IsProxyFailure() const { return Code == "proxy"; }
 };
 
 // A JSON member holds a value that cannot be read as the wanted type.

@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "card_list.h"
+#include "dev_server.h"
 #include "item_card.h"
 #include "list_window_fixture.h"
 #include "quick_add_form.h"
+#include "test_certificates.h"
 #include "tovik_outbox.h"
 #include "tovik_theme.h"
 
@@ -217,6 +219,17 @@ TEST_F(OfflineQueue, ARequestThatMayHaveArrivedIsNeverQueuedOrSentAgain) {
     EXPECT_EQ(Status(), "1 change waiting to be sent");
     EXPECT_NE(QueueFile(), "");
     EXPECT_EQ(ShownRows()[1].second, TItemWaiting::ToChange);
+}
+
+// A certificate that does not pass stops the request before it leaves, as
+// no connection does: the add waits instead of being lost or sent twice.
+TEST_F(OfflineQueue, AnAddStoppedByTheServicesCertificateWaitsToBeSent) {
+    DevServer untrusted(TestCertificates::Get().UnknownAuthority());
+    Api = TTovikApi(untrusted.BaseUrl());
+    Add("kept though refused");
+    EXPECT_EQ(QueuedTitles(), std::vector<std::string>{"kept though refused"});
+    EXPECT_EQ(Get<QLineEdit>("Input")->text(), "") << "kept, not left to be typed again";
+    EXPECT_EQ(Status(), "1 change waiting to be sent");
 }
 
 // A queue that cannot be written still sends what this run holds, once: with

@@ -9,6 +9,7 @@
 
 #include "api_failure.h"
 #include "fake_service.h"
+#include "scoped_environment.h"
 #include "tovik_api.h"
 
 using namespace tovik;
@@ -99,7 +100,8 @@ TEST(RequestCore, AnAbandonedCallEndsWithoutWaitingForTheService) {
     auto flag = std::make_shared<std::atomic<bool>>(false);
     const TTovikApi api = TTovikApi(service.BaseUrl()).Abandonable(flag);
     std::thread closer([&] {
-        while (service.RequestCount() == 0) std::this_thread::yield();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (service.RequestCount() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         flag->store(true);
     });
     ETovikApi e = test::CaptureFailure([&] { api.Post("tasks", "tok"); });
@@ -311,24 +313,46 @@ TEST(RequestCore, ATokenWithAControlCharacterIsNeverSent) {
     EXPECT_EQ(service.RequestCount(), 0u);
 }
 
-TEST(RequestCore, NoProxyFromTheEnvironment) {
+TEST(RequestCore, PlainHttpNeverGoesThroughAProxy) {
     FakeService service;
     FakeService proxy;
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-        ::setenv(name, proxy.BaseUrl().c_str(), 1);
+    test::ScopedEnvironment environment;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        environment.Set(name, proxy.BaseUrl());
     TTovikApi(service.BaseUrl()).Get("tasks", "tok");
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
     EXPECT_EQ(service.RequestCount(), 1u);
     EXPECT_EQ(proxy.RequestCount(), 0u) << "the token went through a proxy";
 }
 
-TEST(RequestCore, CallsReuseOneConnection) {
+TEST(RequestCore, CallsReuseOneConnectionUntilItIsDropped) {
     FakeService service;
     TTovikApi api(service.BaseUrl());
     for (int i = 0; i < 10; ++i) i % 2 ? api.Get("tasks", "t") : api.Post("tasks", "t");
     auto requests = service.Requests();
     ASSERT_EQ(requests.size(), 10u);
     for (const auto& r : requests) EXPECT_EQ(r.Connection, requests.front().Connection);
+
+    DropKeptConnections();
+    api.Get("tasks", "t");
+    EXPECT_NE(service.Last().Connection, requests.front().Connection);
+}
+
+// A call under way when the kept connections are dropped ends on its own
+// connection; the next one opens a new one.
+TEST(RequestCore, DroppingConnectionsLeavesACallUnderWayToFinish) {
+    FakeService service;
+    service.Queue(ScriptedReply::Failing(Fault::Drip));
+    TTovikApi api(service.BaseUrl());
+    THttpLimits limits;
+    limits.Total = std::chrono::milliseconds(1500);
+    api.SetLimits(limits);
+    std::thread slow([&] { CallFailing(api); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (service.RequestCount() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    DropKeptConnections();
+    slow.join();
+    api.Get("tasks", "t");
+    EXPECT_EQ(service.RequestCount(), 2u);
 }
 
 TEST(RequestCore, DeviceNameIsHostnameUnchanged) {

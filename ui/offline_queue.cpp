@@ -67,7 +67,10 @@ void SendChange(const TTovikApi& api, const std::string& token, const TPendingCh
 }
 
 bool MayWaitForService(const std::exception& error) {
-    return FailureKindOf(error) == TFailureKind::Unreachable;
+    // A certificate that did not pass or a proxy that would not open the way
+    // stops a call before its request leaves, as no connection does.
+    const TFailureKind kind = FailureKindOf(error);
+    return kind == TFailureKind::Unreachable || kind == TFailureKind::NotTrusted || kind == TFailureKind::ProxyFailed;
 }
 
 QString WaitingText(size_t count) {

@@ -104,6 +104,12 @@ std::optional<std::string> ChildProcess::WaitForLine(const std::string& needle, 
     }
 }
 
+const std::string& ChildProcess::OutputSoFar() {
+    while (ReadSome(std::chrono::milliseconds(0))) {
+    }
+    return Output_;
+}
+
 std::string ChildProcess::OutputToEnd(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -31,6 +31,8 @@ public:
     bool Send(const std::string& line);
     // Everything read so far.
     const std::string& Output() const { return Output_; }
+    // Everything written until now, without waiting for more.
+    const std::string& OutputSoFar();
     bool Running();
     // Everything it writes until it closes its output, waiting at most `timeout`.
     std::string OutputToEnd(std::chrono::milliseconds timeout);

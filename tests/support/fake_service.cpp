@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -49,6 +50,8 @@ const char* ReasonPhrase(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 407:
+            return "Proxy Authentication Required";
         case 422:
             return "Unprocessable Entity";
         case 500:
@@ -76,6 +79,20 @@ int BindLoopback(int& port) {
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// A socket connected to 127.0.0.1:port, or -1.
+int ConnectLoopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
     return fd;
 }
 
@@ -278,6 +295,29 @@ void FakeService::HoldOpen(int fd, const std::string& head) {
     }
 }
 
+// Opens the way to 127.0.0.1 at the port of `target` ("host:port"), then
+// carries bytes both ways, `early` (sent ahead by the client) first, until
+// either side closes or the server stops.
+void FakeService::Relay(int fd, const std::string& target, const std::string& early) {
+    const int port = std::atoi(target.substr(target.rfind(':') + 1).c_str());
+    const int upstream = ConnectLoopback(port);
+    if (upstream < 0) {
+        SendAll(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    if (SendAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n") && SendAll(upstream, early)) {
+        pollfd ends[] = {{fd, POLLIN, 0}, {upstream, POLLIN, 0}};
+        char chunk[16384];
+        while (!Stopping_) {
+            if (::poll(ends, 2, 100) <= 0) continue;
+            const int from = ends[0].revents ? 0 : 1;
+            const ssize_t n = ::recv(ends[from].fd, chunk, sizeof chunk, 0);
+            if (n <= 0 || !SendAll(ends[1 - from].fd, std::string(chunk, static_cast<size_t>(n)))) break;
+        }
+    }
+    ::close(upstream);
+}
+
 ScriptedReply FakeService::ReplyFor(const RecordedRequest& request) {
     std::lock_guard lock(Mutex_);
     Requests_.push_back(request);
@@ -306,6 +346,10 @@ void FakeService::Serve(int fd, int connection) {
         }
         if (reply.Failure == Fault::Drip || reply.Failure == Fault::Stall) {
             HoldOpen(fd, reply.Failure == Fault::Drip ? ResponseHead(reply, 1 << 20) : std::string());
+            break;
+        }
+        if (reply.Failure == Fault::Tunnel) {
+            Relay(fd, request.Target, buffer);
             break;
         }
         if (reply.Failure == Fault::TruncatedBody) {

@@ -1,5 +1,6 @@
 // A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, run inside
-// the test process. It records every request and answers from a script.
+// the test process. It records every request and answers from a script;
+// with Tunnel replies it is a proxy that takes CONNECT.
 #pragma once
 
 #include <atomic>
@@ -34,6 +35,7 @@ struct ScriptedReply {
         NotHttp,            // answer with a line that is not HTTP, then close
         Drip,               // send the head, then one byte of body every 100 ms
         Stall,              // read the request, then send nothing at all
+        Tunnel,             // as a proxy would to a CONNECT: "200", then relay to the target's port on 127.0.0.1
     };
 
     int Status = 200;
@@ -51,6 +53,7 @@ struct ScriptedReply {
         later.DelayMs = ms;
         return later;
     }
+    static ScriptedReply Tunnel() { return Failing(Fault::Tunnel); }
 };
 
 class FakeService {
@@ -85,6 +88,7 @@ private:
     void AcceptLoop();
     void Serve(int fd, int connection);
     void HoldOpen(int fd, const std::string& head);
+    void Relay(int fd, const std::string& target, const std::string& early);
     ScriptedReply ReplyFor(const RecordedRequest& request);
 
     int ListenFd_ = -1;

@@ -25,6 +25,7 @@ public:
 
     // A new connection under `name` (unique within the process).
     QDBusConnection Connect(const QString& name);
+    const QString& Address() const { return Address_; }
 
 private:
     ChildProcess Daemon_;
