@@ -20,6 +20,7 @@
 #include "command_line.h"
 #include "hand_over.h"
 #include "main_form.h"
+#include "network_watch.h"
 #include "reminder_set.h"
 #include "session_host.h"
 #include "sign_in_form.h"
@@ -142,6 +143,11 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
         list.show();
     }
     desk.Attach(list);
+    // Made after the first window: it asks D-Bus two short questions.
+    TNetworkWatch network;
+    QObject::connect(&network, &TNetworkWatch::ChanceToReconnect, &sessions, [&sessions] {
+        if (TAccountSession* session = sessions.Session()) session->TryAgainNow();
+    });
     if (line.QuickAdd) desk.OpenQuickAdd();
     const int status = QApplication::exec();
     desk.Detach();

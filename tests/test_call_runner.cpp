@@ -45,7 +45,7 @@ private:
 };
 
 class CallRunner : public ::testing::Test {
-protected:
+public:
     FakeService Service;
     TTovikApi Api{Service.BaseUrl()};
     std::unique_ptr<TCallRunner> Runner = std::make_unique<TCallRunner>(Api);
@@ -76,7 +76,7 @@ TEST_F(CallRunner, EachStageOfAbandoningTellsTheOwnerWhatItNeedsOnItsOwnThread) 
         std::function<void(CallRunner&, Heard&)> abandonAt;
         std::optional<TDrop> dropped;
         int done;
-        int requests;  // that reached the service
+        int requests;  // that reached the service, of all the row's calls
     } rows[] = {
         {"while queued behind another",
          [](CallRunner& t, Heard& heard) {
@@ -87,7 +87,7 @@ TEST_F(CallRunner, EachStageOfAbandoningTellsTheOwnerWhatItNeedsOnItsOwnThread) 
              t.Runner->Abandon();
              EXPECT_EQ(first.Dropped, TDrop::MayHaveLeft) << "the one out";
          },
-         TDrop::NeverLeft, 0, 0},
+         TDrop::NeverLeft, 0, 1 /* the one out */},
         {"before its request leaves",
          [](CallRunner& t, Heard& heard) {
              auto go = std::make_shared<std::atomic<bool>>(false);

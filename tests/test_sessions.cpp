@@ -79,22 +79,22 @@ protected:
 TEST_F(Sessions, AnAnswerForAnAccountSignedOutOrSwitchedAwayChangesNothingOfTheOther) {
     struct Row {
         const char* name;
-        std::function<void(Sessions&)> call;  // Ada's call, whose answer comes late
+        std::function<void()> call;  // Ada's call, whose answer comes late
         const char* target;
         ScriptedReply answer;
         bool signOut;  // else Bob is chosen
     } rows[] = {
-        {"a load, Ada signed out", [](Sessions& t) { t.Window().LoadList(); }, "GET /api/v1/tasks",
+        {"a load, Ada signed out", [this] { Window().LoadList(); }, "GET /api/v1/tasks",
          ScriptedReply::Json(200, kAdasNewName), true},
-        {"a load, Bob chosen", [](Sessions& t) { t.Window().LoadList(); }, "GET /api/v1/tasks",
+        {"a load, Bob chosen", [this] { Window().LoadList(); }, "GET /api/v1/tasks",
          ScriptedReply::Json(200, kAdasNewName), false},
-        {"a finish, Ada signed out", [](Sessions& t) { t.Window().CompleteItem(11); },
+        {"a finish, Ada signed out", [this] { Window().CompleteItem(11); },
          "POST /api/v1/tasks/11/complete", ScriptedReply::Json(200, "{}"), true},
-        {"a finish, Bob chosen", [](Sessions& t) { t.Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
+        {"a finish, Bob chosen", [this] { Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
          ScriptedReply::Json(200, "{}"), false},
-        {"a 401, Ada signed out", [](Sessions& t) { t.Window().LoadList(); }, "GET /api/v1/tasks",
+        {"a 401, Ada signed out", [this] { Window().LoadList(); }, "GET /api/v1/tasks",
          ScriptedReply::Json(401, "{}"), true},
-        {"a 401, Bob chosen", [](Sessions& t) { t.Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
+        {"a 401, Bob chosen", [this] { Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
          ScriptedReply::Json(401, "{}"), false},
     };
     const std::string bobsList = FileText(TListCache::PathFor("b@x.org"));
@@ -114,7 +114,7 @@ TEST_F(Sessions, AnAnswerForAnAccountSignedOutOrSwitchedAwayChangesNothingOfTheO
         const std::string method = std::string(row.target).substr(0, row.target[0] == 'G' ? 3 : 4);
         const std::string target = std::string(row.target).substr(method.size() + 1);
         Service.Queue(row.answer.After(400));
-        row.call(*this);
+        row.call();
         ASSERT_TRUE(WaitFor([&] { return Count(method, target) == 1; }));
         BobsLoadsFail();
         InTheAccountsWindow(row.signOut ? 1 : 2, row.signOut ? "SignOutButton" : "UseButton");
@@ -190,4 +190,33 @@ TEST_F(ListWindow, WaitingChangesOutlastAStartWithoutTheKeyAndAreSentWhenItComes
         if (request.Method == "POST") titles += request.Body + "\n";
     EXPECT_EQ(titles, "{ \"title\" : \"made offline\" }\n{ \"title\" : \"made while locked\" }\n"
                       "{ \"title\" : \"made after\" }\n");
+}
+
+// What the network watch sets going: an offline session tries at once,
+// whatever its backed-off retry says; a shown list reloads; a call out is
+// left alone.
+TEST_F(ListWindow, TheNetworkComingBackTriesAtOnce) {
+    Window().show();
+    const std::string port = std::to_string(FakeService::UnusedPort());
+    Api = TTovikApi("http://127.0.0.1:" + port);
+    Load();
+    for (int retry = 0; retry < 3; ++retry) {
+        emit Window().RetryTimer()->timeout({});
+        Settle();
+    }
+    ASSERT_TRUE(Window().Offline());
+    ASSERT_EQ(Window().RetryTimer()->interval(), 300000) << "backed off to five minutes";
+    Api = TTovikApi(Service.BaseUrl());
+    Window().Session()->TryAgainNow();
+    Settle();
+    EXPECT_FALSE(Window().Offline());
+    EXPECT_EQ(Window().Cards().size(), 2u);
+    EXPECT_FALSE(Window().RetryTimer()->isActive());
+
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems).After(300));
+    Service.ClearRequests();
+    Window().Session()->TryAgainNow();  // a shown list reloads
+    Window().Session()->TryAgainNow();  // not while that load is out
+    Settle();
+    EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u);
 }

@@ -127,6 +127,16 @@ bool TAccountSession::ShowKeptList() {
     return true;
 }
 
+void TAccountSession::TryAgainNow() {
+    if (Busy() || Ending_) return;
+    if (Offline()) {
+        RetryTimer_->stop();
+        LoadList();
+    } else if (HasList_ && Shown_) {
+        RefreshInBackground();
+    }
+}
+
 void TAccountSession::RefreshInBackground() {
     if (Busy()) return;
     QuietLoad_ = true;

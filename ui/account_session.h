@@ -92,6 +92,9 @@ public:
     void RefreshInBackground();
     // Whether a window shows the session: the timed retries run only then.
     void SetShown(bool shown);
+    // The network came back or the machine woke: an offline session tries
+    // at once, a shown list reloads quietly; nothing while a call is out.
+    void TryAgainNow();
 
     // The user's changes of the list. Each makes at most one call, or waits
     // behind the changes that wait; the list then reloads.
