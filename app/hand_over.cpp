@@ -54,19 +54,23 @@ void Write(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// A failure of this start; told on the desktop too when no terminal shows it.
-int Fail(const QString& text) {
+// A failure of this start, line by line; on the desktop too when no
+// terminal shows it and the start was not a command's (a click in a menu).
+int Fail(const QString& text, bool onTheDesktop) {
     for (const QString& line : text.split(QLatin1Char('\n'))) Write(stderr, line);
-    if (!::isatty(STDERR_FILENO)) NotifyAtOnce(QDBusConnection::sessionBus(), QStringLiteral("TovikTodo"), text);
+    if (onTheDesktop && !::isatty(STDERR_FILENO))
+        NotifyAtOnce(QDBusConnection::sessionBus(), QStringLiteral("TovikTodo"), text);
     return 1;
 }
 
+// The program's outcome, service text and all, on one line.
 int Print(const TInstanceReply& reply) {
-    if (!reply.Ok) return Fail(reply.Text);
-    if (!reply.Text.isEmpty()) Write(stdout, reply.Text);
-    return 0;
+    if (!reply.Text.isEmpty()) Write(reply.Ok ? stdout : stderr, reply.Text);
+    return reply.Ok ? 0 : 1;
 }
 
+// How the hand-over went; a start from a menu (not a command's) is told on
+// the desktop too.
 int Report(const TInstanceAnswer& answer, bool adding) {
     switch (answer.Kind) {
         case EKind::Answered:
@@ -74,17 +78,18 @@ int Report(const TInstanceAnswer& answer, bool adding) {
         case EKind::NotAnswering:
             return Fail(adding ? QStringLiteral("TovikTodo is running but does not answer, so the item was not "
                                                 "added. Try again once it answers.")
-                               : QStringLiteral("TovikTodo is running but does not answer."));
+                               : QStringLiteral("TovikTodo is running but does not answer."),
+                        !adding);
         case EKind::StoppedAnswering:
-            return Fail(
-                QStringLiteral("TovikTodo took the item, then stopped answering before it said how it "
-                               "went. Look at your list before you add it again."));
+            return Fail(QStringLiteral("TovikTodo took the item, then stopped answering before it said how it "
+                                       "went. Look at your list before you add it again."),
+                        false);
         case EKind::NoSocket:
-            return Fail(answer.Problem);
+            return Fail(answer.Problem, !adding);
         case EKind::NoProgram:
             break;
     }
-    return Fail(QStringLiteral("TovikTodo could not be started."));
+    return Fail(QStringLiteral("TovikTodo could not be started."), !adding);
 }
 
 int AddThroughProgram(const TCommandLine& line) {
@@ -104,7 +109,7 @@ std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line) {
         // A start at login while the program runs already changes nothing.
         if (InstanceRuns()) return 0;
         const TInstancePlaces places = InstancePlaces();
-        if (places.Socket.isEmpty()) return Fail(places.Problem);
+        if (places.Socket.isEmpty()) return Fail(places.Problem, true);
         return std::nullopt;
     }
     const TInstanceAnswer answer =

@@ -34,8 +34,8 @@ TInstanceAnswer Answered(const TInstanceReply& reply) {
 TInstanceAnswer AwaitOutcome(int fd, QByteArray& buffer) {
     for (;;) {
         QByteArray line;
-        const ERead read =
-            unix_socket::ReadLine(fd, buffer, instance::kMaxLineBytes, Clock::now() + instance::kLongestSilence, line);
+        const ERead read = unix_socket::ReadLine(fd, buffer, instance::kMaxOutcomeBytes,
+                                                 Clock::now() + instance::kLongestSilence, line);
         if (read == ERead::TimedOut) return {EKind::StoppedAnswering, {}, {}};
         if (read == ERead::Ended) return Answered({false, QStringLiteral("TovikTodo ended before it answered.")});
         const TProgramLine said = instance::DecodeProgramLine(line);
@@ -61,7 +61,7 @@ TInstanceAnswer SendToInstance(const TInstanceCommand& command, std::chrono::mil
     QByteArray buffer;
     QByteArray line;
     if (!unix_socket::SendAll(fd.Get(), instance::EncodeCommand(command, answerBy), giveUp) ||
-        unix_socket::ReadLine(fd.Get(), buffer, instance::kMaxLineBytes, giveUp, line) != ERead::Line)
+        unix_socket::ReadLine(fd.Get(), buffer, instance::kMaxOutcomeBytes, giveUp, line) != ERead::Line)
         return {EKind::NotAnswering, {}, {}};
     const TProgramLine first = instance::DecodeProgramLine(line);
     if (first.Kind == TProgramLine::EKind::Outcome) return Answered(first.Reply);

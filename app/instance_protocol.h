@@ -35,8 +35,10 @@ namespace instance {
 
 using namespace std::chrono_literals;
 
-// The longest line either side takes.
+// The longest command a program takes, and the longest outcome a start
+// reads (it holds service text: an item's title, a refusal).
 constexpr qsizetype kMaxLineBytes = 16 * 1024;
+constexpr qsizetype kMaxOutcomeBytes = 4 * 1024 * 1024;
 // How long a start waits to connect, and for "received" after it sent.
 constexpr auto kConnectWait = 2s;
 constexpr auto kFirstAnswerWait = 3s;

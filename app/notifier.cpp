@@ -59,10 +59,10 @@ QString EscapeNotificationMarkup(const QString& text) {
 
 bool NotifyAtOnce(QDBusConnection bus, const QString& summary, const QString& body) {
     if (!bus.isConnected()) return false;
-    const QDBusReply<QStringList> capabilities =
-        bus.call(Call(QStringLiteral("GetCapabilities")), QDBus::Block, kAtOnceWaitMs);
-    if (!capabilities.isValid()) return false;
-    const QDBusMessage message = NotifyCall(NoticeLine(summary), BodyFor(capabilities, NoticeLines(body)), {});
+    const QDBusMessage capabilities = bus.call(Call(QStringLiteral("GetCapabilities")), QDBus::Block, kAtOnceWaitMs);
+    if (capabilities.type() != QDBusMessage::ReplyMessage) return false;
+    const QStringList offered = capabilities.arguments().value(0).toStringList();
+    const QDBusMessage message = NotifyCall(NoticeLine(summary), BodyFor(offered, NoticeLines(body)), {});
     return bus.call(message, QDBus::Block, kAtOnceWaitMs).type() == QDBusMessage::ReplyMessage;
 }
 

@@ -26,6 +26,7 @@
 #include "child_process.h"
 #include "command_line.h"
 #include "instance_folder.h"
+#include "instance_starts.h"
 #include "single_instance.h"
 #include "temp_folder.h"
 #include "temp_home.h"
@@ -198,43 +199,9 @@ TEST(InstanceServer, ACommandDroppedUnansweredTellsItsSender) {
 
 namespace {
 
-// A start of the real program and the program's listening end, each a
-// process of its own over one home folder, with or without a runtime folder.
-class Starts : public ::testing::Test {
+// A start of the real program and the program's listening end over one home folder.
+class Starts : public ::testing::Test, protected InstanceStarts {
 protected:
-    Starts() { ::chmod(Runtime.Path().c_str(), 0700); }
-
-    std::vector<std::string> Environment(bool withRuntime) const {
-        return {"HOME=" + Home.Path(), "XDG_RUNTIME_DIR=" + (withRuntime ? Runtime.Path() : std::string()),
-                "QT_QPA_PLATFORM=offscreen"};
-    }
-    // The program, listening; its output says what it ran.
-    std::unique_ptr<ChildProcess> Program(bool withRuntime, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> argv{TOVIK_INSTANCE_CHILD_PATH};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        auto program = std::make_unique<ChildProcess>(argv, Environment(withRuntime));
-        const auto line = program->WaitForLine("listening ");
-        EXPECT_TRUE(line) << program->Output();
-        if (line) SocketPath = QString::fromStdString(line->substr(std::string("listening ").size()));
-        return program;
-    }
-    // A start with `arguments`, its standard error with its output.
-    static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
-                                               const std::vector<std::string>& environment) {
-        std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", TOVIK_E2E_CLIENT_PATH};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<ChildProcess>(argv, environment);
-    }
-    struct TEnd {
-        std::optional<int> Status;  // nothing when it did not end within its deadline
-        std::string Output;
-    };
-    // Runs a start to its end: every start ends within its deadlines.
-    static TEnd Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-        auto start = Start(arguments, environment);
-        std::string output = start->OutputToEnd(15s);
-        return {start->WaitForExit(1s), std::move(output)};
-    }
     // Where a program with `runtime` as its runtime folder listens.
     static QString InstanceSocketIn(const std::string& runtime) {
         const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
@@ -245,8 +212,6 @@ protected:
     }
 
     TempHome Home;
-    TempFolder Runtime{"tovik-runtime"};
-    QString SocketPath;
 };
 
 }  // namespace
@@ -333,8 +298,8 @@ TEST_F(Starts, EachStartIsAnsweredInTimeAndNoneBecomesASecondProgram) {
             continue;
         }
         const std::vector<std::string> environment = Environment(!row.programHasRuntime || silent);
-        const TEnd shown = Run({}, environment);
-        const TEnd added = Run({"--add", title}, environment);
+        const TEnd shown = InstanceStarts::Run({}, environment);
+        const TEnd added = InstanceStarts::Run({"--add", title}, environment);
         EXPECT_EQ(shown.Status, row.status) << shown.Output;
         EXPECT_EQ(added.Status, row.status) << added.Output;
         const std::string says = row.status == 0 ? "Added \"" + title + "\"" : row.says;
@@ -348,7 +313,7 @@ TEST_F(Starts, EachStartIsAnsweredInTimeAndNoneBecomesASecondProgram) {
         }
         // Still the one program, listening; a command it did not take in time never runs.
         EXPECT_EQ(ListenerPid(SocketPath), program->Pid());
-        EXPECT_EQ(Run({"--add", "after"}, Environment(true)).Status, 0);
+        EXPECT_EQ(InstanceStarts::Run({"--add", "after"}, Environment(true)).Status, 0);
         EXPECT_TRUE(program->WaitForLine("ran add after"));
         EXPECT_EQ(program->Output().find("ran add " + title) != std::string::npos, row.status == 0)
             << program->Output();

@@ -4,7 +4,8 @@
 // TITLE" for each command it runs, the title percent-encoded. An add is
 // answered with what a service might say: `Added "TEXT"`, where TEXT is the
 // title percent-decoded and, for a title ending in "*N", its text before
-// the "*" repeated N times; a TEXT that starts with "fail:" is a failure.
+// the "*" repeated N times; for a title that starts with "fail:", a failure
+// whose message is the TEXT of the rest.
 // With --max-files N it runs under that limit of open files.
 #include <sys/resource.h>
 
@@ -37,9 +38,9 @@ QString ServiceText(const QString& title) {
 
 TInstanceReply Answer(const TInstanceCommand& command) {
     if (command.Command != TInstanceCommand::Add) return {true, QString()};
-    const QString text = ServiceText(command.Title);
-    if (text.startsWith(QLatin1String("fail:"))) return {false, text};
-    return {true, QStringLiteral("Added \"%1\"").arg(text)};
+    const QString failure = QStringLiteral("fail:");
+    if (command.Title.startsWith(failure)) return {false, ServiceText(command.Title.mid(failure.size()))};
+    return {true, QStringLiteral("Added \"%1\"").arg(ServiceText(command.Title))};
 }
 
 const char* NameOf(TInstanceCommand::Kind kind) {
