@@ -456,7 +456,7 @@ TEST(EndToEnd, TheLastListPaintsFirstWhileTheServiceIsDownAndUpdatesWhenItIsBack
         ASSERT_EQ(first.WaitForExit(20s), 0);
     }
     const std::string kept = cached();
-    EXPECT_EQ(kept.substr(0, 4), "TVK1");
+    EXPECT_EQ(kept.substr(0, 4), "TVK2") << "sealed and bound to its account";
     EXPECT_EQ(kept.find(token), std::string::npos);
 
     server.reset();  // the service is down for the next start
