@@ -25,10 +25,15 @@ bool FitsASocketAddress(const QString& path) {
     return QFile::encodeName(path).size() < static_cast<qsizetype>(sizeof(sockaddr_un{}.sun_path));
 }
 
-// `folder`, made private when missing; empty with the reason in `problem`
-// when it is not a private folder of this user's.
+// `folder`, made when missing and private when it is this user's (the
+// program's own folder, made under a looser umask); empty with the reason
+// in `problem` when it is not then a private folder of this user's.
 QString PrivateFolder(const QString& folder, const QString& shownAs, QString& problem) {
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);  // fails harmlessly when it exists; checked either way
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);  // fails harmlessly when it exists; checked either way
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+        ::chmod(path.constData(), 0700);
     if (IsPrivateFolder(folder)) return folder;
     problem += QStringLiteral("\n  %1 is not a folder of yours that only you can enter").arg(shownAs);
     return QString();

@@ -61,10 +61,6 @@ bool ClearStale(const QString& path) {
     return ::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
-QString LinkTarget(const QString& link) {
-    return QFile::symLinkTarget(link);
-}
-
 // Points `link` at `target`, replacing in one step whatever is there.
 void PlaceLink(const QString& link, const QString& target) {
     const QByteArray temporary = QFile::encodeName(link + QStringLiteral(".new"));
@@ -80,7 +76,7 @@ TInstanceServer::TInstanceServer(THandler handler) : Handler_(std::move(handler)
 }
 
 TInstanceServer::~TInstanceServer() {
-    if (!Link_.isEmpty() && Listener_ && LinkTarget(Link_) == Listener_->Path())
+    if (!Link_.isEmpty() && Listener_ && QFile::symLinkTarget(Link_) == Listener_->Path())
         ::unlink(QFile::encodeName(Link_).constData());
 }
 

@@ -160,18 +160,24 @@ TEST_F(InstanceTest, TheSocketIsTheUsersAloneAndEveryStartFindsIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ListenerPid(places.Link) == ::getpid(); }, 20000));
 }
 
+// A runtime folder others can enter is not used; the program's own cache
+// folder, made open by a loose umask, is made private.
 TEST(InstanceFolder, AFolderOthersCanEnterIsNotUsed) {
     TempHome home;
     const QByteArray open = QByteArray::fromStdString(home.Path()) + "/open";
     ASSERT_EQ(::mkdir(open.constData(), 0755), 0);
     ::chmod(open.constData(), 0755);
+    const std::string cache = home.Path() + "/.cache/TovikTodo";
+    std::filesystem::create_directories(cache);
+    ::chmod(cache.c_str(), 0755);
     const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", open);
     const TInstancePlaces places = InstancePlaces();
     qputenv("XDG_RUNTIME_DIR", before);
-    EXPECT_TRUE(places.Socket.startsWith(QString::fromStdString(home.Path()) + "/.cache/TovikTodo/"))
+    EXPECT_TRUE(places.Socket.startsWith(QString::fromStdString(cache) + "/"))
         << "the cache folder instead: " << places.Socket.toStdString();
     EXPECT_TRUE(places.Link.isEmpty());
+    EXPECT_TRUE(IsPrivateFolder(QString::fromStdString(cache)));
 }
 
 TEST(InstanceServer, ASocketLeftByAKilledProgramIsReplaced) {
