@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include "clean_text.h"
+
 namespace tovik {
 
 namespace {
@@ -97,6 +99,13 @@ bool StartsAtLogin() {
 }
 
 bool SetStartAtLogin(bool on, const QString& program, QString& error) {
+    if (on && !IsOneLine(program)) {
+        // A line break would start a line of its own in the entry, a second
+        // Exec= among them; escape sequences would reach whoever reads it.
+        error = QStringLiteral("Start at login was not set: the program's path holds control characters (%1).")
+                    .arg(NoticeLine(program));
+        return false;
+    }
 #if defined(Q_OS_WIN)
     QSettings key = RunKey();
     if (on)

@@ -14,7 +14,8 @@ QString AutostartEntryPath();
 bool StartsAtLogin();
 
 // Writes the entry, starting `program`, or removes it. False with a message
-// for the user in `error` when that failed.
+// for the user in `error` when that failed, or when `program` holds control
+// characters, bidi controls or line breaks (they are refused, not written).
 bool SetStartAtLogin(bool on, const QString& program, QString& error);
 
 // The desktop entry that starts `program` hidden.

@@ -1,15 +1,20 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "clean_text.h"
+#include "instance_protocol.h"
 #include "text_utils.h"
 
 namespace tovik {
 
 namespace {
+
+const QString kFromInput = QStringLiteral("-");
 
 void Write(FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
@@ -17,11 +22,65 @@ void Write(FILE* stream, const QString& text) {
 }
 
 int Refuse(const QString& message) {
-    Write(stderr, QStringLiteral("tovik: %1\nTry 'tovik --help'.\n").arg(message));
+    Write(stderr, QStringLiteral("tovik: %1\nTry 'tovik --help'.\n").arg(OneLine(message)));
     return 2;
 }
 
+// An item's text or due phrase is one line, without spaces or controls at its ends.
+QString ItemText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) c = QLatin1Char(' ');
+    return TrimControls(text);
+}
+
+// The value of `option`, read through `readInput` when it is "-".
+std::optional<QString> ValueOf(const QCommandLineParser& parser, const QCommandLineOption& option,
+                               const TInputReader& readInput, QString& problem) {
+    const QString value = parser.value(option);
+    if (value != kFromInput) return ItemText(value);
+    const std::optional<QByteArray> input = readInput(instance::kMaxLineBytes);
+    if (!input) {
+        problem = QStringLiteral("could not read the standard input.");
+        return std::nullopt;
+    }
+    if (input->size() > instance::kMaxLineBytes) {
+        problem = QStringLiteral("the standard input holds more than %1 bytes.").arg(instance::kMaxLineBytes);
+        return std::nullopt;
+    }
+    return ItemText(QString::fromUtf8(*input));
+}
+
+std::optional<int> ReadItem(const QCommandLineParser& parser, const QCommandLineOption& add,
+                            const QCommandLineOption& due, const TInputReader& readInput, TCommandLine& line) {
+    if (parser.value(add) == kFromInput && parser.value(due) == kFromInput)
+        return Refuse(QStringLiteral("--add - and --due - cannot both read the standard input."));
+    QString problem;
+    const std::optional<QString> title = ValueOf(parser, add, readInput, problem);
+    const std::optional<QString> when = title ? ValueOf(parser, due, readInput, problem) : std::nullopt;
+    if (!title || !when) return Refuse(problem);
+    line.Title = *title;
+    line.Due = *when;
+    if (line.Title.isEmpty()) return Refuse(QStringLiteral("--add needs the item's text."));
+    if (!instance::CommandFits({TInstanceCommand::Add, line.Title, line.Due}))
+        return Refuse(QStringLiteral("the item's text is too long to hand to TovikTodo (at most about %1 KB).")
+                          .arg(instance::kMaxLineBytes / 1024));
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<QByteArray> ReadStandardInput(qsizetype maxBytes) {
+    QByteArray input;
+    char chunk[4096];
+    while (input.size() <= maxBytes) {
+        const size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+        input.append(chunk, static_cast<qsizetype>(n));
+        if (n < sizeof chunk) break;
+    }
+    if (std::ferror(stdin)) return std::nullopt;
+    return input;
+}
 
 QStringList ArgumentsOf(int argc, char** argv) {
     QStringList arguments;
@@ -29,16 +88,23 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-std::optional<int> ParseCommandLine(const QStringList& arguments, TCommandLine& line) {
+void HideArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) std::memset(argv[i], 0, std::strlen(argv[i]));
+}
+
+std::optional<int> ParseCommandLine(const QStringList& arguments, TCommandLine& line, const TInputReader& readInput) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("TovikTodo: your open items, with reminders."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption add({QStringLiteral("a"), QStringLiteral("add")},
-                                 QStringLiteral("Add an item through the running program and print it."),
+                                 QStringLiteral("Add an item through the running program and print it. With \"-\" "
+                                                "its text is read from the standard input, where other users "
+                                                "cannot see it."),
                                  QStringLiteral("title"));
     const QCommandLineOption due({QStringLiteral("d"), QStringLiteral("due")},
-                                 QStringLiteral("When the added item is due, in words (\"tomorrow 9am\")."),
+                                 QStringLiteral("When the added item is due, in words (\"tomorrow 9am\"); \"-\" "
+                                                "reads it from the standard input."),
                                  QStringLiteral("when"));
     const QCommandLineOption quickAdd(QStringLiteral("quick-add"), QStringLiteral("Open the small add window."));
     const QCommandLineOption hidden(QStringLiteral("hidden"),
@@ -62,11 +128,9 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommandLine& 
     line.Hidden = parser.isSet(hidden);
     line.QuickAdd = parser.isSet(quickAdd);
     line.Add = parser.isSet(add);
-    line.Title = TrimControls(parser.value(add));
-    line.Due = TrimControls(parser.value(due));
-    if (line.Add && line.Title.isEmpty()) return Refuse(QStringLiteral("--add needs the item's text."));
     if (parser.isSet(due) && !line.Add) return Refuse(QStringLiteral("--due goes with --add."));
     if (line.Add && line.QuickAdd) return Refuse(QStringLiteral("--add and --quick-add do not go together."));
+    if (line.Add) return ReadItem(parser, add, due, readInput, line);
     return std::nullopt;
 }
 

@@ -1,8 +1,10 @@
 // What the program was asked to do on its command line.
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,12 +18,24 @@ struct TCommandLine {
     QString Due;
 };
 
-// Reads `arguments` (the program's name first) into `line`. For --help,
+// Reads what `--add -` or `--due -` stand for: at most `maxBytes` and one
+// more, to tell text that is too long; nothing when it could not be read.
+using TInputReader = std::function<std::optional<QByteArray>(qsizetype maxBytes)>;
+std::optional<QByteArray> ReadStandardInput(qsizetype maxBytes);
+
+// Reads `arguments` (the program's name first) into `line`; "-" as the
+// item's text or due phrase reads it through `readInput`. For --help,
 // --version and mistakes it writes what it has to say to the standard
 // output or error and gives the status to end with; otherwise nothing.
-std::optional<int> ParseCommandLine(const QStringList& arguments, TCommandLine& line);
+std::optional<int> ParseCommandLine(const QStringList& arguments, TCommandLine& line,
+                                    const TInputReader& readInput = ReadStandardInput);
 
 // The program's arguments as text, before any application object exists.
 QStringList ArgumentsOf(int argc, char** argv);
+
+// Blanks every argument after the program's name where the process list
+// shows them (/proc/PID/cmdline is readable by every user), so an item's
+// text does not show there while its command waits.
+void HideArguments(int argc, char** argv);
 
 }  // namespace tovik

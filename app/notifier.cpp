@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
+#include "clean_text.h"
 #include "tovik_dock.h"
 
 namespace tovik {
@@ -19,8 +20,23 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefault = QStringLiteral("default");
 
+constexpr int kAtOnceWaitMs = 1000;
+
 QDBusMessage Call(const QString& method) {
     return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
+
+QDBusMessage NotifyCall(const QString& summary, const QString& body, const QStringList& actions) {
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tovik")},
+                            {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};
+    QDBusMessage message = Call(QStringLiteral("Notify"));
+    message << QStringLiteral("TovikTodo") << 0u << QStringLiteral("tovik") << summary << body << actions << hints
+            << -1;
+    return message;
+}
+
+QString BodyFor(const QStringList& capabilities, const QString& body) {
+    return capabilities.contains(QStringLiteral("body-markup")) ? EscapeNotificationMarkup(body) : body;
 }
 
 }  // namespace
@@ -39,6 +55,15 @@ QString EscapeNotificationMarkup(const QString& text) {
             escaped += c;
     }
     return escaped;
+}
+
+bool NotifyAtOnce(QDBusConnection bus, const QString& summary, const QString& body) {
+    if (!bus.isConnected()) return false;
+    const QDBusMessage capabilities = bus.call(Call(QStringLiteral("GetCapabilities")), QDBus::Block, kAtOnceWaitMs);
+    if (capabilities.type() != QDBusMessage::ReplyMessage) return false;
+    const QStringList offered = capabilities.arguments().value(0).toStringList();
+    const QDBusMessage message = NotifyCall(NoticeLine(summary), BodyFor(offered, NoticeLines(body)), {});
+    return bus.call(message, QDBus::Block, kAtOnceWaitMs).type() == QDBusMessage::ReplyMessage;
 }
 
 bool ShowTrayMessage(const TNotice& notice) {
@@ -66,6 +91,8 @@ TNotifier::TNotifier(QDBusConnection bus, TFallback fallback) : Bus_(std::move(b
 }
 
 void TNotifier::Notify(TNotice notice) {
+    notice.Summary = NoticeLine(notice.Summary);
+    notice.Body = NoticeLines(notice.Body);
     Waiting_.push_back(std::move(notice));
     // A service that was missing may have started since: ask again.
     if (Server_ == TServer::Absent && Bus_.isConnected()) Server_ = TServer::Unknown;
@@ -104,15 +131,10 @@ void TNotifier::Flush() {
 }
 
 void TNotifier::Send(TNotice notice) {
-    const bool markup = Capabilities_.contains(QStringLiteral("body-markup"));
     QStringList actions;
     if (Capabilities_.contains(QStringLiteral("actions")))
         for (const TNotice::TAction& action : notice.Actions) actions << action.Key << action.Label;
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tovik")},
-                            {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};
-    QDBusMessage message = Call(QStringLiteral("Notify"));
-    message << QStringLiteral("TovikTodo") << 0u << QStringLiteral("tovik") << notice.Summary
-            << (markup ? EscapeNotificationMarkup(notice.Body) : notice.Body) << actions << hints << -1;
+    const QDBusMessage message = NotifyCall(notice.Summary, BodyFor(Capabilities_, notice.Body), actions);
     auto* watcher = new QDBusPendingCallWatcher(Bus_.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, notice = std::move(notice), canAct = !actions.isEmpty()](QDBusPendingCallWatcher* call) mutable {

@@ -21,8 +21,8 @@ struct TNotice {
         QString Key;  // "default" is the click on the notification itself
         QString Label;
     };
-    QString Summary;  // plain text
-    QString Body;     // plain text
+    QString Summary;  // plain text, one line
+    QString Body;     // plain text; its lines are kept apart
     std::vector<TAction> Actions;
     std::function<void(const QString& key)> Invoked;
 };
@@ -35,6 +35,8 @@ public:
     using TFallback = std::function<bool(const TNotice&)>;
 
     TNotifier(QDBusConnection bus, TFallback fallback);
+    // Shows `notice` with its text cleaned: no controls, each line one line
+    // of at most kNoticeChars characters.
     void Notify(TNotice notice);
 
 private slots:
@@ -54,6 +56,11 @@ private:
     std::vector<TNotice> Waiting_;   // until the capabilities are known
     std::map<uint, TNotice> Shown_;  // by the server's id, while they can be acted on
 };
+
+// Shows a notice without actions at once, waiting a moment at most for the
+// notification service: for a start that ends right after. False when no
+// service took it.
+bool NotifyAtOnce(QDBusConnection bus, const QString& summary, const QString& body);
 
 // `text` with "&", "<" and ">" escaped, for a server that reads markup.
 QString EscapeNotificationMarkup(const QString& text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clean_text.h"
 #include "notifier.h"
 #include "text_utils.h"
 
@@ -84,7 +85,7 @@ void TReminders::Schedule() {
 void TReminders::AnnounceOne(const TDueItem& item) {
     TNotice notice;
     notice.Summary = QStringLiteral("Due now");
-    notice.Body = item.Title;
+    notice.Body = NoticeLine(item.Title);
     notice.Actions = {{QStringLiteral("done"), QStringLiteral("Done")},
                       {QStringLiteral("snooze"), QStringLiteral("Snooze a day")},
                       {QStringLiteral("default"), QStringLiteral("Show")}};
@@ -103,9 +104,9 @@ void TReminders::AnnounceOverdue(const std::vector<TDueItem>& overdue) {
         count == 1 ? QStringLiteral("1 item is overdue") : QStringLiteral("%1 items are overdue").arg(count);
     constexpr int kTitlesShown = 5;
     QStringList titles;
-    for (int i = 0; i < std::min(count, kTitlesShown); ++i) titles << overdue[static_cast<size_t>(i)].Title;
+    for (int i = 0; i < std::min(count, kTitlesShown); ++i) titles << NoticeLine(overdue[static_cast<size_t>(i)].Title);
     if (count > kTitlesShown) titles << QStringLiteral("and %1 more").arg(count - kTitlesShown);
-    notice.Body = titles.join(QLatin1Char('\n'));
+    notice.Body = titles.join(QLatin1Char('\n'));  // each title one line: none can forge another
     notice.Actions = {{QStringLiteral("default"), QStringLiteral("Show")}};
     notice.Invoked = [show = Actions_.ShowList](const QString&) {
         if (show) show();

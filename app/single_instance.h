@@ -1,51 +1,22 @@
-// One program per user. The first run listens on a local socket in a folder
-// that only its user can reach; a later run hands it one command and ends.
+// One program per user and home folder. The first start listens on the
+// instance socket (instance_folder.h says where); a later start hands it one
+// command (instance_client.h) and ends.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <QString>
+#include <QTimer>
 
-class QLocalServer;
+#include "instance_client.h"
+#include "instance_protocol.h"
+
 class QLocalSocket;
 
 namespace tovik {
 
-// The commands a running program takes; a connection that sends anything
-// else is closed unanswered.
-struct TInstanceCommand {
-    enum Kind { Show, Add, QuickAdd };
-    Kind Command = Show;
-    QString Title;  // Add only
-    QString Due;    // Add only, may be empty
-};
-
-struct TInstanceReply {
-    bool Ok = false;
-    QString Text;  // for the person who ran the command
-};
-
-// The folder that holds the socket, checked to be a folder owned by this user
-// that no one else can enter: $XDG_RUNTIME_DIR when it is such a folder,
-// else a private folder of the user's under the temporary folder, made when
-// missing. Empty when neither passes the check.
-QString PrivateRuntimeFolder();
-
-// The socket's path for the signed-in person's home folder; empty without a
-// private folder.
-QString InstanceSocketPath();
-
-// True when a program listens on the socket.
-bool InstanceRuns(std::chrono::milliseconds wait = std::chrono::milliseconds(500));
-
-// Hands `command` to the running program and waits for its answer (an add
-// may first need a sign-in there, so the answer has no deadline); nothing
-// when no program listens.
-std::optional<TInstanceReply> SendToInstance(const TInstanceCommand& command,
-                                             std::chrono::milliseconds connectWait = std::chrono::milliseconds(500));
+class TInstanceListener;
 
 class TInstanceServer {
 public:
@@ -60,17 +31,21 @@ public:
     TInstanceServer& operator=(const TInstanceServer&) = delete;
 
     enum class TOutcome { Listening, AnotherRuns, Unavailable };
-    // Listens at `path` (InstanceSocketPath() when empty). A socket left by a
-    // program that ended without closing it is replaced.
+    // Listens at `path` (the instance socket when empty). A socket left by a
+    // program that ended without closing it is replaced. While it runs, it
+    // listens again should its socket file go.
     TOutcome Listen(const QString& path = QString());
     QString Path() const;
 
 private:
-    void Accept();
+    void Take(QLocalSocket* socket);
     void Read(QLocalSocket* socket);
+    void KeepReachable();
 
     THandler Handler_;
-    std::unique_ptr<QLocalServer> Server_;
+    std::unique_ptr<TInstanceListener> Listener_;
+    QString Link_;  // the cache folder's link to the socket, when it lives elsewhere
+    QTimer Check_;
 };
 
 }  // namespace tovik

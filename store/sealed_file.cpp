@@ -1,5 +1,6 @@
 #include "sealed_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -13,7 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSealedMagic = "TVK1";
+constexpr const char* kOldMagic = "TVK1";  // sealed before files were bound
+constexpr const char* kBoundMagic = "TVK2";
+constexpr size_t kMagicSize = 4;
+// The magic, the kind, the user id and the generation, little-endian.
+constexpr size_t kHeaderSize = kMagicSize + 1 + 4 + 8;
 
 // False when the file cannot be read or holds more than `maxBytes`.
 bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string& bytes) {
@@ -27,6 +32,60 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string& bytes)
     return !in.bad();
 }
 
+void AppendLittleEndian(uint64_t value, size_t size, std::string& out) {
+    for (size_t i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+uint64_t LittleEndianAt(const std::string& bytes, size_t at, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i) value |= uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    return value;
+}
+
+std::string HeaderOf(const TFileBinding& binding) {
+    std::string header(kBoundMagic, kMagicSize);
+    header += static_cast<char>(binding.Kind);
+    AppendLittleEndian(static_cast<uint32_t>(binding.UserId), 4, header);
+    AppendLittleEndian(binding.Generation, 8, header);
+    return header;
+}
+
+TFileBinding BindingIn(const std::string& bytes) {
+    TFileBinding binding;
+    binding.Kind = static_cast<TFileKind>(bytes[kMagicSize]);
+    binding.UserId = static_cast<int32_t>(static_cast<uint32_t>(LittleEndianAt(bytes, kMagicSize + 1, 4)));
+    binding.Generation = LittleEndianAt(bytes, kMagicSize + 5, 8);
+    return binding;
+}
+
+TSealedRead FromUnseal(TUnsealResult result, TSealedRead opened) {
+    switch (result) {
+        case TUnsealResult::Opened:
+            return opened;
+        case TUnsealResult::NoKey:
+            return TSealedRead::NoKey;
+        case TUnsealResult::Unreadable:
+            break;
+    }
+    return TSealedRead::Unreadable;
+}
+
+TSealedRead OpenBound(TProtector& protector, const std::string& bytes, const TFileBinding& expected,
+                      std::string& text) {
+    if (bytes.size() < kHeaderSize) return TSealedRead::Unreadable;
+    const TSealedRead read = FromUnseal(protector.OpenWithHeader(bytes, kHeaderSize, text), TSealedRead::Opened);
+    if (read != TSealedRead::Opened) return read;
+    // The header opened with the text, so it is what the writer put there.
+    const TFileBinding found = BindingIn(bytes);
+    TSealedRead refused = TSealedRead::Opened;
+    if (found.Kind != expected.Kind || found.UserId != expected.UserId)
+        refused = TSealedRead::OtherAccount;
+    else if (found.Generation < expected.Generation)
+        refused = TSealedRead::Older;
+    if (refused != TSealedRead::Opened) text.clear();
+    return refused;
+}
+
 }  // namespace
 
 std::string AccountFilePath(const std::string& folder, const std::string& prefix, const std::string& email) {
@@ -38,30 +97,32 @@ std::string AccountFilePath(const std::string& folder, const std::string& prefix
     return folder + "/" + prefix + hex + ".dat";
 }
 
-TSealedRead ReadSealedFile(TProtector& protector, const std::string& path, size_t maxBytes, std::string& text) {
+TSealedRead ReadSealedFile(TProtector& protector, const std::string& path, size_t maxBytes,
+                           const TFileBinding& expected, std::string& text) {
+    text.clear();
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error))) return TSealedRead::Missing;
     std::string bytes;
     if (!fs::is_regular_file(path, error) || !ReadSmallFile(path, maxBytes, bytes)) return TSealedRead::Unreadable;
-    if (bytes.rfind(kSealedMagic, 0) != 0) return TSealedRead::Unreadable;
-    switch (protector.Unseal(bytes, text)) {
-        case TUnsealResult::Opened:
-            return TSealedRead::Opened;
-        case TUnsealResult::NoKey:
-            return TSealedRead::NoKey;
-        case TUnsealResult::Unreadable:
-            break;
-    }
-    return TSealedRead::Unreadable;
+    if (bytes.rfind(kBoundMagic, 0) == 0) return OpenBound(protector, bytes, expected, text);
+    if (bytes.rfind(kOldMagic, 0) != 0) return TSealedRead::Unreadable;
+    // Once the account has a bound file of the kind, one of the old form is
+    // an old copy.
+    if (expected.Generation != 0) return TSealedRead::Older;
+    return FromUnseal(protector.Unseal(bytes, text), TSealedRead::OpenedOldForm);
+}
+
+std::string SealedFileBytes(const TSealer& sealer, const TFileBinding& binding, const std::string& text) {
+    return sealer.SealWithHeader(HeaderOf(binding), text);
 }
 
 bool WriteSealedFile(TProtector& protector, const std::string& folder, const std::string& path,
-                     const std::string& text) {
-    std::string bytes;
-    if (!protector.Encrypt(text, bytes)) return false;
+                     const TFileBinding& binding, const std::string& text) {
+    const auto sealer = protector.Sealer();
+    if (!sealer) return false;
     try {
         MakeFolder(folder);
-        WriteAtomically(path, bytes, "Could not write");
+        WriteAtomically(path, SealedFileBytes(*sealer, binding, text), "Could not write");
     } catch (const std::exception&) {
         return false;
     }

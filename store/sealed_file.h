@@ -1,11 +1,13 @@
-// Small files of one account each, sealed with the accounts key and written
-// whole or not at all, named after a hash of the account's address so that
-// the address cannot be read from the name.
+// Small files of one account each, sealed with the accounts key and bound
+// to what they belong to (file_binding.h), written whole or not at all, and
+// named after a hash of the account's address so that the address cannot be
+// read from the name.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "file_binding.h"
 #include "tovik_protect.h"
 
 namespace tovik {
@@ -15,19 +17,28 @@ std::string AccountFilePath(const std::string& folder, const std::string& prefix
 
 enum class TSealedRead {
     Opened,
-    Missing,     // no such file
-    Unreadable,  // too large, not sealed, or it does not open under the key
-    NoKey,       // sealed, but the key could not be had now: the file may be fine
+    OpenedOldForm,  // sealed before files were bound, and read as the account's: write it again bound
+    Missing,        // no such file
+    NoKey,          // the key could not be had: the file may be fine
+    Unreadable,     // too large, not sealed, or it does not open under the key
+    OtherAccount,   // bound to another account, or another kind of file
+    Older,          // older than the generation the accounts file records
 };
 
 // Only sealed bytes are read: a plain document would be one anybody wrote.
-TSealedRead ReadSealedFile(TProtector& protector, const std::string& path, size_t maxBytes, std::string& text);
+// A file sealed before files were bound is read only while no generation is
+// recorded for its kind, that is, until the account's first bound file.
+TSealedRead ReadSealedFile(TProtector& protector, const std::string& path, size_t maxBytes,
+                           const TFileBinding& expected, std::string& text);
 
-// Seals `text` and replaces the file with it (0600), making `folder`
-// (private) when needed. False when it could not be sealed or written: the
-// old file stays.
+// What WriteSealedFile writes: `text` sealed and bound to `binding`.
+std::string SealedFileBytes(const TSealer& sealer, const TFileBinding& binding, const std::string& text);
+
+// Seals `text` bound to `binding` and replaces the file with it (0600),
+// making `folder` (private) when needed. False when it could not be sealed
+// or written: the old file stays.
 bool WriteSealedFile(TProtector& protector, const std::string& folder, const std::string& path,
-                     const std::string& text);
+                     const TFileBinding& binding, const std::string& text);
 
 // True when no file is left at `path`.
 bool RemoveFile(const std::string& path);

@@ -1,5 +1,6 @@
 #include "tovik_list_cache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -115,8 +116,8 @@ bool ReadDocument(const std::string& text, TCachedList& list) {
 
 }  // namespace
 
-TListCache::TListCache(std::shared_ptr<TProtector> protector)
-    : Protector_(std::move(protector)), Writes_(std::make_unique<TWriteQueue>()) {}
+TListCache::TListCache(std::shared_ptr<TProtector> protector, TFileBinder* binder)
+    : Protector_(std::move(protector)), Binder_(binder), Writes_(std::make_unique<TWriteQueue>()) {}
 
 TListCache::~TListCache() = default;
 TListCache::TListCache(TListCache&&) noexcept = default;
@@ -136,14 +137,19 @@ std::string TListCache::PathFor(const std::string& email) {
 bool TListCache::Read(const std::string& email, TCachedList& list) const {
     const std::string path = PathFor(email);
     Writes_->Wait(path);
+    const TFileBinding expected =
+        Binder_ ? Binder_->Expected(TFileKind::List, email) : TFileBinding{TFileKind::List, 0, 0};
     // Only sealed bytes: a plain document would be one anybody wrote.
     std::string text;
-    if (ReadSealedFile(*Protector_, path, kMaxCacheBytes, text) != TSealedRead::Opened) return false;
+    const TSealedRead read = ReadSealedFile(*Protector_, path, kMaxCacheBytes, expected, text);
+    if (read != TSealedRead::Opened && read != TSealedRead::OpenedOldForm) return false;
     try {
-        return ReadDocument(text, list);
+        if (!ReadDocument(text, list)) return false;
     } catch (const std::exception&) {
         return false;
     }
+    if (read == TSealedRead::OpenedOldForm) Post(email, std::move(text));  // bound from now on
+    return true;
 }
 
 // The list in the service's own shape, so that it reads back through the
@@ -168,11 +174,30 @@ std::string TListCache::TextOf(const TCachedList& list) {
 }
 
 void TListCache::Keep(const std::string& email, std::string text) {
+    Post(email, std::move(text));
+}
+
+// A list's generation only tells lists kept since files were bound, or since
+// the account was last added, from older ones: it is recorded once.
+TFileBinding TListCache::Binding(const std::string& email) const {
+    TFileBinding binding = Binder_ ? Binder_->Expected(TFileKind::List, email) : TFileBinding{TFileKind::List, 0, 0};
+    if (binding.Generation > 0) return binding;
+    if (Binder_)
+        Binder_->WriteNext(TFileKind::List, email, false, [&binding](const TFileBinding& next) {
+            binding = next;
+            return true;
+        });
+    binding.Generation = std::max<uint64_t>(binding.Generation, 1);
+    return binding;
+}
+
+void TListCache::Post(const std::string& email, std::string text) const {
     auto sealer = Protector_->Sealer();
     if (!sealer) return;
     const std::string path = PathFor(email);
-    Writes_->Post(path, [path, sealer = std::move(sealer), text = std::make_shared<std::string>(std::move(text))] {
-        std::string bytes = sealer->Seal(*text);
+    Writes_->Post(path, [path, sealer = std::move(sealer), binding = Binding(email),
+                         text = std::make_shared<std::string>(std::move(text))] {
+        std::string bytes = SealedFileBytes(*sealer, binding, *text);
         text->clear();
         text->shrink_to_fit();
         MakeFolder(fs::path(path).parent_path());

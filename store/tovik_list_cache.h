@@ -1,8 +1,9 @@
 // The last good list of each account, kept so that the list window can show
 // it at once at start and while the service cannot be reached. Each list is
-// a file of its own under ~/.cache/TovikTodo/, sealed like the accounts
-// file, written whole or not at all, and named after a hash of the account's
-// address, so that neither the address nor a title can be read from it.
+// a file of its own under ~/.cache/TovikTodo/, sealed with the accounts key
+// and bound to its account (file_binding.h), written whole or not at all,
+// and named after a hash of the account's address, so that neither the
+// address nor a title can be read from it, and no account shows another's.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "file_binding.h"
 #include "tovik_models.h"
 #include "tovik_protect.h"
 
@@ -27,7 +29,8 @@ class TWriteQueue;
 
 class TListCache {
 public:
-    explicit TListCache(std::shared_ptr<TProtector> protector);
+    // Without `binder`, files are bound to no account (user id 0).
+    explicit TListCache(std::shared_ptr<TProtector> protector, TFileBinder* binder = nullptr);
     // Finishes the writes still waiting.
     ~TListCache();
     TListCache(TListCache&&) noexcept;
@@ -37,9 +40,11 @@ public:
     static std::string Folder();
     static std::string PathFor(const std::string& email);
 
-    // False when there is none, or when it does not open or read as a list:
-    // such a file is ignored and the next Keep replaces it. A write of the
-    // account's list still under way ends first.
+    // False when there is none, or when it is not the account's, does not
+    // open or does not read as a list: such a file is ignored and the next
+    // Keep replaces it. A write of the account's list still under way ends
+    // first. A list written before files were bound is read, and kept again
+    // bound.
     bool Read(const std::string& email, TCachedList& list) const;
     // What Keep writes for `list`; it needs nothing of the cache, so that
     // it can be made on whichever thread holds the list.
@@ -56,7 +61,12 @@ public:
     void Remove(const std::string& email);
 
 private:
+    // Keep, for Read too.
+    void Post(const std::string& email, std::string text) const;
+    TFileBinding Binding(const std::string& email) const;
+
     std::shared_ptr<TProtector> Protector_;
+    TFileBinder* Binder_ = nullptr;
     std::unique_ptr<TWriteQueue> Writes_;
 };
 

@@ -73,6 +73,17 @@ TPendingChange ChangeFromJson(const json* entry) {
     return change;
 }
 
+bool ReadDocument(const std::string& text, TPendingChanges& changes) {
+    try {
+        const json document = json::parse(text);
+        if (!document.is_object() || !document.contains("changes") || !document["changes"].is_array()) return false;
+        changes = ReadObjects(&document, "changes", &ChangeFromJson);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string TOutbox::Folder() {
@@ -89,21 +100,23 @@ std::string TOutbox::PathFor(const std::string& email) {
     return AccountFilePath(Folder(), "waiting-", email);
 }
 
+TFileBinding TOutbox::Expected(const std::string& email) const {
+    return Binder_ ? Binder_->Expected(TFileKind::Waiting, email) : TFileBinding{TFileKind::Waiting, 0, 0};
+}
+
 TSealedRead TOutbox::ReadChanges(const std::string& email, TPendingChanges& changes) const {
     changes.clear();
     std::string text;
-    const TSealedRead read = ReadSealedFile(*Protector_, PathFor(email), kMaxOutboxBytes, text);
+    const TSealedRead read = ReadSealedFile(*Protector_, PathFor(email), kMaxOutboxBytes, Expected(email), text);
     if (read == TSealedRead::Missing) return TSealedRead::Opened;
-    if (read != TSealedRead::Opened) return read;
-    try {
-        const json document = json::parse(text);
-        if (!document.is_object() || !document.contains("changes") || !document["changes"].is_array())
-            return TSealedRead::Unreadable;
-        changes = ReadObjects(&document, "changes", &ChangeFromJson);
+    if (read == TSealedRead::NoKey) return TSealedRead::NoKey;
+    if ((read == TSealedRead::Opened || read == TSealedRead::OpenedOldForm) && ReadDocument(text, changes)) {
+        if (read == TSealedRead::OpenedOldForm) Write(email, changes);  // bound from now on
         return TSealedRead::Opened;
-    } catch (const std::exception&) {
-        return TSealedRead::Unreadable;
     }
+    changes.clear();
+    MoveAside(email);
+    return TSealedRead::Unreadable;
 }
 
 bool TOutbox::Write(const std::string& email, const TPendingChanges& changes) const {
@@ -111,7 +124,12 @@ bool TOutbox::Write(const std::string& email, const TPendingChanges& changes) co
         Remove(email);
         return true;
     }
-    return WriteSealedFile(*Protector_, Folder(), PathFor(email), DocumentText(changes));
+    const std::string text = DocumentText(changes);
+    const auto write = [&](const TFileBinding& binding) {
+        return WriteSealedFile(*Protector_, Folder(), PathFor(email), binding, text);
+    };
+    if (!Binder_) return write(Expected(email));
+    return Binder_->WriteNext(TFileKind::Waiting, email, true, write);
 }
 
 bool TOutbox::Remove(const std::string& email) {

@@ -1,9 +1,12 @@
 // Changes made while the service could not be reached, kept until they are
 // sent: per account, in the order they were made, in a file under
 // $XDG_DATA_HOME/TovikTodo/ (~/.local/share/TovikTodo/ by default) sealed
-// like the accounts file, written whole or not at all, and named after a
+// with the accounts key, written whole or not at all, and named after a
 // hash of the account's address, so that neither the address nor a title
-// can be read from it.
+// can be read from it. Each file is bound to its account and to a
+// generation that every write advances (file_binding.h): a copy under
+// another account's name, or one older than the last write (restored from a
+// backup), is set aside and never sent.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "sealed_file.h"
+#include "file_binding.h"
 #include "tovik_protect.h"
 
 namespace tovik {
@@ -37,19 +41,26 @@ using TPendingChanges = std::vector<TPendingChange>;
 
 class TOutbox {
 public:
-    explicit TOutbox(std::shared_ptr<TProtector> protector) : Protector_(std::move(protector)) {}
+    // Without `binder`, files are bound to no account (user id 0) and to no generation.
+    explicit TOutbox(std::shared_ptr<TProtector> protector, TFileBinder* binder = nullptr)
+        : Protector_(std::move(protector)), Binder_(binder) {}
 
     static std::string Folder();
     static std::string PathFor(const std::string& email);
 
     // The account's waiting changes; none when there is no file. False when
-    // the file is there but does not open or read as changes: it is left
-    // alone until moved aside or replaced by the next Write.
+    // the file is there but is not the account's latest (another account's,
+    // an older copy), does not open or does not read as changes: it is then
+    // moved aside (kAsideSuffix), where no later Write replaces it; or when
+    // the key cannot be had: it is then left where it is. A file written
+    // before files were bound is read, and written again bound.
     bool Read(const std::string& email, TPendingChanges& changes) const { return ReadChanges(email, changes) == TSealedRead::Opened; }
-    // Read, telling why a file did not read: Missing counts as Opened (no changes).
+    // Read, telling why a file did not read: Opened (no file counts), NoKey
+    // (left where it is) or Unreadable (moved aside).
     TSealedRead ReadChanges(const std::string& email, TPendingChanges& changes) const;
-    // Replaces the account's changes; no changes remove the file. False when
-    // they could not be sealed or written: the old file stays.
+    // Replaces the account's changes, bound to the account and the next
+    // generation; no changes remove the file. False when they could not be
+    // sealed or written: the old file stays.
     bool Write(const std::string& email, const TPendingChanges& changes) const;
     // True when no file of the account's is left.
     static bool Remove(const std::string& email);
@@ -61,7 +72,10 @@ public:
     static void RemoveAll(const std::string& email);
 
 private:
+    TFileBinding Expected(const std::string& email) const;
+
     std::shared_ptr<TProtector> Protector_;
+    TFileBinder* Binder_ = nullptr;
 };
 
 }  // namespace tovik

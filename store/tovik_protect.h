@@ -1,6 +1,9 @@
 // Seals the accounts document so that only this user on this machine can
 // read it: "TVK1", a 24-byte nonce, then XSalsa20-Poly1305 of the text under
-// a 32-byte key that a subclass provides.
+// a 32-byte key that a subclass provides. Other files are sealed with a
+// header that says what they belong to: the header, a 24-byte nonce, then
+// XChaCha20-Poly1305 of the text with the header as associated data, under a
+// key derived from the same one for files alone.
 #pragma once
 
 #include <array>
@@ -26,6 +29,8 @@ public:
     TSealer& operator=(const TSealer&) = delete;
 
     std::string Seal(const std::string& text) const;
+    // `header`, then the text sealed with `header` authenticated alongside.
+    std::string SealWithHeader(const std::string& header, const std::string& text) const;
 
 private:
     Key Key_;
@@ -49,6 +54,9 @@ public:
     bool Decrypt(const std::string& bytes, std::string& text) { return Unseal(bytes, text) == TUnsealResult::Opened; }
     // Decrypt, telling a missing key from bytes that will never open.
     TUnsealResult Unseal(const std::string& bytes, std::string& text);
+    // Opens what SealWithHeader made of a header of `headerSize` bytes;
+    // Unreadable when the header or the text was changed.
+    TUnsealResult OpenWithHeader(const std::string& bytes, size_t headerSize, std::string& text);
 
     // Drops a key kept from an earlier read, so that the next use asks for
     // it again; false when there was none to drop.

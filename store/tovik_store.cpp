@@ -1,5 +1,6 @@
 #include "tovik_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -63,6 +64,16 @@ std::string DatedSuffix() {
     return platform::LocalTimeText(std::time(nullptr), "%Y%m%d-%H%M%S");
 }
 
+constexpr const char* kWaitingGeneration = "waiting_generation";
+constexpr const char* kListGeneration = "list_generation";
+
+// A generation as written, 0 for anything else: files are then read as of
+// no generation, which is as before they were bound.
+uint64_t GenerationOf(const json& obj, const char* name) {
+    const auto member = obj.find(name);
+    return member != obj.end() && member->is_number_unsigned() ? member->get<uint64_t>() : 0;
+}
+
 TStoredAccount AccountFromJson(const json& obj) {
     TStoredAccount a;
     a.UserId = JInt(&obj, "user_id", 0);
@@ -71,7 +82,13 @@ TStoredAccount AccountFromJson(const json& obj) {
     a.ListName = JStr(&obj, "list_name", "");
     a.Plan = JStr(&obj, "plan", "");
     a.Token = JStr(&obj, "token", "");
+    a.WaitingGeneration = GenerationOf(obj, kWaitingGeneration);
+    a.ListGeneration = GenerationOf(obj, kListGeneration);
     return a;
+}
+
+uint64_t& GenerationOf(TStoredAccount& account, TFileKind kind) {
+    return kind == TFileKind::Waiting ? account.WaitingGeneration : account.ListGeneration;
 }
 
 void CopyProfile(const TApiUser& user, TStoredAccount& account) {
@@ -157,6 +174,54 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         LastWrite_ = {};
 }
 
+int32_t TAccountStore::IndexOfEmail(const std::string& email) const {
+    for (size_t i = 0; i < Accounts_.size(); ++i)
+        if (Accounts_[i].Email == email) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The waiting changes are read against the file as it is now: another
+// program may have written them since. A kept list is only shown, and is
+// read against what this program holds.
+TFileBinding TAccountStore::Expected(TFileKind kind, const std::string& email) {
+    if (kind == TFileKind::Waiting && IndexOfEmail(email) >= 0) {
+        try {
+            ChangeFile([] {});
+        } catch (const std::runtime_error&) {
+            // read as of what this program holds
+        }
+    }
+    const int32_t position = IndexOfEmail(email);
+    if (position < 0) return {kind, 0, 0};
+    TStoredAccount& account = Accounts_[static_cast<size_t>(position)];
+    return {kind, account.UserId, GenerationOf(account, kind)};
+}
+
+bool TAccountStore::WriteNext(TFileKind kind, const std::string& email, bool advance,
+                              const std::function<bool(const TFileBinding&)>& write) {
+    bool written = false;
+    const auto apply = [&] {
+        const int32_t position = IndexOfEmail(email);
+        if (position < 0) {
+            written = write({kind, 0, 1});
+            return;
+        }
+        TStoredAccount& account = Accounts_[static_cast<size_t>(position)];
+        uint64_t& recorded = GenerationOf(account, kind);
+        const TFileBinding next{kind, account.UserId, advance ? recorded + 1 : std::max<uint64_t>(recorded, 1)};
+        written = write(next);
+        // The file first, then the record: a record that could not be
+        // written leaves a file newer than it, which still reads.
+        if (written) recorded = std::max(recorded, next.Generation);
+    };
+    try {
+        ChangeFile(apply);
+    } catch (const std::runtime_error&) {
+        // The accounts file could not be written: the file still went (see above).
+    }
+    return written;
+}
+
 void TAccountStore::ChangeAccount(int32_t position, const std::function<void(int32_t position)>& apply) {
     if (!IsValid(position)) return;
     const int32_t userId = Accounts_[static_cast<size_t>(position)].UserId;
@@ -174,7 +239,8 @@ void TAccountStore::Add(const std::string& token, const TApiUser& user) {
     ChangeFile([&] {
         int32_t position = IndexOfUser(user.Id);
         if (position < 0) {
-            Accounts_.emplace_back();
+            TStoredAccount& added = Accounts_.emplace_back();
+            added.WaitingGeneration = added.ListGeneration = static_cast<uint64_t>(std::time(nullptr));
             position = Count() - 1;
         }
         TStoredAccount& account = Accounts_[static_cast<size_t>(position)];
@@ -248,6 +314,8 @@ std::string TAccountStore::DocumentText() const {
         entry["list_name"] = a.ListName;
         entry["plan"] = a.Plan;
         entry["token"] = a.Token;
+        if (a.WaitingGeneration) entry[kWaitingGeneration] = a.WaitingGeneration;
+        if (a.ListGeneration) entry[kListGeneration] = a.ListGeneration;
         accounts.push_back(std::move(entry));
     }
     ordered_json document = ordered_json::object();

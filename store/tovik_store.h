@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_binding.h"
 #include "tovik_list_cache.h"
 #include "tovik_models.h"
 #include "tovik_outbox.h"
@@ -23,6 +24,12 @@ struct TStoredAccount {
     std::string ListName;
     std::string Plan;
     std::string Token;
+    // How far the account's sealed files have come (file_binding.h): the
+    // waiting changes advance with every write; the kept list is bound once.
+    // A new account starts both at the time it was added, so that files left
+    // from an earlier time it was on this machine are not read as its own.
+    uint64_t WaitingGeneration = 0;
+    uint64_t ListGeneration = 0;
 
     // ListName, else Name, else Email.
     std::string DisplayTitle() const;
@@ -54,13 +61,17 @@ struct TAccountsWrite {
     std::string Reason;
 };
 
-class TAccountStore {
+// The accounts file also records how far each account's sealed files have
+// come, so it binds them (TFileBinder).
+class TAccountStore : private TFileBinder {
 public:
     // Seals with the key kept in the OS secret store. Loads the file at once;
     // a file that exists but cannot be read, or a member that cannot be
     // converted, throws.
     TAccountStore();
     explicit TAccountStore(std::shared_ptr<TProtector> protector);
+    TAccountStore(const TAccountStore&) = delete;
+    TAccountStore& operator=(const TAccountStore&) = delete;
 
     // $HOME/.config/TovikTodo/accounts.dat.
     static std::string StorePath();
@@ -142,10 +153,15 @@ private:
     void ChangeFile(const std::function<void()>& apply);
     // `apply` on the account at `position`, found again by its user after the re-read.
     void ChangeAccount(int32_t position, const std::function<void(int32_t position)>& apply);
+    int32_t IndexOfEmail(const std::string& email) const;
+
+    TFileBinding Expected(TFileKind kind, const std::string& email) override;
+    bool WriteNext(TFileKind kind, const std::string& email, bool advance,
+                   const std::function<bool(const TFileBinding&)>& write) override;
 
     std::shared_ptr<TProtector> Protector_;
-    TListCache Lists_{Protector_};
-    TOutbox Outbox_{Protector_};
+    TListCache Lists_{Protector_, this};
+    TOutbox Outbox_{Protector_, this};
     TAccountsRead KeepAside(const std::string& path);
 
     // Forgets the account at `position` of the list as it is now.

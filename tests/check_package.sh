@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the client's .deb: what it installs, its desktop entry, and that
-# every shared library its program loads comes from a package its Depends
-# names, directly or through their own dependencies.
+# Checks the client's .deb: what it installs, its desktop entry, that its
+# program is hardened (read from the binary: position-independent, full
+# RELRO, a stack protector, fortified C library calls), and that every
+# shared library its program loads comes from a package its Depends names,
+# directly or through their own dependencies.
 set -euo pipefail
 
 deb=$(ls "$1"/tovik_*.deb 2>/dev/null | head -n1 || true)
@@ -22,6 +24,19 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/tovik.desktop" || fail "the desktop entry does not validate"
+
+# Hardening, as the binary shows it.
+program="$work/root/usr/bin/tovik"
+headers=$(readelf -hW "$program")
+segments=$(readelf -lW "$program")
+dynamic=$(readelf -dW "$program")
+imports=$(nm -D --undefined-only "$program")
+grep -Eq 'Type:[[:space:]]+DYN' <<<"$headers" || fail "the program is not position-independent (PIE)"
+grep -q 'GNU_RELRO' <<<"$segments" || fail "the program has no RELRO segment"
+grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "the program's relocations are not bound at start (no full RELRO)"
+grep -q '__stack_chk_fail' <<<"$imports" || fail "the program has no stack protector (no __stack_chk_fail)"
+grep -Eq '__[a-z0-9_]+_chk(@|$)' <<<"$(grep -v __stack_chk_fail <<<"$imports")" ||
+  fail "the program calls no fortified C library function (_FORTIFY_SOURCE)"
 
 # The packages Depends names, and everything they depend on in turn.
 package_names() { tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:any//; s/^ +//; s/ +$//' | grep -v '^$' || true; }
@@ -56,4 +71,4 @@ if [ "$failures" -gt 0 ]; then
   echo "0 passed, $failures failed"
   exit 1
 fi
-echo "package $(basename "$deb"): contents, desktop entry and $count libraries checked"
+echo "package $(basename "$deb"): contents, desktop entry, hardening and $count libraries checked"

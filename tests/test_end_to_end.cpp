@@ -456,7 +456,7 @@ TEST(EndToEnd, TheLastListPaintsFirstWhileTheServiceIsDownAndUpdatesWhenItIsBack
         ASSERT_EQ(first.WaitForExit(20s), 0);
     }
     const std::string kept = cached();
-    EXPECT_EQ(kept.substr(0, 4), "TVK1");
+    EXPECT_EQ(kept.substr(0, 4), "TVK2") << "sealed and bound to its account";
     EXPECT_EQ(kept.find(token), std::string::npos);
 
     server.reset();  // the service is down for the next start
@@ -817,7 +817,7 @@ namespace {
 std::string InstanceSocket(const std::string& home) {
     const QByteArray key =
         QCryptographicHash::hash(QByteArray::fromStdString(home), QCryptographicHash::Sha256).toHex().left(16);
-    return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/TovikTodo-" + key.toStdString();
+    return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/TovikTodo/TovikTodo-" + key.toStdString();
 }
 
 // True when a process of another user (nobody) is refused at the socket.
@@ -879,7 +879,7 @@ TEST(EndToEnd, ASecondStartRaisesTheFirstAndEndsOnlyItsUserReachesTheSocket) {
     const std::string socketPath = InstanceSocket(demo.Home.Path());
     struct stat folder {};
     struct stat socketFile {};
-    ASSERT_EQ(::lstat(std::getenv("XDG_RUNTIME_DIR"), &folder), 0);
+    ASSERT_EQ(::lstat((std::string(std::getenv("XDG_RUNTIME_DIR")) + "/TovikTodo").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_uid, ::geteuid());
     EXPECT_EQ(folder.st_mode & 077, 0u) << "the socket's folder is open to others";
     ASSERT_EQ(::lstat(socketPath.c_str(), &socketFile), 0) << socketPath;

@@ -133,7 +133,7 @@ TEST_F(OfflineQueue, ChangesMadeOfflineAreKeptThroughARestartAndSentOnceInOrder)
     const std::string path = TOutbox::PathFor("d@x.org");
     EXPECT_EQ(path.rfind(data + "/TovikTodo/waiting-", 0), 0u) << path;
     const std::string sealed = QueueFile();
-    ASSERT_EQ(sealed.substr(0, 4), "TVK1") << "kept, sealed";
+    ASSERT_EQ(sealed.substr(0, 4), "TVK2") << "kept, sealed and bound to its account";
     for (const char* secret : {"first thing", "second", "plain", "tok", "d@x.org"})
         EXPECT_EQ(sealed.find(secret), std::string::npos) << secret << " readable in the file";
     struct stat info {};

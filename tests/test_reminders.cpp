@@ -1,5 +1,6 @@
 // Reminders through a real notification service on a private D-Bus session
 // bus, acted on from the notification, and the choices that go with them.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,9 +10,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "autostart.h"
+#include "clean_text.h"
+#include "instance_starts.h"
 #include "item_card.h"
 #include "list_window_fixture.h"
 #include "notification_server.h"
@@ -33,6 +37,12 @@ struct Item {
 std::string JsonText(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            quoted += escaped;
+            continue;
+        }
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
@@ -288,4 +298,96 @@ TEST_F(RemindersTest, TheChoicesFollowTheDockEntriesAndSitInTheHeaderMenu) {
     EXPECT_EQ(header->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_EQ(header->actions(), Reminders->Options.Actions()) << "the same entries, so both show the same state";
     RemoveDockMenu();
+}
+
+namespace {
+
+// What a terminal or a notification would act on rather than show: C0 and
+// C1 controls, DEL, and bidi embeddings, overrides, isolates and marks.
+bool ActsOnTheReader(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+           c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+// The lines of `text`, each checked to hold nothing a reader would act on.
+QStringList PlainLines(const QString& text) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        for (char32_t c : line.toUcs4()) EXPECT_FALSE(ActsOnTheReader(c)) << "U+" << std::hex << uint32_t(c);
+    return lines;
+}
+
+}  // namespace
+
+// Service text with escape sequences, controls, a direction override, a
+// line break or 200,000 characters leaves through the terminal, a notice and
+// the login entry as plain lines: in the terminal whole, in a notice cut to
+// about 200 characters, and a program path holding any of it is refused for
+// the login entry.
+TEST_F(RemindersTest, HostileTextLeavesAsPlainLines) {
+    const struct {
+        const char* name;
+        QString text;
+        std::string onTheCommandLine;  // what the service is asked for, percent-encoded
+        bool refusedForTheLoginEntry;
+    } rows[] = {
+        {"ESC and OSC sequences", "\x1b]0;owned\x07\x1b[2J\x1b]52;c;aGk=\x1b\\set", "", true},
+        {"BEL", "ring\x07ring", "", true},
+        {"NUL", QStringLiteral("nul") + QChar(0) + QStringLiteral("byte"), "", true},
+        {"U+202E", QStringLiteral("abc\u202Etxt.exe"), "", true},
+        {"newline", "first\nExec=/bin/evil", "", true},
+        {"200,000 characters", QString(200000, QLatin1Char('x')), "x*200000", false},
+    };
+    InstanceStarts starts;
+    const auto program = starts.Program(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string encoded =
+            row.onTheCommandLine.empty() ? row.text.toUtf8().toPercentEncoding().toStdString() : row.onTheCommandLine;
+        // The terminal: an add's output and its failure, the whole text on one line.
+        for (const std::string& title : {encoded, "fail:" + encoded}) {
+            const InstanceStarts::TEnd end = InstanceStarts::Run({"--add", title}, starts.Environment(true));
+            EXPECT_EQ(end.Status, title == encoded ? 0 : 1) << end.Output.substr(0, 200);
+            ASSERT_FALSE(end.Output.empty());
+            EXPECT_EQ(end.Output.back(), '\n');
+            const QStringList lines = PlainLines(QString::fromUtf8(end.Output).chopped(1));
+            EXPECT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines.value(0).contains(OneLine(row.text))) << "the whole text";
+        }
+
+        // A notice falling due and the summary of those overdue at start.
+        Start();
+        const std::string title = row.text.toStdString();
+        Serve({{61, "first", -60}, {62, title, -60}, {63, "last", -60}});
+        Serve({{61, "first", -60}, {62, title, -60}, {63, "last", -60}, {64, title, 0}});
+        const auto& calls = AwaitNotices(2);
+        ASSERT_EQ(calls.size(), 2u);
+        const QStringList overdue = PlainLines(calls[0].Body);
+        ASSERT_EQ(overdue.size(), 3) << "one line per item";
+        EXPECT_EQ(overdue[0], "first");
+        EXPECT_LE(overdue[1].toUcs4().size(), 200);
+        EXPECT_EQ(overdue[2], "last");
+        const QStringList due = PlainLines(calls[1].Body);
+        EXPECT_EQ(due.size(), 1);
+        EXPECT_LE(due[0].toUcs4().size(), 200);
+        Reminders.reset();
+        Window_.reset();
+
+        // The login entry.
+        QString error;
+        const QString path = QStringLiteral("/opt/") + row.text + QStringLiteral("/tovik");
+        EXPECT_EQ(SetStartAtLogin(true, path, error), !row.refusedForTheLoginEntry);
+        if (row.refusedForTheLoginEntry) {
+            EXPECT_FALSE(QFile::exists(AutostartEntryPath()));
+            EXPECT_TRUE(error.contains("control characters")) << error.toStdString();
+            EXPECT_EQ(PlainLines(error).size(), 1);
+            EXPECT_LE(error.size(), 400);
+            continue;
+        }
+        QFile entry(AutostartEntryPath());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        const QStringList lines = PlainLines(QString::fromUtf8(entry.readAll()).chopped(1));
+        EXPECT_EQ(lines.filter(QRegularExpression("^Exec=")).size(), 1);
+        EXPECT_TRUE(SetStartAtLogin(false, path, error));
+    }
 }

@@ -90,20 +90,14 @@ void TOfflineQueue::Follow(const std::string& email) {
     Changes_.clear();
     Unread_ = false;
     if (email.empty()) return;
-    switch (Outbox_.ReadChanges(email, Changes_)) {
-        case TSealedRead::Opened:
-        case TSealedRead::Missing:
-            return;
-        case TSealedRead::NoKey:
-            // Left where it is: the key may come later in the run.
-            Unread_ = true;
-            Problem_ = kNoKey;
-            return;
-        case TSealedRead::Unreadable:
-            // Moved aside, what it may hold is not replaced by the changes made next.
-            Problem_ = kUnreadable;
-            TOutbox::MoveAside(email);
-            return;
+    const TSealedRead read = Outbox_.ReadChanges(email, Changes_);
+    if (read == TSealedRead::NoKey) {
+        // Left where it is: the key may come later in the run.
+        Unread_ = true;
+        Problem_ = kNoKey;
+    } else if (read != TSealedRead::Opened) {
+        // Set aside by the read, what it may hold is not replaced by the changes made next.
+        Problem_ = kUnreadable;
     }
 }
 
@@ -113,9 +107,8 @@ void TOfflineQueue::ReadWhenKeyComes() {
     const TSealedRead read = Outbox_.ReadChanges(Email_, stored);
     if (read == TSealedRead::NoKey) return;
     Unread_ = false;
-    if (read == TSealedRead::Unreadable) {
-        Problem_ = kUnreadable;
-        TOutbox::MoveAside(Email_);
+    if (read != TSealedRead::Opened) {
+        Problem_ = kUnreadable;  // set aside by the read
         return;
     }
     // The older changes go first; those made meanwhile follow, in the file too.
