@@ -19,6 +19,7 @@
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
+#include "keyring_wait.h"
 #include "main_form.h"
 #include "network_watch.h"
 #include "reminder_set.h"
@@ -111,11 +112,16 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
     TInstanceServer server([&desk](const TInstanceCommand& command, TInstanceServer::TAnswer answer) {
         desk.Handle(command, std::move(answer));
     });
-    if (server.Listen() == TInstanceServer::TOutcome::AnotherRuns) {
+    const TInstanceServer::TOutcome listening = server.Listen();
+    if (listening == TInstanceServer::TOutcome::AnotherRuns) {
         // Another start got there first: it gets this start's request.
         SendToInstance({line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}});
         return 0;
     }
+    // Without its socket, the next start would not find this program and
+    // would become a second one on the same files.
+    if (listening == TInstanceServer::TOutcome::Unavailable)
+        throw std::runtime_error("Its socket could not be opened, so a second start would not find it.");
     if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api, notices.ForWindows())) return 0;
 
     // Before the list window, so that it goes after it: the session's last
@@ -177,6 +183,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     RegisterFontSubstitutions();
     InstallAccessibility();
     QFontMetrics(WindowFont()).height();  // loads the font database now
+    AwaitKeyringShowingIt();              // the accounts file is read with its answer
     try {
         return Run(baseUrl, line);
     } catch (const std::exception& e) {

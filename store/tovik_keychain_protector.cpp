@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -77,10 +78,15 @@ struct KeyRead {
     QByteArray Stored;
 };
 
-std::future<KeyRead> StartKeyRead() {
+// `answered` is raised once the secret store has answered.
+std::future<KeyRead> StartKeyRead(std::shared_ptr<std::atomic<bool>> answered = nullptr) {
     auto stored = std::make_shared<QByteArray>();
-    auto error = std::make_shared<std::future<QKeychain::Error>>(StartJob<QKeychain::ReadPasswordJob>(
-        [](QKeychain::ReadPasswordJob&) {}, [stored](QKeychain::ReadPasswordJob& job) { *stored = job.binaryData(); }));
+    auto error = std::make_shared<std::future<QKeychain::Error>>(
+        StartJob<QKeychain::ReadPasswordJob>([](QKeychain::ReadPasswordJob&) {},
+                                             [stored, answered](QKeychain::ReadPasswordJob& job) {
+                                                 *stored = job.binaryData();
+                                                 if (answered) *answered = true;
+                                             }));
     // Moved, not copied: no second copy of the key stays behind.
     return std::async(std::launch::deferred, [stored, error] { return KeyRead{error->get(), std::move(*stored)}; });
 }
@@ -88,6 +94,7 @@ std::future<KeyRead> StartKeyRead() {
 // The read PrefetchAccountsKey started, until a protector takes it.
 std::mutex PrefetchMutex;
 std::optional<std::future<KeyRead>> Prefetched;
+std::shared_ptr<std::atomic<bool>> PrefetchAnswered;
 
 KeyRead ReadKey() {
     {
@@ -111,7 +118,14 @@ QKeychain::Error WriteKey(const QByteArray& bytes) {
 void PrefetchAccountsKey() {
     if (!QCoreApplication::instance()) return;
     std::lock_guard lock(PrefetchMutex);
-    if (!Prefetched) Prefetched = StartKeyRead();
+    if (Prefetched) return;
+    PrefetchAnswered = std::make_shared<std::atomic<bool>>(false);
+    Prefetched = StartKeyRead(PrefetchAnswered);
+}
+
+bool PrefetchedKeyAnswered() {
+    std::lock_guard lock(PrefetchMutex);
+    return !Prefetched || !PrefetchAnswered || *PrefetchAnswered;
 }
 
 void AwaitPrefetchedKey() {

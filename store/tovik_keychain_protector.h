@@ -14,6 +14,8 @@ namespace tovik {
 void PrefetchAccountsKey();
 // Waits until the read PrefetchAccountsKey started has answered.
 void AwaitPrefetchedKey();
+// The read PrefetchAccountsKey started has answered (or none was started).
+bool PrefetchedKeyAnswered();
 
 class TKeychainProtector : public TProtector {
 public:

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sealed_file.h"
 #include "file_binding.h"
+#include "sealed_file.h"
 #include "tovik_protect.h"
 
 namespace tovik {
@@ -24,10 +24,10 @@ namespace tovik {
 struct TPendingChange {
     enum class TKind { Add, Finish, Snooze, Update, Progress, Reopen, Delete };
     TKind Kind = TKind::Add;
-    std::string Title;      // what was typed, or the changed item's title: what the user is told
-    std::string Due;        // Add: the due phrase; Update: the new due text
-    int32_t Id = 0;         // the changed item (all but Add)
-    std::string NewTitle;   // Update: the new title; empty leaves it
+    std::string Title;     // what was typed, or the changed item's title: what the user is told
+    std::string Due;       // Add: the due phrase; Update: the new due text
+    int32_t Id = 0;        // the changed item (all but Add)
+    std::string NewTitle;  // Update: the new title; empty leaves it
     bool NotesChanged = false;
     std::string Notes;      // Update: the new notes, when changed; Progress: the note
     bool ClearDue = false;  // Update: clears the due time when Due is empty
@@ -54,7 +54,9 @@ public:
     // moved aside (kAsideSuffix), where no later Write replaces it; or when
     // the key cannot be had: it is then left where it is. A file written
     // before files were bound is read, and written again bound.
-    bool Read(const std::string& email, TPendingChanges& changes) const { return ReadChanges(email, changes) == TSealedRead::Opened; }
+    bool Read(const std::string& email, TPendingChanges& changes) const {
+        return ReadChanges(email, changes) == TSealedRead::Opened;
+    }
     // Read, telling why a file did not read: Opened (no file counts), NoKey
     // (left where it is) or Unreadable (moved aside).
     TSealedRead ReadChanges(const std::string& email, TPendingChanges& changes) const;

@@ -1002,3 +1002,98 @@ TEST(EndToEnd, WithoutATrayTheChoicesAreInTheHeadersMenu) {
         << "turned off, the entry goes";
     EXPECT_TRUE(app.Running());
 }
+
+namespace {
+
+const char* kOneItem = R"({"user":{"id":1,"email":"d@x.org","list_name":"Home"},
+    "open_count":1,"tasks":[{"id":11,"ref":1,"title":"plain"}]})";
+
+// The program with one remembered account against `service`, beside a tray.
+struct BesideATray {
+    TrayHost Tray;
+    TempHome Home;
+    std::unique_ptr<ChildProcess> App;
+    std::string Window;
+
+    explicit BesideATray(const std::string& token = "tok") {
+        Home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":")" + token + R"("}],"active":0})");
+    }
+    std::vector<std::string> Environment() const { return {"HOME=" + Home.Path(), "QT_QPA_PLATFORM=xcb"}; }
+    bool Start() {
+        if (!Tray.Ready()) return false;
+        App = std::make_unique<ChildProcess>(std::vector<std::string>{TOVIK_E2E_CLIENT_PATH}, Environment());
+        Window = AwaitWindow(*App);
+        return !Window.empty();
+    }
+};
+
+}  // namespace
+
+// A change that waits behind a reload still reaches the service after the
+// window is closed to the tray: closing a window drops nothing.
+TEST(EndToEnd, AFinishQueuedBehindAReloadReachesTheServiceOnceAfterCtrlW) {
+    NEEDS_DISPLAY();
+    FakeService service(TOVIK_E2E_PORT);
+    service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kOneItem));
+    service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
+    service.Route("POST", "/api/v1/tasks/11/complete", ScriptedReply::Json(200, "{}"));
+    BesideATray program;
+    ASSERT_TRUE(program.Start()) << "no tray, or no list window";
+    ASSERT_TRUE(WaitUntil([&] { return service.Count("GET", "/api/v1/tasks") == 1; }));
+    Xdo({"windowfocus", "--sync", program.Window});
+    service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kOneItem).After(1500));
+    Keys({"F5", "Tab", "space"});  // reload, then finish the first card while the reload is out
+    Screenshot(program.Window, "finish-behind-a-reload");
+    Keys({"ctrl+w"});
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(*program.App).empty(); })) << "the window did not close";
+    EXPECT_TRUE(WaitUntil([&] { return service.Count("POST", "/api/v1/tasks/11/complete") == 1; }))
+        << "the finish was dropped with the window";
+    EXPECT_TRUE(WaitUntil([&] { return service.Count("GET", "/api/v1/tasks") >= 3; })) << "and the list reloaded";
+    EXPECT_EQ(service.Count("POST", "/api/v1/tasks/11/complete"), 1u) << "once";
+    EXPECT_TRUE(program.App->Running());
+}
+
+// `tovik --add` while the service holds every call, then Ctrl+Q in the
+// window: the command ends at once with an answer that says what became of it.
+TEST(EndToEnd, AnAddWhileTheServiceStallsEndsWithAClearAnswerAtQuit) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"t"}],"active":0})");
+    SilentPort silent(TOVIK_E2E_PORT);
+    ASSERT_TRUE(silent.Listening());
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    ChildProcess add({TOVIK_E2E_CLIENT_PATH, "--add", "held item"}, environment);
+    std::this_thread::sleep_for(1s);  // the add is in the program's hands
+    Xdo({"windowfocus", "--sync", window});
+    const auto asked = std::chrono::steady_clock::now();
+    Keys({"ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(10s), 0);
+    const std::string printed = add.OutputToEnd(10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s) << "the command waited";
+    std::cout << "--add answered at quit: " << printed << "\n";
+    EXPECT_TRUE(printed.find("is waiting to be sent to Tovik") != std::string::npos ||
+                printed.find("may not have been added") != std::string::npos)
+        << printed;
+}
+
+// A start whose token the service rejects keeps the window shown beside a
+// tray, signed out, so that the person sees why.
+TEST(EndToEnd, AStartWithARejectedTokenKeepsTheWindowShownBesideATray) {
+    NEEDS_DISPLAY();
+    FakeService service(TOVIK_E2E_PORT);
+    service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
+    BesideATray program("rejected-token");
+    ASSERT_TRUE(program.Start());
+    EXPECT_TRUE(WaitUntil([&] { return program.Home.ReadAccounts().find("rejected-token") == std::string::npos; }))
+        << "the rejected account is forgotten";
+    ASSERT_TRUE(WaitUntil([&] { return service.Count("GET", "/api/v1/tasks") >= 1; }));
+    std::this_thread::sleep_for(500ms);  // a window that hides would be gone by now
+    EXPECT_FALSE(VisibleWindowOf(*program.App).empty()) << "the window stays, signed out";
+    Screenshot(program.Window, "start-up-rejected-beside-a-tray");
+    Xdo({"windowfocus", "--sync", program.Window});
+    Keys({"ctrl+q"});
+    EXPECT_EQ(program.App->WaitForExit(20s), 0);
+}

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "account_session.h"
 #include "dbus_mock.h"
 #include "fake_service.h"
 #include "network_watch.h"
 #include "scoped_environment.h"
+#include "temp_home.h"
+#include "test_accounts.h"
 #include "tovik_api.h"
+#include "tovik_store.h"
 
 using namespace tovik;
 using namespace tovik::test;
@@ -120,4 +124,44 @@ TEST_F(NetworkWatch, WithoutNetworkManagerOrLogindItListensToNothing) {
     TNetworkWatch watch;
     EXPECT_FALSE(watch.WatchesNetwork());
     EXPECT_FALSE(watch.WatchesSleep());
+}
+
+// The watch wired to a session as the program wires it: an offline list,
+// its retries backed off to a minute, loads within seconds of the network
+// coming back; a wake reloads a list that is shown.
+TEST_F(NetworkWatch, AnOfflineListLoadsWhenTheNetworkReturnsAndAWakeReloadsIt) {
+    DbusMock networkManager = StartNetworkManager();
+    DbusMock logind = StartLogind();
+    ASSERT_TRUE(SetNetworkState(networkManager, kDisconnected));
+    TempHome home;
+    TAccountStore store(FixedKeyProtector());
+    store.Add("tok", MakeUser(1, "d@x.org"));
+    FakeService service;
+    service.Route("GET", "/api/v1/tasks",
+                  ScriptedReply::Json(200, R"({"open_count":1,"tasks":[{"id":1,"title":"a"}]})"));
+    TTovikApi api("http://127.0.0.1:" + std::to_string(FakeService::UnusedPort()));
+    TAccountSession session(store, api, store.Active());
+    session.SetShown(true);
+    const auto idle = [&] { return QTest::qWaitFor([&] { return !session.Busy(); }, kWaitMilliseconds); };
+    session.LoadList();
+    ASSERT_TRUE(idle());
+    for (int retry = 0; retry < 2; ++retry) {
+        emit session.RetryTimer()->timeout({});
+        ASSERT_TRUE(idle());
+    }
+    ASSERT_TRUE(session.Offline());
+    ASSERT_EQ(session.RetryTimer()->interval(), 60000) << "backed off to a minute";
+
+    TNetworkWatch watch(nullptr, std::chrono::milliseconds(0));
+    QObject::connect(&watch, &TNetworkWatch::ChanceToReconnect, &session, &TAccountSession::TryAgainNow);
+    api = TTovikApi(service.BaseUrl());
+    ASSERT_TRUE(SetNetworkState(networkManager, kConnectedGlobal));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.Offline() && session.Items().size() == 1; }, 5000))
+        << "the list loads within seconds";
+
+    service.ClearRequests();
+    ASSERT_TRUE(PrepareForSleep(logind, true));
+    ASSERT_TRUE(PrepareForSleep(logind, false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.Count("GET", "/api/v1/tasks") == 1; }, kWaitMilliseconds))
+        << "a wake reloads the shown list";
 }

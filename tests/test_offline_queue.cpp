@@ -230,6 +230,10 @@ TEST_F(OfflineQueue, AnAddStoppedByTheServicesCertificateWaitsToBeSent) {
     EXPECT_EQ(QueuedTitles(), std::vector<std::string>{"kept though refused"});
     EXPECT_EQ(Get<QLineEdit>("Input")->text(), "") << "kept, not left to be typed again";
     EXPECT_EQ(Status(), "1 change waiting to be sent");
+    // A load the certificate stops says so in its own words, not as an outage.
+    Load();
+    EXPECT_TRUE(Status().startsWith("The connection to Tovik is not secure: its certificate is not from"))
+        << Status().toStdString();
 }
 
 // A queue that cannot be written still sends what this run holds, once: with

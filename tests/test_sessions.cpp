@@ -88,12 +88,12 @@ TEST_F(Sessions, AnAnswerForAnAccountSignedOutOrSwitchedAwayChangesNothingOfTheO
          ScriptedReply::Json(200, kAdasNewName), true},
         {"a load, Bob chosen", [this] { Window().LoadList(); }, "GET /api/v1/tasks",
          ScriptedReply::Json(200, kAdasNewName), false},
-        {"a finish, Ada signed out", [this] { Window().CompleteItem(11); },
-         "POST /api/v1/tasks/11/complete", ScriptedReply::Json(200, "{}"), true},
+        {"a finish, Ada signed out", [this] { Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
+         ScriptedReply::Json(200, "{}"), true},
         {"a finish, Bob chosen", [this] { Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
          ScriptedReply::Json(200, "{}"), false},
-        {"a 401, Ada signed out", [this] { Window().LoadList(); }, "GET /api/v1/tasks",
-         ScriptedReply::Json(401, "{}"), true},
+        {"a 401, Ada signed out", [this] { Window().LoadList(); }, "GET /api/v1/tasks", ScriptedReply::Json(401, "{}"),
+         true},
         {"a 401, Bob chosen", [this] { Window().CompleteItem(11); }, "POST /api/v1/tasks/11/complete",
          ScriptedReply::Json(401, "{}"), false},
     };
@@ -158,8 +158,13 @@ protected:
 TEST_F(ListWindow, WaitingChangesOutlastAStartWithoutTheKeyAndAreSentWhenItComes) {
     ASSERT_TRUE(Store->Outbox().Write("d@x.org", {WaitingAdd("made offline")}));
     const std::string sealed = FileText(TOutbox::PathFor("d@x.org"));
+    // This run's store read the accounts while the keyring gave the key; then it locked.
     auto withheld = std::make_shared<WithheldKey>();
-    TOutbox lockedOutbox(withheld);
+    withheld->Withhold = false;
+    TAccountStore thisRun(withheld);
+    ASSERT_TRUE(thisRun.HasActive());
+    withheld->Withhold = true;
+    const TOutbox& lockedOutbox = thisRun.Outbox();
     TOfflineQueue queue(lockedOutbox);
     queue.Follow("d@x.org");
     EXPECT_EQ(queue.TakeProblem(), "The changes waiting to be sent will be read once the keyring is unlocked.");
@@ -188,8 +193,9 @@ TEST_F(ListWindow, WaitingChangesOutlastAStartWithoutTheKeyAndAreSentWhenItComes
     std::string titles;
     for (const auto& request : requests)
         if (request.Method == "POST") titles += request.Body + "\n";
-    EXPECT_EQ(titles, "{ \"title\" : \"made offline\" }\n{ \"title\" : \"made while locked\" }\n"
-                      "{ \"title\" : \"made after\" }\n");
+    EXPECT_EQ(titles,
+              "{ \"title\" : \"made offline\" }\n{ \"title\" : \"made while locked\" }\n"
+              "{ \"title\" : \"made after\" }\n");
 }
 
 // What the network watch sets going: an offline session tries at once,

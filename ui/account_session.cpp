@@ -112,14 +112,18 @@ void TAccountSession::SetShown(bool shown) {
         LoadList();  // shown again: try at once
 }
 
-bool TAccountSession::ShowKeptList() {
-    TCachedList list;
-    if (!Store_.Lists().Read(Account_.Email, list)) return false;
-    User_ = list.User;
+void TAccountSession::Take(TCachedList&& list) {
+    User_ = std::move(list.User);
     OpenCount_ = list.OpenCount;
     Items_ = std::move(list.Items);
     HasChat_ = list.HasChat;
     HasList_ = true;
+}
+
+bool TAccountSession::ShowKeptList() {
+    TCachedList list;
+    if (!Store_.Lists().Read(Account_.Email, list)) return false;
+    Take(std::move(list));
     Undo_.Withdraw();
     emit ListChanged();
     Note(QStringLiteral("Updated ") + ClockTime(QDateTime::fromSecsSinceEpoch(list.SavedAt)) +
@@ -190,11 +194,7 @@ void TAccountSession::LoadList(std::function<void()> afterLoad) {
 void TAccountSession::ShowLoaded(TCachedList&& list, std::string keptText) {
     const bool quiet = std::exchange(QuietLoad_, false);
     const TSessionStatus before = Status_;
-    User_ = list.User;
-    OpenCount_ = list.OpenCount;
-    Items_ = std::move(list.Items);
-    HasChat_ = list.HasChat;
-    HasList_ = true;
+    Take(std::move(list));
     Changing_.clear();
     OfflineSince_ = QDateTime();
     RetryStep_ = 0;
@@ -280,7 +280,8 @@ void TAccountSession::Add(const QString& title, const QString& due, TAddDone don
     WithdrawUndo();
     if (Waiting_.Busy()) return keep(false);  // behind the changes that wait, in the order made
     Calls_->Run(
-        nullptr, [token = Token(), change](const TTovikApi& api) { return api.AddTask(token, change.Title, change.Due); },
+        nullptr,
+        [token = Token(), change](const TTovikApi& api) { return api.AddTask(token, change.Title, change.Due); },
         [this, done](const TTodoItem& added) {
             LoadList([this, id = added.Id] { emit ItemAdded(id); });
             done(TAddEnd::Added, &added, QString());
@@ -305,8 +306,7 @@ void TAccountSession::Change(TPendingChange change, std::function<void()> then, 
     };
     if (Waiting_.Busy()) return keep(false);  // behind the changes that wait, in the order made
     Calls_->Run(
-        nullptr, [token = Token(), change](const TTovikApi& api) { SendChange(api, token, change); },
-        std::move(then),
+        nullptr, [token = Token(), change](const TTovikApi& api) { SendChange(api, token, change); }, std::move(then),
         [this, change, keep, failedHere](const std::exception& error) {
             Changing_.erase(change.Id);
             if (MayWaitForService(error))
@@ -431,8 +431,7 @@ void TAccountSession::UndoLast() {
 }
 
 // Once the list has reloaded, the status line tells what was done and offers to take it back.
-std::function<void()> TAccountSession::ReloadOffering(const TTodoItem* item,
-                                                      TUndoable (*undoable)(const TTodoItem&)) {
+std::function<void()> TAccountSession::ReloadOffering(const TTodoItem* item, TUndoable (*undoable)(const TTodoItem&)) {
     if (!item) return [this] { LoadList(); };
     return [this, undo = undoable(*item)] { LoadList([this, undo] { OfferUndo(undo); }); };
 }

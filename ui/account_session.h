@@ -122,7 +122,8 @@ public:
     void Call(QObject* context, TCall call, TDone done, std::function<void(const std::exception&)> failed) {
         Calls_->Run(
             context, [call = std::move(call), token = Token()](const TTovikApi& api) { return call(api, token); },
-            std::move(done), [this, failed = std::move(failed)](const std::exception& error) {
+            std::move(done),
+            [this, failed = std::move(failed)](const std::exception& error) {
                 if (!Rejected(error) && failed) failed(error);
             });
     }
@@ -153,6 +154,8 @@ signals:
 private:
     struct TLoaded;
 
+    // The list becomes the session's: its user, items and counts.
+    void Take(TCachedList&& list);
     void ShowLoaded(TCachedList&& list, std::string keptText);
     void LoadFailed(const std::exception& error);
     // True when `error` rejected the token: the session is over.

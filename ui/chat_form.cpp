@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "busy_state.h"
 #include "account_session.h"
+#include "busy_state.h"
 #include "message_log.h"
 #include "text_utils.h"
 #include "tovik_api.h"
@@ -147,11 +147,11 @@ void TfrmChat::hideEvent(QHideEvent* event) {
 void TfrmChat::LoadRoom() {
     if (Busy()) return;  // the last refresh (or a send) is still out
     CallRoom([](const TTovikApi& api, const std::string& token) { return api.Chat(token, 0); },
-                [this](TChatRoom room) {
-                    RoomState_ = std::move(room);
-                    Render();
-                },
-                [this](const std::exception& error) { ShowLoadFailure(error); });
+             [this](TChatRoom room) {
+                 RoomState_ = std::move(room);
+                 Render();
+             },
+             [this](const std::exception& error) { ShowLoadFailure(error); });
 }
 
 // With messages on screen a failed refresh changes nothing; the next tick tries again.
@@ -206,21 +206,21 @@ void TfrmChat::SendClick() {
     if (text.isEmpty() || !SendButton->isEnabled()) return;
     SendButton->setEnabled(false);  // one message goes once
     CallRoom([body = ToUtf8(text)](const TTovikApi& api, const std::string& token) { return api.Say(token, body, 0); },
-                [this, typed](TChatRoom room) {
-                    RoomState_ = std::move(room);
-                    if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
-                    Render();
-                },
-                [this](const std::exception& error) {
-                    SendButton->setEnabled(RoomState_.CanPost);
-                    SayFailure(error);
-                });
+             [this, typed](TChatRoom room) {
+                 RoomState_ = std::move(room);
+                 if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
+                 Render();
+             },
+             [this](const std::exception& error) {
+                 SendButton->setEnabled(RoomState_.CanPost);
+                 SayFailure(error);
+             });
 }
 
 void TfrmChat::ToggleClick() {
-    CallRoom([open = !RoomState_.Open](const TTovikApi& api,
-                                       const std::string& token) { api.SetChatEnabled(token, open); },
-             [this] { LoadRoom(); }, ShowFailure());
+    CallRoom(
+        [open = !RoomState_.Open](const TTovikApi& api, const std::string& token) { api.SetChatEnabled(token, open); },
+        [this] { LoadRoom(); }, ShowFailure());
 }
 
 }  // namespace tovik

@@ -4,8 +4,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "busy_state.h"
 #include "account_session.h"
+#include "busy_state.h"
 #include "prompts.h"
 #include "text_utils.h"
 #include "tovik_api.h"

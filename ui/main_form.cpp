@@ -72,9 +72,7 @@ bool RaiseOpenModal() {
 
 }  // namespace
 
-
-TfrmMain::TfrmMain(QWidget* owner, TSessionHost& host)
-    : QWidget(owner), Host_(host), CardActions_(MakeCardActions()) {
+TfrmMain::TfrmMain(QWidget* owner, TSessionHost& host) : QWidget(owner), Host_(host), CardActions_(MakeCardActions()) {
     BuildUI();
     BusyBar = MakeBusyBar(*this, BusyBarPlace());
     Host_.Session();  // the first one is shown below, and loads when asked to
@@ -360,9 +358,10 @@ void TfrmMain::AddFromComposer() {
     const QString due = HasPendingDue_ ? PendingDue_ : QString();
     AddOut_ = true;
     AddButton->setEnabled(false);
-    session->Add(text, due, [window = QPointer<TfrmMain>(this), typed, due](TAddEnd end, const TTodoItem*, const QString&) {
-        if (window) window->ComposerAddEnded(typed, due, end);
-    });
+    session->Add(text, due,
+                 [window = QPointer<TfrmMain>(this), typed, due](TAddEnd end, const TTodoItem*, const QString&) {
+                     if (window) window->ComposerAddEnded(typed, due, end);
+                 });
 }
 
 void TfrmMain::ComposerAddEnded(const QString& typed, const QString& due, TAddEnd end) {
@@ -470,7 +469,6 @@ void TfrmMain::CopyItem(int32_t id) {
         message.clear();
     if (TAccountSession* session = Session()) session->Copy(id, address, message);
 }
-
 
 void TfrmMain::BuildUI() {
     SetUpWindow(*this, "frmMain", QStringLiteral("TovikTodo"), 460, 720);

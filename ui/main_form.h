@@ -14,11 +14,11 @@
 #include <QWidget>
 
 #include "account_notices.h"
+#include "account_session.h"
 #include "away_menu.h"
 #include "offline_queue.h"
-#include "status_line.h"
-#include "account_session.h"
 #include "session_host.h"
+#include "status_line.h"
 #include "tovik_models.h"
 #include "undo_offer.h"
 
@@ -181,8 +181,8 @@ private:
     std::vector<QMetaObject::Connection> Bound_;
     TTodoItems Rows_;          // what the list shows
     int32_t RenderedFor_ = 0;  // the user whose list the cards show
-    int ShownCount_ = 0;  // loaded items the filter lets through
-    bool AddOut_ = false;  // the composer's item is being added
+    int ShownCount_ = 0;       // loaded items the filter lets through
+    bool AddOut_ = false;      // the composer's item is being added
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     TAccountNotices Notices_;
@@ -190,7 +190,7 @@ private:
     QString PendingDue_;
     bool HasPendingDue_ = false;
     bool AwayBuilt_ = false;
-    bool SeenGoodLoad_ = false;  // a list came from the service in this run
+    bool SeenGoodLoad_ = false;              // a list came from the service in this run
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
     QPointer<QWidget> FilterReturn_;         // where Escape sends the keyboard back
     bool FilterFromList_ = false;            // ... or the list's keyboard row, when it came from a card

@@ -5,8 +5,8 @@
 
 #include "call_runner.h"
 #include "failure_kind.h"
-#include "tovik_api.h"
 #include "text_utils.h"
+#include "tovik_api.h"
 
 namespace tovik {
 

@@ -256,15 +256,15 @@ void TfrmSignIn::PrimaryClick() {
         SignInFailed(error, address);
     };
     if (!CodeSent_ && !PasswordMode_) {
-        Calls_->Run(this, [email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); },
-                    [this, address] {
-                        PrimaryButton->setEnabled(true);
-                        EnterCodeStep();
-                        Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."),
-                            false);
-                        RefreshAccounts();
-                    },
-                    failed);
+        Calls_->Run(
+            this, [email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); },
+            [this, address] {
+                PrimaryButton->setEnabled(true);
+                EnterCodeStep();
+                Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
+                RefreshAccounts();
+            },
+            failed);
         return;
     }
     struct Session {
@@ -310,8 +310,9 @@ void TfrmSignIn::SignInFailed(const std::exception& error, const QString& addres
         RefreshAccounts();
     };
     // A code that could not be asked for can be asked for again from the code step.
-    Calls_->Run(this, [email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); }, codeStep,
-                [codeStep](const std::exception&) { codeStep(); });
+    Calls_->Run(
+        this, [email = ToUtf8(address)](const TTovikApi& api) { api.RequestCode(email); }, codeStep,
+        [codeStep](const std::exception&) { codeStep(); });
 }
 
 // Signed in whatever happens to the file: a failed write is handed over, to
