@@ -269,27 +269,33 @@ TEST(RequestCore, APostReachesTheServiceAtMostOnce) {
 TEST(RequestCore, CallsAreBoundedInSizeAndTime) {
     FakeService service;
     TTovikApi api(service.BaseUrl());
-    THttpLimits limits;
-    limits.Total = std::chrono::milliseconds(800);
-    limits.LowSpeedWindow = std::chrono::seconds(30);
-    api.SetLimits(limits);
     struct Row {
         const char* name;
         ScriptedReply reply;
         const char* message;
+        // Short for the rows that end by the clock; long enough for the size
+        // rows to end by their size even on a busy machine.
+        std::chrono::milliseconds total;
     };
     std::string huge = "{\"a\":\"" + std::string((16 << 20) + 10, 'x') + "\"}";
     std::string manyValues = "{\"a\":[";
     for (int i = 0; i < 2'100'000; ++i) manyValues += i ? ",0" : "0";
     manyValues += "]}";
     const Row rows[] = {
-        {"over 16 MiB", ScriptedReply::Json(200, huge), "Could not reach Tovik (error 23)."},
-        {"too many values", ScriptedReply::Json(200, manyValues), "The server sent something unexpected."},
-        {"dripping a byte at a time", ScriptedReply::Failing(Fault::Drip), "Could not reach Tovik (error 28)."},
-        {"silent after the request", ScriptedReply::Failing(Fault::Stall), "Tovik did not answer."},
+        {"over 16 MiB", ScriptedReply::Json(200, huge), "Could not reach Tovik (error 23).", std::chrono::seconds(15)},
+        {"too many values", ScriptedReply::Json(200, manyValues), "The server sent something unexpected.",
+         std::chrono::seconds(15)},
+        {"dripping a byte at a time", ScriptedReply::Failing(Fault::Drip), "Could not reach Tovik (error 28).",
+         std::chrono::milliseconds(800)},
+        {"silent after the request", ScriptedReply::Failing(Fault::Stall), "Tovik did not answer.",
+         std::chrono::milliseconds(800)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        THttpLimits limits;
+        limits.Total = row.total;
+        limits.LowSpeedWindow = std::chrono::seconds(30);
+        api.SetLimits(limits);
         service.Queue(row.reply);
         const auto started = std::chrono::steady_clock::now();
         ETovikApi e = CallFailing(api);
