@@ -21,7 +21,6 @@ QString ClockTime(const QDateTime& at) {
     return at.toString(QStringLiteral("HH:mm"));
 }
 
-const QString kChangeWaiting = QStringLiteral("This change is waiting to be sent.");
 const QString kEndedUnanswered =
     QStringLiteral("TovikTodo ended before Tovik answered; the item may not have been added.");
 
@@ -302,7 +301,7 @@ void TAccountSession::Change(TPendingChange change, std::function<void()> then, 
     WithdrawUndo();
     const auto keep = [this, change, failedHere](bool unreachable) {
         KeepWaiting(change, unreachable);
-        if (failedHere) failedHere(std::runtime_error(ToUtf8(kChangeWaiting)));
+        if (failedHere) failedHere(std::runtime_error(ToUtf8(ChangeWaitingText())));
     };
     if (Waiting_.Busy()) return keep(false);  // behind the changes that wait, in the order made
     Calls_->Run(

@@ -42,7 +42,6 @@ constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
 constexpr int kFilterHeight = 34;        // the filter's row, above the cards
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
-const QString kChangeWaiting = QStringLiteral("This change is waiting to be sent.");
 constexpr int kBusyBarHeight = 3;
 
 const QString kAccountsCaption = QStringLiteral("Accounts");
@@ -775,7 +774,7 @@ std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
             if (item.Waiting == TItemWaiting::None)
                 act(item, rest...);
             else
-                SayHere(kChangeWaiting, true);
+                SayHere(ChangeWaitingText(), true);
         };
     };
     actions->Complete = unlessWaiting([this](const TTodoItem& item) { CompleteItem(item.Id); });

@@ -78,6 +78,10 @@ QString WaitingText(size_t count) {
            (count == 1 ? QStringLiteral(" change waiting to be sent") : QStringLiteral(" changes waiting to be sent"));
 }
 
+QString ChangeWaitingText() {
+    return QStringLiteral("This change is waiting to be sent.");
+}
+
 QString WaitingAddText(const QString& title) {
     return QStringLiteral("\"%1\" is waiting to be sent to Tovik.").arg(title);
 }

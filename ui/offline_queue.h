@@ -32,6 +32,8 @@ QString WaitingText(size_t count);
 enum class TAddEnd { Added, Waiting, Failed };
 // What is told of an added item that waits to be sent.
 QString WaitingAddText(const QString& title);
+// What is told of a change that waits, and of an action on an item whose change waits.
+QString ChangeWaitingText();
 
 // The one service call that carries `change`.
 void SendChange(const TTovikApi& api, const std::string& token, const TPendingChange& change);
