@@ -169,8 +169,8 @@ TEST_F(ListWindow, CrossedOffOpensModallyAndTheListReloadsAfterClose) {
         w->findChild<QPushButton*>("CloseButton")->click();
     });
     Get<QPushButton>("DoneButton")->click();
+    EXPECT_TRUE(driver.Ran());  // the window opens without a loop of its own
     Settle();
-    EXPECT_TRUE(driver.Ran());
     EXPECT_EQ(title, "Crossed off");
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);
 }

@@ -104,11 +104,15 @@ TEST_F(ListWindow, SigningOutTheActiveAccountReloadsWithTheOther) {
         w->findChild<QPushButton*>("CloseButton")->click();
     });
     Get<QPushButton>("AccountsButton")->click();
+    ASSERT_TRUE(driver.Ran());  // the window opens without a loop of its own
     Settle();
-    ASSERT_TRUE(driver.Ran());
     EXPECT_EQ(Store->Active().UserId, 2);
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u) << "the list reloads";
-    EXPECT_EQ(Service.Last().Header("Authorization"), "Bearer tb") << "with the other account's token";
+    // The service is told of the sign-out beside the reload, in either order.
+    std::string loadedWith;
+    for (const auto& request : Service.Requests())
+        if (request.Target == "/api/v1/tasks") loadedWith = request.Header("Authorization");
+    EXPECT_EQ(loadedWith, "Bearer tb") << "with the other account's token";
 }
 
 TEST_F(ListWindow, AfterTheDuePromptTheCaretIsBackInTheComposer) {

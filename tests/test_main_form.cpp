@@ -350,6 +350,7 @@ TEST_F(ListWindow, OneClickOpensOneWindowAfterFailedChatProbes) {
     const auto close = [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
     driver.WhenModals({close, close, close, close});
     Get<QPushButton>("DoneButton")->click();
+    WaitFor([&] { return driver.Answered() >= 1; }, 5000);  // it opens without a loop of its own
     Settle();
     EXPECT_EQ(driver.Answered(), 1) << "one crossed-off window";
 }
