@@ -259,7 +259,8 @@ TEST_F(ListWindow, ASwitchedToAccountPaintsItsKeptListFirst) {
     });
     Service.Route("GET", "/api/v1/tasks",
                   ScriptedReply::Json(200, R"({"user":{"id":2,"email":"o@x.org","list_name":"Work"},
-        "open_count":2,"tasks":[{"id":31,"ref":1,"title":"theirs"},{"id":32,"ref":2,"title":"new"}]})"));
+        "open_count":2,"tasks":[{"id":31,"ref":1,"title":"theirs"},{"id":32,"ref":2,"title":"new"}]})")
+                      .After(500));  // the window is looked at before the answer
     Window().OpenAccounts();
     ASSERT_TRUE(driver.Ran());
     EXPECT_EQ(Store->Active().Token, "other");
