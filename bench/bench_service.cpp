@@ -2,8 +2,8 @@
 // the parser's events) and writing a request body take.
 #include <benchmark/benchmark.h>
 
+#include "tovik_answer_reader.h"
 #include "tovik_json.h"
-#include "tovik_list_reader.h"
 #include "tovik_models.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "tovik_answer_reader.h"
 #include "tovik_http.h"
 #include "tovik_json.h"
-#include "tovik_list_reader.h"
 
 namespace tovik {
 
@@ -143,6 +143,15 @@ TTodoItems TTovikApi::GetList(const std::string& path, const std::string& token,
     if (!WithinValueBudget(answer.Body) || !ReadListAnswer(answer.Body, countMember, user, count, tasks))
         throw ETovikApi("decode", kUnexpected, answer.StatusCode);
     return tasks;
+}
+
+TChatRoom TTovikApi::GetRoom(const std::string& method, const std::string& path, const std::string& token,
+                             const std::string& body) const {
+    const THttpResult answer = Call(method, path, token, body);
+    TChatRoom room;
+    if (!WithinValueBudget(answer.Body) || !ReadRoomAnswer(answer.Body, room))
+        throw ETovikApi("decode", kUnexpected, answer.StatusCode);
+    return room;
 }
 
 json TTovikApi::Get(const std::string& path, const std::string& token) const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,16 @@ struct TCachedList {
     int32_t OpenCount = 0;
     bool HasChat = false;
     std::time_t SavedAt = 0;  // when the service gave this list
+};
+
+// A list to keep, sharing its items with the one who shows them: its text
+// is made on the cache's own thread.
+struct TListToKeep {
+    TApiUser User;
+    std::shared_ptr<const TTodoItems> Items;
+    int32_t OpenCount = 0;
+    bool HasChat = false;
+    std::time_t SavedAt = 0;
 };
 
 class TWriteQueue;
@@ -49,12 +60,15 @@ public:
     // What Keep writes for `list`; it needs nothing of the cache, so that
     // it can be made on whichever thread holds the list.
     static std::string TextOf(const TCachedList& list);
+    static std::string TextOf(const TListToKeep& list);
     // Seals and writes TextOf a list on the cache's own thread, so that the
     // caller does not wait for the disk; the key is got here, on the
     // caller's thread. A list of the same account still waiting to be
     // written is replaced. One that cannot be sealed or written leaves the
     // old file as it was.
     void Keep(const std::string& email, std::string text);
+    // The same, the text made on the cache's own thread.
+    void Keep(const std::string& email, TListToKeep list);
     // Returns once the account's list asked to be kept is written, or failed.
     void Flush(const std::string& email) const;
     // Drops a write still waiting and removes the file.
@@ -62,7 +76,7 @@ public:
 
 private:
     // Keep, for Read too.
-    void Post(const std::string& email, std::string text) const;
+    void Post(const std::string& email, std::function<std::string()> makeText) const;
     TFileBinding Binding(const std::string& email) const;
 
     std::shared_ptr<TProtector> Protector_;
