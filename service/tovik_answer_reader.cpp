@@ -159,26 +159,45 @@ bool ReadRoomDocument(const std::string& text, TChatRoom& room) {
     return true;
 }
 
-// The parser of this thread: its buffers serve the next answer, unless
-// they grew past what a long list needs.
-simdjson::dom::parser& ThreadParser() {
-    constexpr size_t kKeptCapacity = size_t{4} << 20;
-    thread_local std::unique_ptr<simdjson::dom::parser> parser;
-    if (!parser || parser->capacity() > kKeptCapacity) parser = std::make_unique<simdjson::dom::parser>();
-    return *parser;
-}
+// The parser of this thread, lent for one answer: its buffers serve the
+// next answer, unless they grew past what a list of a few thousand items
+// needs; those go when the answer has been read, so that a long list's
+// parse does not stay in memory beside its records.
+class TParserLease {
+public:
+    TParserLease() {
+        if (!Parser()) Parser() = std::make_unique<simdjson::dom::parser>();
+    }
+    ~TParserLease() {
+        if (Parser()->capacity() > kKeptCapacity) Parser().reset();
+    }
+    TParserLease(const TParserLease&) = delete;
+    TParserLease& operator=(const TParserLease&) = delete;
 
-// The answer's top value, false when the fast parser turns the text down.
-bool ParseObject(const std::string& text, element& top) {
-    return !ThreadParser().parse(text).get(top);
+    // The answer's top value; false when the parser turns the text down.
+    bool Parse(const std::string& text, element& top) { return !Parser()->parse(text).get(top); }
+
+private:
+    static constexpr size_t kKeptCapacity = size_t{256} << 10;
+    static std::unique_ptr<simdjson::dom::parser>& Parser() {
+        thread_local std::unique_ptr<simdjson::dom::parser> parser;
+        return parser;
+    }
+};
+
+// The text is needed no more once parsed: it goes before the records are made.
+void Drop(std::string& text) {
+    text.clear();
+    text.shrink_to_fit();
 }
 
 }  // namespace
 
-bool ReadListAnswer(const std::string& text, const char* countMember, TApiUser* user, int32_t& count,
-                    TTodoItems& tasks) {
+bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks) {
+    TParserLease parser;
     element top;
-    if (!ParseObject(text, top)) return ReadListDocument(text, countMember, user, count, tasks);
+    if (!parser.Parse(text, top)) return ReadListDocument(text, countMember, user, count, tasks);
+    Drop(text);
     if (!top.is_object()) return false;
     const object members = top.get_object().value_unsafe();
     element value;
@@ -191,9 +210,11 @@ bool ReadListAnswer(const std::string& text, const char* countMember, TApiUser* 
     return true;
 }
 
-bool ReadRoomAnswer(const std::string& text, TChatRoom& room) {
+bool ReadRoomAnswer(std::string text, TChatRoom& room) {
+    TParserLease parser;
     element top;
-    if (!ParseObject(text, top)) return ReadRoomDocument(text, room);
+    if (!parser.Parse(text, top)) return ReadRoomDocument(text, room);
+    Drop(text);
     if (!top.is_object()) return false;
     const object members = top.get_object().value_unsafe();
     TChatRoom read = TRecordReader(kRoomFields).Read(members);

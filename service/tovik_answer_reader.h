@@ -15,12 +15,12 @@ namespace tovik {
 // False, with nothing filled, when `text` is not one well-formed JSON
 // object. Otherwise fills `user` (unless null) from the member "user", then
 // `count` from the member `countMember`, then `tasks` from "tasks". A
-// member that cannot be read throws EJsonConversion.
-bool ReadListAnswer(const std::string& text, const char* countMember, TApiUser* user, int32_t& count,
-                    TTodoItems& tasks);
+// member that cannot be read throws EJsonConversion. The text is let go of
+// as soon as it is parsed: pass it moved when it is not needed after.
+bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks);
 
 // False, with nothing filled, when `text` is not one well-formed JSON
 // object; else fills `room` or throws EJsonConversion.
-bool ReadRoomAnswer(const std::string& text, TChatRoom& room);
+bool ReadRoomAnswer(std::string text, TChatRoom& room);
 
 }  // namespace tovik

@@ -138,18 +138,18 @@ json TTovikApi::Send(const std::string& method, const std::string& path, const s
 
 TTodoItems TTovikApi::GetList(const std::string& path, const std::string& token, const char* countMember,
                               TApiUser* user, int32_t& count) const {
-    const THttpResult answer = Call("GET", path, token, "");
+    THttpResult answer = Call("GET", path, token, "");
     TTodoItems tasks;
-    if (!WithinValueBudget(answer.Body) || !ReadListAnswer(answer.Body, countMember, user, count, tasks))
+    if (!WithinValueBudget(answer.Body) || !ReadListAnswer(std::move(answer.Body), countMember, user, count, tasks))
         throw ETovikApi("decode", kUnexpected, answer.StatusCode);
     return tasks;
 }
 
 TChatRoom TTovikApi::GetRoom(const std::string& method, const std::string& path, const std::string& token,
                              const std::string& body) const {
-    const THttpResult answer = Call(method, path, token, body);
+    THttpResult answer = Call(method, path, token, body);
     TChatRoom room;
-    if (!WithinValueBudget(answer.Body) || !ReadRoomAnswer(answer.Body, room))
+    if (!WithinValueBudget(answer.Body) || !ReadRoomAnswer(std::move(answer.Body), room))
         throw ETovikApi("decode", kUnexpected, answer.StatusCode);
     return room;
 }

@@ -80,6 +80,10 @@ TTodoItems TAccountSession::Rows() const {
     return rows;
 }
 
+std::shared_ptr<const TTodoItems> TAccountSession::SharedRows() const {
+    return Waiting_.Count() == 0 ? Items_ : std::make_shared<const TTodoItems>(Rows());
+}
+
 const TTodoItem* TAccountSession::FindItem(int32_t id) const {
     for (const TTodoItem& item : *Items_)
         if (item.Id == id) return &item;

@@ -80,6 +80,8 @@ public:
     const TUndoOffer& Undo() const { return Undo_; }
     // The rows to show: the items with the waiting changes on them.
     TTodoItems Rows() const;
+    // The same, shared with the session while no change waits (no copy).
+    std::shared_ptr<const TTodoItems> SharedRows() const;
     const TTodoItem* FindItem(int32_t id) const;
 
     // The last good list kept from an earlier run, marked as not yet
