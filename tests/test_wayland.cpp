@@ -1,0 +1,114 @@
+// The real tovik binary under Wayland, in a headless sway, against a real
+// tovik-devserver: its app id, typing, and a later start bringing its
+// window forward with the activation token the compositor gave the start.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "dev_server.h"
+#include "sway_session.h"
+#include "temp_home.h"
+#include "tovik_api.h"
+
+using namespace tovik;
+using namespace tovik::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+bool HasItem(const TTovikApi& api, const std::string& token, const std::string& title) {
+    TApiUser user;
+    int32_t count = 0;
+    for (const auto& item : api.Tasks(token, user, count))
+        if (item.Title == title) return true;
+    return false;
+}
+
+// The demo account signed in on a fresh stand-in service and remembered in a
+// fresh home, and a headless sway to show the program in.
+class UnderWayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Sway.Problem().empty()) GTEST_SKIP() << Sway.Problem();
+        TApiUser user;
+        Token = Api.SignIn("demo@example.com", "demo", user);
+        Home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                           R"(,"email":"demo@example.com","token":")" + Token + R"("}],"active":0})");
+    }
+    std::vector<std::string> Environment(const std::string& activationToken = {}) const {
+        std::vector<std::string> environment = Sway.ClientEnvironment();
+        environment.push_back("HOME=" + Home.Path());
+        environment.push_back("XDG_ACTIVATION_TOKEN=" + activationToken);
+        return environment;
+    }
+    bool Focused(const std::string& appId) {
+        return WaitUntil([&] { return Sway.FocusedAppId() == appId; }, 15s);
+    }
+    // Another program's window, which takes the focus.
+    std::unique_ptr<ChildProcess> OtherWindow() {
+        auto other = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/foot", "--app-id=elsewhere", "sh", "-c", "sleep 600"},
+            Sway.ClientEnvironment());
+        EXPECT_TRUE(Focused("elsewhere")) << "the other window did not take the focus";
+        return other;
+    }
+    // A start of the program while it runs; its exit status.
+    std::optional<int> StartAgain(const std::vector<std::string>& arguments, const std::string& activationToken) {
+        std::vector<std::string> argv = {TOVIK_E2E_CLIENT_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess start(argv, Environment(activationToken));
+        return start.WaitForExit(20s);
+    }
+
+    SwaySession Sway;
+    DevServer Server{TOVIK_E2E_PORT};
+    TTovikApi Api{Server.BaseUrl()};
+    std::string Token;
+    TempHome Home;
+};
+
+TEST_F(UnderWayland, ALaterStartWithATokenBringsTheWindowForwardAndTypingReachesIt) {
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, Environment());
+    ASSERT_TRUE(Focused("tovik")) << "the list window did not show with the desktop file's name as app id";
+    const auto other = OtherWindow();
+
+    // Without a token the compositor leaves the focus where it is.
+    EXPECT_EQ(StartAgain({}, ""), 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Sway.FocusedAppId(), "elsewhere");
+
+    const std::string token = Sway.RequestToken();
+    ASSERT_FALSE(token.empty()) << "the compositor gave no token";
+    EXPECT_EQ(StartAgain({}, token), 0);
+    EXPECT_TRUE(Focused("tovik")) << "the list window did not get the focus with a valid token";
+    Sway.Screenshot("wayland-list-brought-forward");
+
+    // The composer has the keyboard: what is typed there is added.
+    // (wtype's keyboard is new to the compositor: the program is given a moment to take it.)
+    ChildProcess(
+        {"/usr/bin/wtype", "-s", "400", "-M", "ctrl", "l", "-m", "ctrl", "typed under wayland", "-k", "Return"},
+        Sway.ClientEnvironment())
+        .WaitForExit(10s);
+    EXPECT_TRUE(WaitUntil([&] { return HasItem(Api, Token, "typed under wayland"); }))
+        << "typing did not reach the composer";
+
+    // --quick-add from a launcher: the small add window gets the focus.
+    const auto again = OtherWindow();
+    EXPECT_EQ(StartAgain({"--quick-add"}, Sway.RequestToken()), 0);
+    EXPECT_TRUE(Focused("tovik")) << "the small add window did not get the focus";
+    Sway.Screenshot("wayland-quick-add-brought-forward");
+}
+
+}  // namespace
