@@ -38,8 +38,10 @@ TSchemePreference SchemePreferenceOf(const QVariant& value) {
 TColourSchemePortal::TColourSchemePortal(QDBusConnection bus, QObject* parent) : QObject(parent), Bus_(std::move(bus)) {
     if (!Bus_.isConnected()) return;
     // Bound to the portal's name: the signal of any other sender is not heard.
+    // The whole message: a slot taking a QDBusVariant is refused while that
+    // type is not registered yet.
     Bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(OnSettingChanged(QString, QString, QDBusVariant)));
+                 SLOT(OnSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(Bus_.asyncCall(read, kReadWaitMs), this);
@@ -53,10 +55,11 @@ void TColourSchemePortal::ReadArrived(QDBusPendingCallWatcher* call) {
     Take(SchemePreferenceOf(QVariant::fromValue(reply.value())));
 }
 
-void TColourSchemePortal::OnSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != kGroup || key != kKey) return;
+void TColourSchemePortal::OnSettingChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments[0].toString() != kGroup || arguments[1].toString() != kKey) return;
     Changed_ = true;
-    Take(SchemePreferenceOf(QVariant::fromValue(value)));
+    Take(SchemePreferenceOf(arguments[2]));
 }
 
 void TColourSchemePortal::Take(TSchemePreference preference) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
@@ -31,7 +32,7 @@ signals:
     void PreferenceChanged(TSchemePreference preference);
 
 private slots:
-    void OnSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void OnSettingChanged(const QDBusMessage& message);
 
 private:
     void ReadArrived(QDBusPendingCallWatcher* call);

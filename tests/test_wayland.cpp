@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <QColor>
+#include <QImage>
 
 #include "child_process.h"
 #include "dev_server.h"
@@ -109,6 +111,70 @@ TEST_F(UnderWayland, ALaterStartWithATokenBringsTheWindowForwardAndTypingReaches
     EXPECT_EQ(StartAgain({"--quick-add"}, Sway.RequestToken()), 0);
     EXPECT_TRUE(Focused("tovik")) << "the small add window did not get the focus";
     Sway.Screenshot("wayland-quick-add-brought-forward");
+}
+
+// How many 2x2 blocks of `image` within `area` hold more than one colour: a
+// picture drawn at scale 1 and enlarged by the compositor holds none.
+double DetailedBlocks(const QImage& image, const QRect& area) {
+    int detailed = 0;
+    int blocks = 0;
+    for (int y = area.top(); y + 1 <= area.bottom(); y += 2)
+        for (int x = area.left(); x + 1 <= area.right(); x += 2) {
+            const QRgb corner = image.pixel(x, y);
+            ++blocks;
+            if (image.pixel(x + 1, y) != corner || image.pixel(x, y + 1) != corner ||
+                image.pixel(x + 1, y + 1) != corner)
+                ++detailed;
+        }
+    return blocks ? static_cast<double>(detailed) / blocks : 0;
+}
+
+double MeanLightness(const QImage& image, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) sum += QColor(image.pixel(x, y)).lightnessF();
+    return sum / (area.width() * area.height());
+}
+
+TEST_F(UnderWayland, AtScaleTwoTheWindowIsDrawnDarkAsTheDesktopPrefersAndSharp) {
+    SwaySession scaled("2");
+    ASSERT_TRUE(scaled.Problem().empty()) << scaled.Problem();
+    // The desktop prefers dark, through the settings portal on the session bus.
+    ChildProcess portal({"/usr/bin/python3", TOVIK_TEST_SOURCE_DIR "/support/fake_settings_portal.py", "1"}, {}, true);
+    ASSERT_TRUE(portal.WaitForLine("ready")) << "the fake portal did not start";
+    std::vector<std::string> environment = scaled.ClientEnvironment();
+    environment.push_back("HOME=" + Home.Path());
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    ASSERT_TRUE(WaitUntil([&] { return scaled.FocusedAppId() == "tovik"; }, 15s));
+    std::this_thread::sleep_for(1500ms);  // the list loaded and painted
+    scaled.Screenshot("wayland-scale-2-dark");
+    const QImage shot(QString::fromStdString(std::string(TOVIK_TEST_OUTPUT_DIR) + "/wayland-scale-2-dark.png"));
+    ASSERT_EQ(shot.size(), QSize(2560, 1600)) << "the output is 1280x800 at scale 2";
+    const QRect cards(40, 200, 2400, 800);
+    EXPECT_LT(MeanLightness(shot, cards), 0.3) << "the window is not dark";
+    EXPECT_GT(DetailedBlocks(shot, QRect(0, 0, 1200, 180)), 0.02) << "the header was not drawn at scale 2";
+}
+
+// The pictures software centres show (scripts/take-screenshots keeps them in
+// docs/screenshots): the list window alone on a 1280x800 desktop, light, then
+// dark once the desktop turns dark, without a restart.
+TEST_F(UnderWayland, TheWindowTurnsDarkWhenTheDesktopDoes) {
+    ChildProcess portal({"/usr/bin/python3", TOVIK_TEST_SOURCE_DIR "/support/fake_settings_portal.py", "2"}, {}, true);
+    ASSERT_TRUE(portal.WaitForLine("ready")) << "the fake portal did not start";
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, Environment());
+    ASSERT_TRUE(Focused("tovik"));
+    std::this_thread::sleep_for(1500ms);  // the list loaded and painted
+    Sway.Screenshot("appstream-list-window");
+    const QString folder = QStringLiteral(TOVIK_TEST_OUTPUT_DIR);
+    const QImage light(folder + "/appstream-list-window.png");
+    EXPECT_GT(MeanLightness(light, QRect(40, 100, 1200, 600)), 0.85);
+
+    ASSERT_TRUE(portal.Send("color-scheme 1"));
+    ASSERT_TRUE(portal.WaitForLine("changed"));
+    std::this_thread::sleep_for(1000ms);
+    Sway.Screenshot("appstream-list-window-dark");
+    const QImage dark(folder + "/appstream-list-window-dark.png");
+    EXPECT_LT(MeanLightness(dark, QRect(40, 100, 1200, 600)), 0.3) << "the window did not follow the desktop";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sway_session.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,7 +80,10 @@ SwaySession::SwaySession(const std::string& scale) : Folder_("tovik-sway") {
     }
     Runtime_ = Folder_.Path() + "/run";
     std::filesystem::create_directory(Runtime_);
-    std::ofstream(Folder_.Path() + "/config") << "output HEADLESS-1 resolution 1280x800 scale " << scale << "\n"
+    // 1280x800 logical pixels, whatever the scale.
+    const double factor = std::stod(scale);
+    std::ofstream(Folder_.Path() + "/config") << "output HEADLESS-1 resolution " << std::lround(1280 * factor) << "x"
+                                              << std::lround(800 * factor) << " scale " << scale << "\n"
                                               << "focus_on_window_activation smart\n"
                                               << "default_border none\n";
     std::vector<std::string> argv = {kSway, "-c", Folder_.Path() + "/config"};

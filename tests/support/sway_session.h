@@ -16,7 +16,7 @@ namespace tovik::test {
 
 class SwaySession {
 public:
-    // One output of 1280x800 pixels at `scale`; a valid activation token
+    // One output of 1280x800 logical pixels at `scale`; a valid activation token
     // focuses a window on the shown workspace.
     explicit SwaySession(const std::string& scale = "1");
     ~SwaySession();
