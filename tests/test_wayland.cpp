@@ -74,6 +74,14 @@ protected:
         return start.WaitForExit(20s);
     }
 
+    std::vector<std::string> OpenTitles() {
+        TApiUser user;
+        int32_t count = 0;
+        std::vector<std::string> titles;
+        for (const auto& item : Api.Tasks(Token, user, count)) titles.push_back(item.Title);
+        return titles;
+    }
+
     SwaySession Sway;
     DevServer Server{TOVIK_E2E_PORT};
     TTovikApi Api{Server.BaseUrl()};
@@ -136,23 +144,44 @@ double MeanLightness(const QImage& image, const QRect& area) {
     return sum / (area.width() * area.height());
 }
 
-TEST_F(UnderWayland, AtScaleTwoTheWindowIsDrawnDarkAsTheDesktopPrefersAndSharp) {
-    SwaySession scaled("2");
-    ASSERT_TRUE(scaled.Problem().empty()) << scaled.Problem();
+// At 1.25 and 2 the dark window fills the output's pixels, drawn at the
+// scale (sharp at 2: not a picture at 1 enlarged), and a click lands where
+// the person sees the circle, in logical pixels.
+TEST_F(UnderWayland, ScaledTheDarkWindowIsDrawnSharpAndACardsCircleTakesAClick) {
     // The desktop prefers dark, through the settings portal on the session bus.
     ChildProcess portal({"/usr/bin/python3", TOVIK_TEST_SOURCE_DIR "/support/fake_settings_portal.py", "1"}, {}, true);
     ASSERT_TRUE(portal.WaitForLine("ready")) << "the fake portal did not start";
-    std::vector<std::string> environment = scaled.ClientEnvironment();
-    environment.push_back("HOME=" + Home.Path());
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
-    ASSERT_TRUE(WaitUntil([&] { return scaled.FocusedAppId() == "tovik"; }, 15s));
-    std::this_thread::sleep_for(1500ms);  // the list loaded and painted
-    scaled.Screenshot("wayland-scale-2-dark");
-    const QImage shot(QString::fromStdString(std::string(TOVIK_TEST_OUTPUT_DIR) + "/wayland-scale-2-dark.png"));
-    ASSERT_EQ(shot.size(), QSize(2560, 1600)) << "the output is 1280x800 at scale 2";
-    const QRect cards(40, 200, 2400, 800);
-    EXPECT_LT(MeanLightness(shot, cards), 0.3) << "the window is not dark";
-    EXPECT_GT(DetailedBlocks(shot, QRect(0, 0, 1200, 180)), 0.02) << "the header was not drawn at scale 2";
+    const struct {
+        const char* Scale;
+        QSize Pixels;
+        bool CheckSharp;
+    } rows[] = {{"1.25", {1600, 1000}, false}, {"2", {2560, 1600}, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Scale);
+        SwaySession scaled(row.Scale);
+        ASSERT_TRUE(scaled.Problem().empty()) << scaled.Problem();
+        std::vector<std::string> environment = scaled.ClientEnvironment();
+        environment.push_back("HOME=" + Home.Path());
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        ASSERT_TRUE(WaitUntil([&] { return scaled.FocusedAppId() == "tovik"; }, 15s));
+        std::this_thread::sleep_for(1500ms);  // the list loaded and painted
+        const std::string name = std::string("wayland-scale-") + row.Scale + "-dark";
+        scaled.Screenshot(name);
+        const QImage shot(QString::fromStdString(std::string(TOVIK_TEST_OUTPUT_DIR) + "/" + name + ".png"));
+        ASSERT_EQ(shot.size(), row.Pixels) << "the output is 1280x800 logical pixels";
+        const double scale = row.Pixels.width() / 1280.0;
+        EXPECT_LT(MeanLightness(shot, QRect(QPoint(20, 100) * scale, QSize(1200, 400) * scale)), 0.3)
+            << "the window is not dark";
+        if (row.CheckSharp) {
+            EXPECT_GT(DetailedBlocks(shot, QRect(0, 0, 1200, 180)), 0.02) << "the header was not drawn at scale 2";
+        }
+
+        // The first card's circle, at its place in logical pixels, finishes its item.
+        const size_t open = OpenTitles().size();
+        ASSERT_TRUE(scaled.Click(16 + 24, 94 + 26));
+        EXPECT_TRUE(WaitUntil([&] { return OpenTitles().size() == open - 1; }))
+            << "the click on the circle finished nothing";
+    }
 }
 
 // The pictures software centres show (scripts/take-screenshots keeps them in

@@ -150,6 +150,12 @@ std::string SwaySession::RequestToken() const {
     return token;
 }
 
+bool SwaySession::Click(int x, int y) const {
+    ChildProcess click({TOVIK_POINTER_CLICK_PATH, std::to_string(x), std::to_string(y), "1280", "800"},
+                       {"WAYLAND_DISPLAY=" + Display_});
+    return click.WaitForExit(10s) == 0;
+}
+
 void SwaySession::Screenshot(const std::string& name) const {
     const std::filesystem::path dir = TOVIK_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(dir);

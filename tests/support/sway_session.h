@@ -37,6 +37,8 @@ public:
     // An activation token of the compositor's, as a launcher asks for one.
     std::string RequestToken() const;
     std::string Log() const { return Sway_ ? Sway_->OutputSoFar() : std::string(); }
+    // A left click at (x, y) of the output, in logical pixels, by a virtual pointer.
+    bool Click(int x, int y) const;
     // The whole output as a PNG in the tests' output folder.
     void Screenshot(const std::string& name) const;
 
