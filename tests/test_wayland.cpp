@@ -14,21 +14,13 @@
 #include "sway_session.h"
 #include "temp_home.h"
 #include "tovik_api.h"
+#include "wait_until.h"
 
 using namespace tovik;
 using namespace tovik::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 bool HasItem(const TTovikApi& api, const std::string& token, const std::string& title) {
     TApiUser user;

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "wait_until.h"
+
 namespace tovik::test {
 
 namespace {
@@ -39,15 +41,6 @@ const struct passwd* SwayUser(std::string& problem) {
         return nullptr;
     }
     return ::getpwnam(name.c_str());
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 // The compositor's socket in `folder`: "wayland-N" without its lock.
