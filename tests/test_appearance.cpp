@@ -78,6 +78,21 @@ std::vector<Pair> ThemePairs() {
     };
 }
 
+// Qt's own controls in the dark variant: buttons, text boxes, selections.
+std::vector<Pair> ControlPairs() {
+    const QPalette palette = DarkControlsPalette();
+    const auto pair = [&palette](const char* what, QPalette::ColorRole text, QPalette::ColorRole ground) {
+        return Pair{what, palette.color(text), palette.color(ground), 4.5};
+    };
+    return {pair("window text", QPalette::WindowText, QPalette::Window),
+            pair("button caption", QPalette::ButtonText, QPalette::Button),
+            pair("typed text", QPalette::Text, QPalette::Base),
+            pair("placeholder text", QPalette::PlaceholderText, QPalette::Base),
+            pair("selected text", QPalette::HighlightedText, QPalette::Highlight),
+            pair("tooltip", QPalette::ToolTipText, QPalette::ToolTipBase),
+            pair("link on a window", QPalette::Link, QPalette::Window)};
+}
+
 class Variant : public ::testing::Test {
 protected:
     void TearDown() override { ShowThemeVariant(TThemeVariant::Light); }
@@ -85,7 +100,9 @@ protected:
 
 TEST_F(Variant, EveryTextOfTheDarkVariantKeepsAaContrast) {
     ShowThemeVariant(TThemeVariant::Dark);
-    for (const Pair& pair : ThemePairs()) {
+    std::vector<Pair> pairs = ThemePairs();
+    for (const Pair& control : ControlPairs()) pairs.push_back(control);
+    for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.What);
         EXPECT_GE(Contrast(pair.Text, pair.Ground), pair.Least)
             << pair.Text.name().toStdString() << " on " << pair.Ground.name().toStdString();
