@@ -19,6 +19,7 @@
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
+#include "home_check.h"
 #include "keyring_wait.h"
 #include "main_form.h"
 #include "network_watch.h"
@@ -101,7 +102,7 @@ private:
     bool Ready_ = false;
 };
 
-int Run(const std::string& baseUrl, const TCommandLine& line) {
+int Run(const std::string& baseUrl, const TCommandLine& line, const TPace& pace) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
     // Told once: in the sign-in window if one opens, else after the list's
@@ -138,7 +139,8 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
                       &DockAvailable, &ShowDockCounts});
     // The last list known paints at once; the service's answer replaces it.
     list.ShowCachedList();
-    TReminderSet reminders(list, QDBusConnection::sessionBus());
+    list.UseChatRefresh(pace.ChatRefresh);
+    TReminderSet reminders(list, QDBusConnection::sessionBus(), pace.BackgroundRefresh);
     list.LoadList();
     // In the tray only where there is one to come back from; the icon is
     // there from the start, whatever the first load brings.
@@ -166,11 +168,12 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const std::string& baseUrl) {
+int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& pace) {
     QCoreApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVIK_VERSION));
     TCommandLine line;
     if (const std::optional<int> status = ParseCommandLine(ArgumentsOf(argc, argv), line)) return *status;
+    if (const std::optional<int> status = RefuseWithoutHome(argc, argv)) return *status;
     if (const std::optional<int> status = HandOver(argc, argv, line)) return *status;
 
     QApplication app(argc, argv);
@@ -185,7 +188,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     QFontMetrics(WindowFont()).height();  // loads the font database now
     AwaitKeyringShowingIt();              // the accounts file is read with its answer
     try {
-        return Run(baseUrl, line);
+        return Run(baseUrl, line, pace);
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("TovikTodo"),
                         QStringLiteral("TovikTodo cannot go on:\n") + QString::fromUtf8(e.what()));

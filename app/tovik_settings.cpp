@@ -1,7 +1,8 @@
 #include "tovik_settings.h"
 
-#include <QDir>
 #include <QSettings>
+
+#include "tovik_paths.h"
 
 namespace tovik {
 
@@ -16,15 +17,18 @@ QSettings Open() {
 }  // namespace
 
 QString SettingsPath() {
-    return QDir::homePath() + QStringLiteral("/.config/TovikTodo/settings.ini");
+    return QString::fromStdString(ConfigFolder()) + QStringLiteral("/settings.ini");
 }
 
 bool RemindersOn() {
     return Open().value(kReminders, true).toBool();
 }
 
-void SetRemindersOn(bool on) {
-    Open().setValue(kReminders, on);
+bool SetRemindersOn(bool on) {
+    QSettings settings = Open();
+    settings.setValue(kReminders, on);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 }  // namespace tovik
