@@ -16,6 +16,7 @@
 
 #include "accessibility.h"
 #include "account_notice_handover.h"
+#include "appearance.h"
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
@@ -102,7 +103,7 @@ private:
     bool Ready_ = false;
 };
 
-int Run(const std::string& baseUrl, const TCommandLine& line, const TPace& pace) {
+int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appearance, const TPace& pace) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
     // Told once: in the sign-in window if one opens, else after the list's
@@ -116,7 +117,7 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TPace& pace)
     const TInstanceServer::TOutcome listening = server.Listen();
     if (listening == TInstanceServer::TOutcome::AnotherRuns) {
         // Another start got there first: it gets this start's request.
-        SendToInstance({line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}});
+        SendToInstance(ShowCommandFor(line));
         return 0;
     }
     // Without its socket, the next start would not find this program and
@@ -141,6 +142,9 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TPace& pace)
     list.ShowCachedList();
     list.UseChatRefresh(pace.ChatRefresh);
     TReminderSet reminders(list, QDBusConnection::sessionBus(), pace.BackgroundRefresh);
+    SetDockExtras(reminders.Options.Actions() << appearance.MenuAction());
+    appearance.OnNotKept([&list](const QString& text) { list.Say(text, true); });
+    list.AddHeaderActions({appearance.MenuAction()});
     list.LoadList();
     // In the tray only where there is one to come back from; the icon is
     // there from the start, whatever the first load brings.
@@ -160,6 +164,7 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TPace& pace)
     const int status = QApplication::exec();
     desk.Detach();
     RemoveDockMenu();  // its actions reach the list window
+    appearance.OnNotKept({});
     // The session goes with this scope and abandons its calls, keeping the
     // changes that never left for the next start; the application object
     // waits only for those calls to unwind.
@@ -181,6 +186,8 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
     QApplication::setWindowIcon(ApplicationIcon());
     KeepRunningWithoutWindows();
+    // Asked now, so that the desktop's dark preference is known by the first window.
+    TAppearance appearance(QDBusConnection::sessionBus());
     // The secret store's round trips run while the fonts load.
     PrefetchAccountsKey();
     RegisterFontSubstitutions();
@@ -188,7 +195,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     QFontMetrics(WindowFont()).height();  // loads the font database now
     AwaitKeyringShowingIt();              // the accounts file is read with its answer
     try {
-        return Run(baseUrl, line, pace);
+        return Run(baseUrl, line, appearance, pace);
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("TovikTodo"),
                         QStringLiteral("TovikTodo cannot go on:\n") + QString::fromUtf8(e.what()));

@@ -8,6 +8,12 @@ namespace tovik {
 
 QString SettingsPath();
 
+// The theme chosen in the menus; System (the desktop's preference) unless chosen.
+enum class TAppearanceChoice { System, Light, Dark };
+TAppearanceChoice AppearanceChoice();
+// False when the choice could not be written, as SetRemindersOn.
+bool SetAppearanceChoice(TAppearanceChoice choice);
+
 // Desktop reminders when items fall due; on unless turned off.
 bool RemindersOn();
 // False when the choice could not be written (a full disk, a read-only

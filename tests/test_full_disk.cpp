@@ -21,10 +21,13 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include "accessibility.h"
+#include "appearance.h"
 #include "autostart.h"
 #include "main_form.h"
 #include "program_options.h"
@@ -223,6 +226,13 @@ void RemindersStayOnInTheFile(FullHomeFixture& f) {
     EXPECT_NE(Slurp(SettingsPath().toStdString()).find("enabled=true"), std::string::npos);
 }
 
+QString ChooseDark(FullHomeFixture& f) {
+    TAppearance appearance(QDBusConnection::sessionBus());
+    appearance.OnNotKept([&f](const QString& text) { f.List->Say(text, true); });
+    appearance.MenuAction()->menu()->findChild<QAction*>(QStringLiteral("AppearanceDark"))->trigger();
+    return f.Status();
+}
+
 QString ToggleStartAtLogin(FullHomeFixture& f) {
     QAction* option = f.Option("StartAtLoginOption");
     option->setChecked(!option->isChecked());
@@ -279,6 +289,18 @@ const Row kRows[] = {
      &TurnRemindersOff,
      [] { return "Reminders are off for now, but the choice could not be kept in " + SettingsPath() + "."; },
      &RemindersStayOnInTheFile},
+    {"the appearance, full",
+     false,
+     {},
+     &ChooseDark,
+     [] { return "The appearance is changed for now, but the choice could not be kept in " + SettingsPath() + "."; },
+     [](FullHomeFixture&) { EXPECT_EQ(Slurp(SettingsPath().toStdString()).find("dark"), std::string::npos); }},
+    {"the appearance, read-only",
+     true,
+     {},
+     &ChooseDark,
+     [] { return "The appearance is changed for now, but the choice could not be kept in " + SettingsPath() + "."; },
+     [](FullHomeFixture&) { EXPECT_EQ(Slurp(SettingsPath().toStdString()).find("dark"), std::string::npos); }},
     {"the login entry, full",
      false,
      {},
