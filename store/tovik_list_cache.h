@@ -39,6 +39,8 @@ public:
     // $HOME/.cache/TovikTodo.
     static std::string Folder();
     static std::string PathFor(const std::string& email);
+    // What killed writes left in the folder.
+    static void RemoveAbandonedTemporaries();
 
     // False when there is none, or when it is not the account's, does not
     // open or does not read as a list: such a file is ignored and the next

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThreadPool>
 
@@ -91,6 +93,28 @@ protected:
         std::vector<std::string> titles;
         for (const TPendingChange& change : changes) titles.push_back(change.Title);
         return titles;
+    }
+    // Answers the question about a change that may not have been sent with
+    // the button named `button`, once it shows `text`.
+    bool AnswerSendAgain(const char* button, const QString& text) {
+        QWidget* box = nullptr;
+        if (!WaitFor([&] {
+                box = QApplication::activeModalWidget();
+                return box && box->objectName() == "AskSendAgain";
+            }))
+            return false;
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->text(), text);
+        box->findChild<QPushButton*>(button)->click();
+        Settle();
+        return true;
+    }
+    // The states of the changes in the file, in their order.
+    std::vector<TPendingChange::TState> QueuedStates() {
+        TPendingChanges changes;
+        EXPECT_TRUE(Store->Outbox().Read("d@x.org", changes));
+        std::vector<TPendingChange::TState> states;
+        for (const TPendingChange& change : changes) states.push_back(change.State);
+        return states;
     }
     // The POST of an add as the service's log shows it.
     static std::string AddPost(const std::string& title) { return "/api/v1/tasks { \"title\" : \"" + title + "\" }\n"; }
@@ -181,7 +205,11 @@ TEST_F(OfflineQueue, AChangeTheServiceRefusesOrMayHaveMissedIsNamedAndDropped) {
     EXPECT_EQ(StatusColour(), DangerColour);
     EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each tried once, the next still went";
     EXPECT_EQ(Count("POST", "/api/v1/tasks/12/complete"), 1u);
-    EXPECT_EQ(QueueFile(), "") << "dropped, never sent again";
+    // The finish whose answer was lost is not sent again blindly: the list
+    // still shows the item, so the user is asked.
+    ASSERT_EQ(QueuedTitles(), std::vector<std::string>{"due"});
+    ASSERT_TRUE(AnswerSendAgain("DontSendButton", "\"\u2068due\u2069\" may not have been sent to Tovik."));
+    EXPECT_EQ(QueueFile(), "") << "dropped as the user said";
     for (const auto& [title, state] : ShownRows()) EXPECT_EQ(state, TItemWaiting::None) << title;
     Load();
     EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u);
@@ -270,6 +298,7 @@ TEST_F(OfflineQueue, AnUnreadableQueueFileIsReportedAndTheWindowGoesOn) {
     for (const auto& [name, bytes] : rows) {
         SCOPED_TRACE(name);
         if (bytes.empty()) {
+            std::filesystem::remove(path);
             TOutbox other(FixedKeyProtector(9));
             TPendingChange planted;
             planted.Title = "planted";
@@ -404,11 +433,13 @@ TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnc
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Get<QLineEdit>("Input")->setText("later thing");
         Get<QPushButton>("AddButton")->click();  // sets the waiting changes going
-        ASSERT_EQ(QueuedTitles(), std::vector<std::string>{"later thing"}) << "the first is out";
+        ASSERT_EQ(QueuedTitles(), (std::vector<std::string>{"kept thing", "later thing"}));
+        ASSERT_EQ(QueuedStates()[0], TPendingChange::TState::Sending) << "the first is out, marked";
 
         row.abandon();
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
-        EXPECT_EQ(QueuedTitles(), (std::vector<std::string>{"kept thing", "later thing"})) << "first in line again";
+        EXPECT_EQ(QueuedTitles(), (std::vector<std::string>{"kept thing", "later thing"}));
+        EXPECT_EQ(QueuedStates()[0], TPendingChange::TState::Waiting) << "first in line again";
         EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
 
         Service.ClearRequests();
@@ -422,24 +453,51 @@ TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnc
     }
 }
 
-TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsNeverSentAgain) {
+// A change whose request had left when the program ended stays marked as
+// being sent; the next list tells whether it arrived. Where it shows, the
+// change leaves the file; where it does not, the user is asked.
+TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsLookedForInTheNextList) {
+    struct Row {
+        const char* name;
+        const char* list;    // what the next load shows
+        const char* button;  // the answer to the question; none when there is none
+        size_t posts;        // adds the service received in all
+    };
+    const char* shown = R"({"user":{"id":1,"email":"d@x.org"},"open_count":3,"tasks":[
+        {"id":11,"title":"call"},{"id":12,"title":"due"},{"id":31,"title":"maybe sent"}]})";
+    const Row rows[] = {
+        {"the list shows it", shown, nullptr, 1},
+        {"not shown, not sent again", kTwoItems, "DontSendButton", 1},
+        {"not shown, sent again", kTwoItems, "SendAgainButton", 2},
+    };
     Window().SetAwayMenu({nullptr, [] { return true; }});  // closing hides it
-    GoAway();
-    Add("maybe sent");
-    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
-    Service.ClearRequests();
-    Api = TTovikApi(Service.BaseUrl());
-    emit Window().RetryTimer()->timeout({});
-    ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks") == 1; }));
-    Window().close();
-    EXPECT_TRUE(Window().Busy()) << "closing the window leaves the session's call out";
-    Window_.reset();  // the program ends
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
-    EXPECT_EQ(QueuedTitles(), std::vector<std::string>{}) << "it may have arrived";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GoAway();
+        Add("maybe sent");
+        Service.Route("POST", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
+        Service.ClearRequests();
+        Api = TTovikApi(Service.BaseUrl());
+        emit Window().RetryTimer()->timeout({});
+        ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks") == 1; }));
+        Window().close();
+        EXPECT_TRUE(Window().Busy()) << "closing the window leaves the session's call out";
+        Window_.reset();  // the program ends
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
+        EXPECT_EQ(QueuedStates(), std::vector<TPendingChange::TState>{TPendingChange::TState::Sending})
+            << "it may have arrived: kept, marked";
 
-    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded));
-    Window().show();
-    Load();
-    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "never sent again";
-    EXPECT_EQ(Status(), "");
+        Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded));
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, row.list));
+        Window().show();
+        Load();
+        if (row.button) {
+            ASSERT_TRUE(AnswerSendAgain(row.button, "\"\u2068maybe sent\u2069\" may not have been sent to Tovik."));
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "asked once at most";
+        EXPECT_EQ(QueueFile(), "");
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), row.posts) << "never sent again unasked";
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+        Load();
+    }
 }
