@@ -1,7 +1,9 @@
 // Adds and finishes made while the service cannot be reached: kept sealed on
 // this computer, shown on the cards, and sent once each, in order, when the
 // service answers again.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -499,5 +501,139 @@ TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsLookedForInTheNextList
         EXPECT_EQ(Count("POST", "/api/v1/tasks"), row.posts) << "never sent again unasked";
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Load();
+    }
+}
+
+namespace {
+
+// Runs this test again in a mount namespace of its own, where it may mount
+// a small file system; true in that run.
+bool InOwnMounts(const char* test) {
+    if (std::getenv("TOVIK_TEST_OWN_MOUNTS")) return true;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "TOVIK_TEST_OWN_MOUNTS=1 unshare -Urm '" + self + "' --gtest_filter=" + test;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return false;
+}
+
+// Fills the file system of `folder` to its last byte.
+void FillUp(const std::string& folder) {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+}
+
+}  // namespace
+
+// Every way two copies of the waiting changes can meet, or their file can
+// fail: each change is sent exactly once, none is lost, none is replayed.
+TEST_F(OfflineQueue, EachWaitingChangeIsSentOnceWhateverHappensToItsFile) {
+    if (!InOwnMounts("OfflineQueue.EachWaitingChangeIsSentOnceWhateverHappensToItsFile")) return;
+    const auto sentOnce = [this](const std::vector<std::string>& titles) {
+        const std::string posts = Posts();
+        for (const std::string& title : titles) {
+            const std::string post = AddPost(title);
+            size_t count = 0;
+            for (size_t at = posts.find(post); at != std::string::npos; at = posts.find(post, at + 1)) ++count;
+            EXPECT_EQ(count, 1u) << title;
+        }
+    };
+    const auto restartAndLoad = [this] {
+        Restart();
+        Settle();
+        EXPECT_EQ(QueueFile(), "");
+    };
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded).After(30));
+    {
+        SCOPED_TRACE("two programs sending");
+        GoAway();
+        Add("one");
+        Add("two");
+        TAccountStore otherStore(FixedKeyProtector());
+        TAccountSession other(otherStore, Api, otherStore.Active());
+        other.Add("three", QString(),
+                  [](TAddEnd end, const TTodoItem*, const QString&) { EXPECT_EQ(end, TAddEnd::Waiting); });
+        EXPECT_EQ(QueuedTitles(), (std::vector<std::string>{"one", "two", "three"})) << "behind the first program's";
+        Api = TTovikApi(Service.BaseUrl());
+        Service.ClearRequests();
+        // Both load and send at once, and again until nothing waits.
+        for (int round = 0; round < 5 && !QueueFile().empty(); ++round) {
+            Window().LoadList();
+            other.LoadList();
+            ASSERT_TRUE(WaitFor([&] { return !Window().Busy() && !other.Busy(); }));
+        }
+        sentOnce({"one", "two", "three"});
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 3u);
+    }
+    restartAndLoad();
+    {
+        SCOPED_TRACE("a failing write");
+        const std::string data = Home.Path() + "/small";
+        std::filesystem::create_directories(data);
+        ASSERT_EQ(std::system(("mount -t tmpfs -o size=64k tmpfs " + data).c_str()), 0);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the fixture's home puts it back
+        GoAway();
+        Add("kept first");
+        Add("kept second");
+        const std::string kept = QueueFile();
+        FillUp(data);
+        Add("typed on a full disk");
+        EXPECT_TRUE(Status().startsWith("The changes waiting to be sent could not be kept for the next start: "))
+            << Status().toStdString();
+        EXPECT_TRUE(Get<QLabel>("StatusLabel")->accessibleName().endsWith("No space left on device"))
+            << Get<QLabel>("StatusLabel")->accessibleName().toStdString();
+        EXPECT_EQ(QueueFile(), kept) << "the old file stays whole";
+        EXPECT_EQ(ShownRows().size(), 5u) << "the run goes on from memory";
+        // The first cannot be marked as being sent: nothing goes.
+        Service.ClearRequests();
+        ComeBack();
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
+        EXPECT_TRUE(Status().contains("could not be marked as being sent")) << Status().toStdString();
+        EXPECT_EQ(QueueFile(), kept);
+        std::filesystem::remove(data + "/filler");
+        ComeBack();
+        EXPECT_EQ(Posts(), AddPost("kept first") + AddPost("kept second") + AddPost("typed on a full disk"));
+        EXPECT_EQ(QueueFile(), "");
+        restartAndLoad();
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 3u) << "none sent again";
+        Window_.reset();
+        ::umount2(data.c_str(), MNT_DETACH);
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    restartAndLoad();
+    {
+        SCOPED_TRACE("a restored old copy");
+        GoAway();
+        Add("sent before the copy came back");
+        const std::string backup = QueueFile();
+        Service.ClearRequests();
+        ComeBack();
+        std::ofstream(TOutbox::PathFor("d@x.org"), std::ios::binary | std::ios::trunc) << backup;
+        Restart();
+        Settle();
+        EXPECT_EQ(Status(), "The changes waiting to be sent could not be read.");
+        GoAway();
+        Add("made after");
+        ComeBack();
+        sentOnce({"sent before the copy came back", "made after"});
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "the old copy is never sent";
+    }
+    restartAndLoad();
+    {
+        SCOPED_TRACE("a copy under another account's name");
+        Store->Add("tok-b", MakeUser(2, "b@x.org"));
+        Store->SwitchToUser(1);
+        GoAway();
+        Add("Dana's");
+        std::ofstream(TOutbox::PathFor("b@x.org"), std::ios::binary | std::ios::trunc) << QueueFile();
+        Service.ClearRequests();
+        ComeBack();
+        TAccountSession bob(*Store, Api, Store->Account(Store->IndexOfUser(2)));
+        bob.LoadList();
+        ASSERT_TRUE(WaitFor([&] { return !bob.Busy(); }));
+        EXPECT_EQ(bob.Status().Text, "The changes waiting to be sent could not be read.");
+        sentOnce({"Dana's"});
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "never with another account's token";
     }
 }
