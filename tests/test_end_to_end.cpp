@@ -1,5 +1,6 @@
 // The real tovik binary in an X window against a real tovik-devserver,
 // driven with the keyboard and mouse through xdotool.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -1096,4 +1098,134 @@ TEST(EndToEnd, AStartWithARejectedTokenKeepsTheWindowShownBesideATray) {
     Xdo({"windowfocus", "--sync", program.Window});
     Keys({"ctrl+q"});
     EXPECT_EQ(program.App->WaitForExit(20s), 0);
+}
+
+namespace {
+
+// The names in the program's folders under `home` that a killed write left.
+std::string WaitingFolder(const TempHome& home) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return (data && data[0] == '/' ? std::string(data) : home.Path() + "/.local/share") + "/TovikTodo";
+}
+
+std::vector<std::string> TemporariesIn(const TempHome& home) {
+    std::vector<std::string> left;
+    for (const std::string& folder :
+         {home.Path() + "/.config/TovikTodo", home.Path() + "/.cache/TovikTodo", WaitingFolder(home)}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const auto dot = name.find(".dat.");
+            if (dot != std::string::npos && name.size() == dot + 11) left.push_back(name);
+        }
+    }
+    return left;
+}
+
+}  // namespace
+
+// Adds made while the service is down, each answered as waiting, with the
+// program killed at random instants; then a start with the service back.
+// Disabled until a fault it finds is mended: after some rounds of kills the
+// account is found signed out (its token refused by the service at the end),
+// and the adds of the later rounds are refused with "Sign in to TovikTodo
+// first." Run it with --gtest_also_run_disabled_tests.
+TEST(EndToEnd, DISABLED_EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKilledAnyTime) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    const std::string database = home.Path() + "/service.db";
+    std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, database);
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
+    // The waiting changes live beside the test session's keyring: none left by another test.
+    const std::string waitingFolder = WaitingFolder(home);
+    std::filesystem::remove_all(waitingFolder);
+    {
+        // A first run seals the accounts file with the keyring's key.
+        ChildProcess first({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string window = AwaitWindow(first);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitUntil([&] { return !KeptList(home).empty(); })) << "the list was loaded";
+        Xdo({"windowfocus", "--sync", window});
+        Xdo({"key", "ctrl+q"});
+        ASSERT_EQ(first.WaitForExit(20s), 0);
+    }
+    server.reset();  // down while the adds are made
+
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::string> tried;
+    std::vector<std::string> waiting;  // answered as waiting to be sent
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        ASSERT_FALSE(AwaitWindow(app).empty()) << "round " << round;
+        std::vector<std::unique_ptr<ChildProcess>> adds;
+        const auto add = [&] {
+            tried.push_back("killed " + std::to_string(round) + "." + std::to_string(adds.size()));
+            adds.push_back(std::make_unique<ChildProcess>(
+                std::vector<std::string>{TOVIK_E2E_CLIENT_PATH, "--add", tried.back()}, environment));
+        };
+        add();
+        adds.back()->WaitForExit(30s);  // the program answers: the next ones race the kill
+        for (int n = 0; n < 3; ++n) add();
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
+        ::kill(app.Pid(), SIGKILL);
+        app.WaitForExit(10s);
+        for (size_t n = 0; n < adds.size(); ++n) {
+            const std::string printed = adds[n]->OutputToEnd(30s);
+            const std::string title = tried[tried.size() - adds.size() + n];
+            if (printed.find("\"" + title + "\" is waiting to be sent to Tovik.") != std::string::npos)
+                waiting.push_back(title);
+        }
+        // An add that found the program dead started one of its own.
+        std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", "^TovikTodo$"}));
+        for (std::string id; std::getline(ids, id);) ::kill(std::stoi(Xdo({"getwindowpid", id})), SIGKILL);
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_FALSE(waiting.empty()) << "some adds were answered before the kill";
+
+    server.emplace(TOVIK_E2E_PORT, database);  // back
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    std::string missing;
+    const auto arrived = [&] {
+        missing.clear();
+        for (const std::string& title : waiting)
+            if (ItemsTitled(api, token, title) == 0) missing += title + "; ";
+        return missing.empty();
+    };
+    // A change the program was sending when it was killed is asked about:
+    // the list does not show it, and it is sent again.
+    int asked = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& id : VisibleWindows(app, "TovikTodo"))
+                if (id != window) {
+                    if (asked++ == 0) Screenshot(id, "send-again-question");
+                    Xdo({"windowactivate", "--sync", id});
+                    Xdo({"key", "Return"});
+                }
+            return arrived();
+        },
+        60s))
+        << "every add answered as waiting arrives; missing: " << missing;
+    Screenshot(window, "killed-adds-sent");
+    std::this_thread::sleep_for(2s);  // nothing more comes
+    for (const std::string& title : tried) {
+        const size_t count = ItemsTitled(api, token, title);
+        const bool answered = std::find(waiting.begin(), waiting.end(), title) != waiting.end();
+        EXPECT_EQ(count, answered ? 1u : count) << title;
+        EXPECT_LE(count, 1u) << title << ": never twice";
+    }
+    EXPECT_EQ(TemporariesIn(home), std::vector<std::string>{}) << "no temporary file is left";
+    std::cout << waiting.size() << " of " << tried.size() << " adds were answered as waiting; " << asked
+              << " questions answered\n";
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"key", "ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(20s), 0);
 }
