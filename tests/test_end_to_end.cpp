@@ -1208,7 +1208,8 @@ TEST(EndToEnd, DISABLED_EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKi
                 if (id != window) {
                     if (asked++ == 0) Screenshot(id, "send-again-question");
                     Xdo({"windowactivate", "--sync", id});
-                    Xdo({"key", "Return"});
+                    // Return goes to the focused window: only to the question.
+                    if (Xdo({"getactivewindow"}).find(id) == 0) Xdo({"key", "Return"});
                 }
             return arrived();
         },
