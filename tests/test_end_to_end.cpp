@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -1122,15 +1123,29 @@ std::vector<std::string> TemporariesIn(const TempHome& home) {
     return left;
 }
 
+// Kills every program that runs with `home` as its home folder: those an
+// add started when it found none.
+int KillProgramsOf(const TempHome& home) {
+    int killed = 0;
+    const std::string mark = "HOME=" + home.Path();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ignored).string() != TOVIK_E2E_CLIENT_PATH) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        const std::string variables(std::istreambuf_iterator<char>(environ), {});
+        if (variables.find(mark + '\0') != std::string::npos) killed += ::kill(std::stoi(pid), SIGKILL) == 0;
+    }
+    return killed;
+}
+
 }  // namespace
 
 // Adds made while the service is down, each answered as waiting, with the
 // program killed at random instants; then a start with the service back.
-// Disabled until a fault it finds is mended: after some rounds of kills the
-// account is found signed out (its token refused by the service at the end),
-// and the adds of the later rounds are refused with "Sign in to TovikTodo
-// first." Run it with --gtest_also_run_disabled_tests.
-TEST(EndToEnd, DISABLED_EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKilledAnyTime) {
+TEST(EndToEnd, EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKilledAnyTime) {
     NEEDS_DISPLAY();
     TempHome home;
     const std::string database = home.Path() + "/service.db";
@@ -1155,12 +1170,23 @@ TEST(EndToEnd, DISABLED_EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKi
         ASSERT_EQ(first.WaitForExit(20s), 0);
     }
     server.reset();  // down while the adds are made
+    // In every other round a service answers the list but never an add: the
+    // kill then comes while waiting adds are being sent.
+    const std::string stalledList =
+        R"({"user":{"id":)" + std::to_string(user.Id) + R"(,"email":"demo@example.com"},"open_count":0,"tasks":[]})";
 
     std::mt19937 random(std::random_device{}());
     std::vector<std::string> tried;
     std::vector<std::string> waiting;  // answered as waiting to be sent
     const auto until = std::chrono::steady_clock::now() + 30s;
     for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        std::optional<FakeService> stalling;
+        if (round % 2) {
+            stalling.emplace(TOVIK_E2E_PORT);
+            stalling->Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, stalledList));
+            stalling->Route("GET", "/api/v1/chat", ScriptedReply::Json(404, "{}"));
+            stalling->SetDefault(ScriptedReply::Failing(ScriptedReply::Fault::Stall));
+        }
         ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
         ASSERT_FALSE(AwaitWindow(app).empty()) << "round " << round;
         std::vector<std::unique_ptr<ChildProcess>> adds;
@@ -1181,35 +1207,41 @@ TEST(EndToEnd, DISABLED_EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKi
             if (printed.find("\"" + title + "\" is waiting to be sent to Tovik.") != std::string::npos)
                 waiting.push_back(title);
         }
-        // An add that found the program dead started one of its own.
-        std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", "^TovikTodo$"}));
-        for (std::string id; std::getline(ids, id);) ::kill(std::stoi(Xdo({"getwindowpid", id})), SIGKILL);
+        KillProgramsOf(home);  // an add that found the program dead started one of its own
         std::this_thread::sleep_for(200ms);
     }
     ASSERT_FALSE(waiting.empty()) << "some adds were answered before the kill";
 
+    KillProgramsOf(home);
     server.emplace(TOVIK_E2E_PORT, database);  // back
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
     const std::string window = AwaitWindow(app);
     ASSERT_FALSE(window.empty());
+    // How many items of each title the service holds.
+    const auto counts = [&] {
+        std::map<std::string, size_t> titles;
+        TApiUser seen;
+        int32_t open = 0;
+        for (const auto& item : api.Tasks(token, seen, open)) ++titles[item.Title];
+        return titles;
+    };
     std::string missing;
     const auto arrived = [&] {
         missing.clear();
+        const auto held = counts();
         for (const std::string& title : waiting)
-            if (ItemsTitled(api, token, title) == 0) missing += title + "; ";
+            if (!held.contains(title)) missing += title + "; ";
         return missing.empty();
     };
-    // A change the program was sending when it was killed is asked about:
-    // the list does not show it, and it is sent again.
     int asked = 0;
-    ASSERT_TRUE(WaitUntil(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             for (const std::string& id : VisibleWindows(app, "TovikTodo"))
                 if (id != window) {
                     if (asked++ == 0) Screenshot(id, "send-again-question");
-                    Xdo({"windowactivate", "--sync", id});
+                    Xdo({"windowfocus", "--sync", id});
                     // Return goes to the focused window: only to the question.
-                    if (Xdo({"getactivewindow"}).find(id) == 0) Xdo({"key", "Return"});
+                    if (Xdo({"getwindowfocus"}).find(id) == 0) Xdo({"key", "Return"});
                 }
             return arrived();
         },
@@ -1217,8 +1249,9 @@ TEST(EndToEnd, DISABLED_EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKi
         << "every add answered as waiting arrives; missing: " << missing;
     Screenshot(window, "killed-adds-sent");
     std::this_thread::sleep_for(2s);  // nothing more comes
+    const auto held = counts();
     for (const std::string& title : tried) {
-        const size_t count = ItemsTitled(api, token, title);
+        const size_t count = held.contains(title) ? held.at(title) : 0;
         const bool answered = std::find(waiting.begin(), waiting.end(), title) != waiting.end();
         EXPECT_EQ(count, answered ? 1u : count) << title;
         EXPECT_LE(count, 1u) << title << ": never twice";
