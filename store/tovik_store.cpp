@@ -25,8 +25,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr auto kStaleAfter = std::chrono::minutes(1);
-
 // An exclusive lock on the lock file beside the accounts file. Every program
 // that changes the file takes it, so one program's read, change and write
 // never interleave with another's.
@@ -50,14 +48,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 // Temporary files of writes that were killed before they were put in place.
 void RemoveStaleTemporaries(const fs::path& file) {
-    std::error_code error;
-    const auto cutoff = fs::file_time_type::clock::now() - kStaleAfter;
-    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
-        if (!IsWriteTemporaryOf(file, entry.path())) continue;
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff)
-            fs::remove(entry.path(), ignored);
-    }
+    const std::string name = file.filename().string();
+    RemoveAbandonedTemporaries(file.parent_path(), [&name](const std::string& target) { return target == name; });
 }
 
 std::string DatedSuffix() {
@@ -110,6 +102,8 @@ TAccountStore::TAccountStore() : TAccountStore(std::make_shared<TKeychainProtect
 
 TAccountStore::TAccountStore(std::shared_ptr<TProtector> protector) : Protector_(std::move(protector)) {
     Load();
+    TListCache::RemoveAbandonedTemporaries();
+    TOutbox::RemoveAbandonedTemporaries();
 }
 
 std::string TAccountStore::StorePath() {

@@ -8,9 +8,11 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -1169,6 +1171,44 @@ std::string OpenedSince(const HeldByProcess& start, const HeldByProcess& end) {
     return text;
 }
 
+// The names in the program's folders under `home` that a killed write left.
+std::string WaitingFolder(const TempHome& home) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return (data && data[0] == '/' ? std::string(data) : home.Path() + "/.local/share") + "/TovikTodo";
+}
+
+std::vector<std::string> TemporariesIn(const TempHome& home) {
+    std::vector<std::string> left;
+    for (const std::string& folder :
+         {home.Path() + "/.config/TovikTodo", home.Path() + "/.cache/TovikTodo", WaitingFolder(home)}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const auto dot = name.find(".dat.");
+            if (dot != std::string::npos && name.size() == dot + 11) left.push_back(name);
+        }
+    }
+    return left;
+}
+
+// Kills every program that runs with `home` as its home folder: those an
+// add started when it found none.
+int KillProgramsOf(const TempHome& home) {
+    int killed = 0;
+    const std::string mark = "HOME=" + home.Path();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ignored).string() != TOVIK_E2E_CLIENT_PATH) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        const std::string variables(std::istreambuf_iterator<char>(environ), {});
+        if (variables.find(mark + '\0') != std::string::npos) killed += ::kill(std::stoi(pid), SIGKILL) == 0;
+    }
+    return killed;
+}
+
 }  // namespace
 
 // A day of running compressed into its refreshes: the chat window open all
@@ -1232,6 +1272,127 @@ TEST(EndToEnd, ADayWithTheChatOpenLeavesMemoryDescriptorsAndThreadsFlat) {
     EXPECT_TRUE(ClosesWithEscape(app, "Chat"));
     Xdo({"windowfocus", "--sync", list});
     Keys({"ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(20s), 0);
+}
+
+// Adds made while the service is down, each answered as waiting, with the
+// program killed at random instants; then a start with the service back.
+TEST(EndToEnd, EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKilledAnyTime) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    const std::string database = home.Path() + "/service.db";
+    std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, database);
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
+    // The waiting changes live beside the test session's keyring: none left by another test.
+    const std::string waitingFolder = WaitingFolder(home);
+    std::filesystem::remove_all(waitingFolder);
+    {
+        // A first run seals the accounts file with the keyring's key.
+        ChildProcess first({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string window = AwaitWindow(first);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitUntil([&] { return !KeptList(home).empty(); })) << "the list was loaded";
+        Xdo({"windowfocus", "--sync", window});
+        Xdo({"key", "ctrl+q"});
+        ASSERT_EQ(first.WaitForExit(20s), 0);
+    }
+    server.reset();  // down while the adds are made
+    // In every other round a service answers the list but never an add: the
+    // kill then comes while waiting adds are being sent.
+    const std::string stalledList =
+        R"({"user":{"id":)" + std::to_string(user.Id) + R"(,"email":"demo@example.com"},"open_count":0,"tasks":[]})";
+
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::string> tried;
+    std::vector<std::string> waiting;  // answered as waiting to be sent
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        std::optional<FakeService> stalling;
+        if (round % 2) {
+            stalling.emplace(TOVIK_E2E_PORT);
+            stalling->Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, stalledList));
+            stalling->Route("GET", "/api/v1/chat", ScriptedReply::Json(404, "{}"));
+            stalling->SetDefault(ScriptedReply::Failing(ScriptedReply::Fault::Stall));
+        }
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        ASSERT_FALSE(AwaitWindow(app).empty()) << "round " << round;
+        std::vector<std::unique_ptr<ChildProcess>> adds;
+        const auto add = [&] {
+            tried.push_back("killed " + std::to_string(round) + "." + std::to_string(adds.size()));
+            adds.push_back(std::make_unique<ChildProcess>(
+                std::vector<std::string>{TOVIK_E2E_CLIENT_PATH, "--add", tried.back()}, environment));
+        };
+        add();
+        adds.back()->WaitForExit(30s);  // the program answers: the next ones race the kill
+        for (int n = 0; n < 3; ++n) add();
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
+        ::kill(app.Pid(), SIGKILL);
+        app.WaitForExit(10s);
+        for (size_t n = 0; n < adds.size(); ++n) {
+            const std::string printed = adds[n]->OutputToEnd(30s);
+            const std::string title = tried[tried.size() - adds.size() + n];
+            if (printed.find("\"" + title + "\" is waiting to be sent to Tovik.") != std::string::npos)
+                waiting.push_back(title);
+        }
+        KillProgramsOf(home);  // an add that found the program dead started one of its own
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_FALSE(waiting.empty()) << "some adds were answered before the kill";
+
+    KillProgramsOf(home);
+    server.emplace(TOVIK_E2E_PORT, database);  // back
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    // How many items of each title the service holds.
+    const auto counts = [&] {
+        std::map<std::string, size_t> titles;
+        TApiUser seen;
+        int32_t open = 0;
+        for (const auto& item : api.Tasks(token, seen, open)) ++titles[item.Title];
+        return titles;
+    };
+    std::string missing;
+    const auto arrived = [&] {
+        missing.clear();
+        const auto held = counts();
+        for (const std::string& title : waiting)
+            if (!held.contains(title)) missing += title + "; ";
+        return missing.empty();
+    };
+    int asked = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& id : VisibleWindows(app, "TovikTodo"))
+                if (id != window) {
+                    if (asked++ == 0) Screenshot(id, "send-again-question");
+                    Xdo({"windowfocus", "--sync", id});
+                    // Return goes to the focused window: only to the question.
+                    if (Xdo({"getwindowfocus"}).find(id) == 0) Xdo({"key", "Return"});
+                }
+            return arrived();
+        },
+        60s))
+        << "every add answered as waiting arrives; missing: " << missing;
+    Screenshot(window, "killed-adds-sent");
+    std::this_thread::sleep_for(2s);  // nothing more comes
+    const auto held = counts();
+    for (const std::string& title : tried) {
+        const size_t count = held.contains(title) ? held.at(title) : 0;
+        const bool answered = std::find(waiting.begin(), waiting.end(), title) != waiting.end();
+        EXPECT_EQ(count, answered ? 1u : count) << title;
+        EXPECT_LE(count, 1u) << title << ": never twice";
+    }
+    EXPECT_EQ(TemporariesIn(home), std::vector<std::string>{}) << "no temporary file is left";
+    std::cout << waiting.size() << " of " << tried.size() << " adds were answered as waiting; " << asked
+              << " questions answered\n";
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"key", "ctrl+q"});
     EXPECT_EQ(app.WaitForExit(20s), 0);
 }
 

@@ -109,6 +109,12 @@ public:
     void Reopen(int32_t id, std::function<void()> then, TFailureHandler failedHere);
     void UpdateNotes(int32_t id, const std::string& notes, std::function<void()> then, TFailureHandler failedHere);
     void Copy(int32_t id, const QString& address, const QString& message);
+    // The changes that may not have been sent (their sender ended before
+    // the answer came, and the list does not show them).
+    TPendingChanges Doubts() const { return Waiting_.Doubts(); }
+    // The user's answer to a change in doubt: sent again, or dropped.
+    void SendAgain(const std::string& key);
+    void DontSendAgain(const std::string& key);
     // Takes back the last finish or snooze while its offer stands.
     void UndoLast();
     // Ends the offer to undo without a word.
@@ -150,6 +156,8 @@ signals:
     void SignedOut();
     // An item added through the composer is on the list: show it.
     void ItemAdded(int32_t id);
+    // Changes came in doubt: the user is to be asked whether to send them again.
+    void DoubtsChanged();
 
 private:
     struct TLoaded;
@@ -168,8 +176,12 @@ private:
     // Sends a change of the list, or keeps it behind those waiting;
     // `then` follows once it was carried out.
     void Change(TPendingChange change, std::function<void()> then, TFailureHandler failedHere = {});
-    void KeepWaiting(const TPendingChange& change, bool unreachable);
-    void SendWaiting();
+    // True once the change is on disk; else `problem` says why.
+    bool KeepWaiting(const TPendingChange& change, bool unreachable, QString& problem);
+    // With `fresh`, a list just loaded, against which changes left marked
+    // as being sent are settled.
+    void SendWaiting(const TTodoItems* fresh = nullptr);
+    void AfterDoubt();
     bool SayWaiting();
     bool TellWaitingProblem();
     void StayOffline();

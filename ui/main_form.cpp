@@ -130,6 +130,7 @@ void TfrmMain::Bind(TAccountSession* session) {
         connect(session, &TAccountSession::BusyChanged, this, [this](bool busy) { ShowBusy(*BusyBar, *this, busy); }),
         connect(session, &TAccountSession::LoadEnded, this, &TfrmMain::LoadEnded),
         connect(session, &TAccountSession::ItemAdded, this, &TfrmMain::ScrollToItem),
+        connect(session, &TAccountSession::DoubtsChanged, this, [this, session] { Doubts_.Ask(session); }),
         connect(session, &TAccountSession::Loaded, this,
                 [this, session](const TTodoItems& items) {
                     SeenGoodLoad_ = true;
@@ -171,6 +172,7 @@ void TfrmMain::ListChanged() {
     RenderedFor_ = Shown_->UserId();
     if (Shown_->HasList()) BuildAwayMenu();
     ShowCounts();
+    Doubts_.Ask(Shown_);
 }
 
 // Shown or hidden, the session's retries follow; shown again, an offline list tries at once.

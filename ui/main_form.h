@@ -17,6 +17,7 @@
 #include "account_notices.h"
 #include "account_session.h"
 #include "away_menu.h"
+#include "doubt_asker.h"
 #include "offline_queue.h"
 #include "pace.h"
 #include "session_host.h"
@@ -193,6 +194,7 @@ private:
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     TAccountNotices Notices_;
+    TDoubtAsker Doubts_{*this};  // changes that may not have been sent
     TListWatcher ListWatcher_;
     QString PendingDue_;
     bool HasPendingDue_ = false;
