@@ -1,7 +1,6 @@
 #include "tovik_outbox.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "sealed_file.h"
 #include "tovik_json.h"
 #include "tovik_models.h"
+#include "tovik_paths.h"
 
 namespace tovik {
 
@@ -114,13 +114,7 @@ bool ReadDocument(const std::string& text, TPendingChanges& changes) {
 }  // namespace
 
 std::string TOutbox::Folder() {
-    // XDG_DATA_HOME counts only as an absolute path; otherwise ~/.local/share.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/TovikTodo";
-    const char* home = std::getenv("HOME");
-    std::string folder = home ? home : "";
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + ".local/share/TovikTodo";
+    return DataFolder();
 }
 
 constexpr const char* kFilePrefix = "waiting-";
