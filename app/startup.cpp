@@ -178,12 +178,15 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
     QApplication::setWindowIcon(ApplicationIcon());
     KeepRunningWithoutWindows();
-    // The secret store's round trips run while the fonts load.
-    PrefetchAccountsKey();
+    // The secret store's round trips run while the fonts load; the window's
+    // thread never waits for them.
+    PrefetchAccountsKey(TAccountStore::LockFilePath());
+    NeverWaitForTheKeyring(TAccountStore::LockFilePath());
     RegisterFontSubstitutions();
     InstallAccessibility();
     QFontMetrics(WindowFont()).height();  // loads the font database now
-    AwaitKeyringShowingIt();              // the accounts file is read with its answer
+    TKeyringWait keyring;
+    keyring.AwaitAnswer();  // the accounts file is read with its answer
     try {
         return Run(baseUrl, line);
     } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 
 #include "list_window_fixture.h"
 #include "modal_driver.h"
+#include "session_host.h"
 #include "tovik_outbox.h"
 
 using namespace tovik;
@@ -146,6 +147,11 @@ TEST_F(Sessions, AnAnswerForAnAccountSignedOutOrSwitchedAwayChangesNothingOfTheO
 class WithheldKey : public TProtector {
 public:
     bool Withhold = true;
+    // The keyring was unlocked: whoever went on without the key hears.
+    void Give() {
+        Withhold = false;
+        TellKeyCame();
+    }
 
 protected:
     bool GetKey(Key& key) override {
@@ -196,6 +202,50 @@ TEST_F(ListWindow, WaitingChangesOutlastAStartWithoutTheKeyAndAreSentWhenItComes
     EXPECT_EQ(titles,
               "{ \"title\" : \"made offline\" }\n{ \"title\" : \"made while locked\" }\n"
               "{ \"title\" : \"made after\" }\n");
+}
+
+// The key comes while the program runs: the accounts file it could not open
+// is read, and the waiting changes of a session that went on without them
+// are shown and sent, each once.
+TEST_F(ListWindow, WhenTheKeyComesTheAccountsAndWaitingChangesAreReadAndSent) {
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, R"({"task":{"id":40}})"));
+    ASSERT_TRUE(Store->Outbox().Write("d@x.org", {WaitingAdd("made offline")}));
+    {
+        SCOPED_TRACE("no key when the accounts were read");
+        auto withheld = std::make_shared<WithheldKey>();
+        TAccountStore locked(withheld);
+        ASSERT_EQ(locked.LastRead().Kind, TAccountsRead::EKind::NoKey);
+        locked.Add("bobs", MakeUser(2, "b@x.org", "Bob"));  // signed in meanwhile
+        TSessionHost host(locked, Api);
+        ASSERT_EQ(host.Session()->UserId(), 2);
+        withheld->Give();
+        EXPECT_EQ(locked.Count(), 2) << "the file's account, and the one signed in meanwhile";
+        EXPECT_EQ(TAccountStore(FixedKeyProtector()).Count(), 2) << "in the file too";
+        locked.SwitchToUser(1);
+        ASSERT_EQ(host.Session()->UserId(), 1);
+        EXPECT_EQ(host.Session()->Waiting().Count(), 1u);
+        host.Session()->LoadList();
+        ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 1 && !host.Session()->Busy(); }));
+    }
+    ASSERT_TRUE(Store->Outbox().Write("d@x.org", {WaitingAdd("made offline again")}));
+    {
+        SCOPED_TRACE("the key went missing after the accounts were read");
+        auto withheld = std::make_shared<WithheldKey>();
+        withheld->Withhold = false;
+        TAccountStore thisRun(withheld);
+        withheld->Withhold = true;
+        TSessionHost host(thisRun, Api);
+        TAccountSession& session = *host.Session();
+        int shown = 0;
+        QObject::connect(&session, &TAccountSession::ListChanged, [&] { shown = session.Rows().size(); });
+        session.LoadList();
+        ASSERT_TRUE(WaitFor([&] { return session.HasList() && !session.Busy(); }));
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "nothing sent without the key";
+        withheld->Give();
+        EXPECT_EQ(shown, 3) << "the waiting add is shown with the list";
+        ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 2 && !session.Busy(); }));
+    }
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each once";
 }
 
 // What the network watch sets going: an offline session tries at once,

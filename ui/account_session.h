@@ -92,6 +92,9 @@ public:
     void RefreshInBackground();
     // Whether a window shows the session: the timed retries run only then.
     void SetShown(bool shown);
+    // The key of the sealed files came: changes that waited unread for it
+    // are shown, and sent when the service can be reached.
+    void KeyCame();
     // The network came back or the machine woke: an offline session tries
     // at once, a shown list reloads quietly; nothing while a call is out.
     void TryAgainNow();

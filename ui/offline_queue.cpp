@@ -105,20 +105,21 @@ void TOfflineQueue::Follow(const std::string& email) {
     }
 }
 
-void TOfflineQueue::ReadWhenKeyComes() {
-    if (!Unread_) return;
+bool TOfflineQueue::ReadWhenKeyComes() {
+    if (!Unread_) return false;
     TPendingChanges stored;
     const TSealedRead read = Outbox_.ReadChanges(Email_, stored);
-    if (read == TSealedRead::NoKey) return;
+    if (read == TSealedRead::NoKey) return false;
     Unread_ = false;
     if (read != TSealedRead::Opened) {
         Problem_ = kUnreadable;  // set aside by the read
-        return;
+        return true;
     }
     // The older changes go first; those made meanwhile follow, in the file too.
     stored.insert(stored.end(), Changes_.begin(), Changes_.end());
     Changes_ = std::move(stored);
     if (!Save()) Problem_ = kNotKept;
+    return true;
 }
 
 bool TOfflineQueue::ChangeWaits(int32_t id) const {

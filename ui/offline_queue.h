@@ -85,9 +85,11 @@ public:
     // again. The changes are read again from the file when next followed.
     void Abandoned();
 
+    // Reads the file that waited for the key, when the key can be had now;
+    // true when it did.
+    bool ReadWhenKeyComes();
+
 private:
-    // Reads the file that waited for the key, when the key can be had now.
-    void ReadWhenKeyComes();
     void SendNext();
     void SendFailed(const TPendingChange& change, const std::exception& error);
     void EndRun();

@@ -11,10 +11,18 @@
 namespace tovik {
 
 TSessionHost::TSessionHost(TAccountStore& store, const TTovikApi& api)
-    : Store_(store), Api_(api), SignOuts_(std::make_unique<TCallRunner>(api)) {}
+    : Store_(store), Api_(api), SignOuts_(std::make_unique<TCallRunner>(api)) {
+    Store_.OnKeyCame([this] { KeyCame(); });
+}
 
 TSessionHost::~TSessionHost() {
+    Store_.OnKeyCame({});
     EndSession();
+}
+
+void TSessionHost::KeyCame() {
+    Guarded([this] { Store_.ReadOnceKeyCame(); }, [](const std::exception&) {});
+    if (TAccountSession* session = Session()) session->KeyCame();
 }
 
 TAccountSession* TSessionHost::Session() {

@@ -50,6 +50,9 @@ private:
     bool Follow();
     void EndSession(bool mayBeInItsOwnCall = false);
     void Rejected(TAccountSession* session);
+    // The key came: an accounts file left unread for want of it is read,
+    // and the session's waiting changes with it.
+    void KeyCame();
 
     TAccountStore& Store_;
     const TTovikApi& Api_;
