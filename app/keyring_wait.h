@@ -18,8 +18,6 @@ public:
     // Follows every request to the secret store from now on.
     TKeyringWait();
     ~TKeyringWait();
-    TKeyringWait(const TKeyringWait&) = delete;
-    TKeyringWait& operator=(const TKeyringWait&) = delete;
 
     QWidget& Window() { return *Window_; }
 
