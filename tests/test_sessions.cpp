@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "done_form.h"
 #include "list_window_fixture.h"
 #include "modal_driver.h"
 #include "session_host.h"
@@ -275,4 +276,24 @@ TEST_F(ListWindow, TheNetworkComingBackTriesAtOnce) {
     Window().Session()->TryAgainNow();  // not while that load is out
     Settle();
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u);
+}
+
+// A 401 that a window's call meets after the window closed still signs the
+// account out; one that signs out an account with changes waiting says
+// that they were not sent.
+TEST_F(Sessions, ARejectionIsHeardWhateverWindowSawItAndTellsOfUnsentChanges) {
+    // Ada's crossed-off window, closed before the service rejects its call.
+    Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(401, "{}").After(300));
+    TfrmDone::Open(&Window(), *Window().Session(), {});
+    auto* crossedOff = Window().findChild<TfrmDone*>();
+    ASSERT_NE(crossedOff, nullptr);
+    crossedOff->reject();
+    // Bob, with his change waiting, is rejected too once he is active.
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, "{}"));
+    ASSERT_TRUE(WaitFor([&] { return Store->IndexOfUser(1) < 0; })) << "Ada was not signed out";
+    ASSERT_TRUE(WaitFor([&] { return Store->Count() == 0; })) << "Bob was not signed out";
+    Settle();
+    EXPECT_EQ(Text("StatusLabel"),
+              "This device was signed out. Sign in again. 1 change waiting to be sent was not sent.");
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
 }

@@ -42,6 +42,12 @@ constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
 constexpr int kFilterHeight = 34;        // the filter's row, above the cards
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
+
+QString UnsentText(int unsent) {
+    return unsent == 1
+               ? QCoreApplication::translate("TfrmMain", "1 change waiting to be sent was not sent.")
+               : QCoreApplication::translate("TfrmMain", "%1 changes waiting to be sent were not sent.").arg(unsent);
+}
 constexpr int kBusyBarHeight = 3;
 
 const QString kAccountsCaption = QStringLiteral("Accounts");
@@ -304,11 +310,13 @@ void TfrmMain::ShowSignedOut() {
 // once it had shown a list: a start whose first load is rejected keeps the
 // window, so that the person sees why. Elsewhere it stays, with the
 // message and whatever was typed.
-void TfrmMain::SignedOutByService() {
-    SayHere(kSignedOut, true);
+void TfrmMain::SignedOutByService(int unsent) {
+    // Changes that waited for the account went with it: the person is told.
+    const QString told = unsent == 0 ? kSignedOut : kSignedOut + QLatin1Char(' ') + UnsentText(unsent);
+    SayHere(told, true);
     if (TAccountSession* session = Session()) {
         // It stays after the list of the account now active has loaded.
-        session->LoadList([session] { session->Say(kSignedOut, true); });
+        session->LoadList([session, told] { session->Say(told, true); });
         return;
     }
     ShowSignedOut();

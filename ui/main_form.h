@@ -152,7 +152,7 @@ private:
     void SayHere(const QString& text, bool error);
     void ListChanged();
     void LoadEnded();
-    void SignedOutByService();
+    void SignedOutByService(int unsent);
     QRect BusyBarPlace() const;
     // Empties the header and the list: nothing of a forgotten account stays.
     void ClearShownList();

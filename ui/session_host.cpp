@@ -73,12 +73,14 @@ void TSessionHost::Rejected(TAccountSession* session) {
     if (session != Session_.get()) return;
     const int32_t userId = session->UserId();
     EndSession(true);
+    // Ended, the session has kept what never left with the waiting changes.
+    const int unsent = static_cast<int>(session->Waiting().Count());
     // Forgotten for this run even when the file cannot be written; the
     // file keeps the rejected token, which the next start's load rejects again.
     Guarded([&] { Store_.ForgetUser(userId); }, [](const std::exception&) {});
     Follow();
     emit SessionChanged();
-    emit SignedOutByService();
+    emit SignedOutByService(unsent);
 }
 
 void TSessionHost::SendPendingSignOuts() {

@@ -42,8 +42,9 @@ public:
 signals:
     // Another account's session, or none, is now the active one.
     void SessionChanged();
-    // The service rejected the active account's token: it was signed out.
-    void SignedOutByService();
+    // The service rejected the active account's token: it was signed out,
+    // and the `unsent` changes that waited to be sent went with it.
+    void SignedOutByService(int unsent);
 
 private:
     // The session follows the store's active account; true when it changed.
