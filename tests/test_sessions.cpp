@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThreadPool>
 
@@ -296,4 +297,21 @@ TEST_F(Sessions, ARejectionIsHeardWhateverWindowSawItAndTellsOfUnsentChanges) {
     EXPECT_EQ(Text("StatusLabel"),
               "This device was signed out. Sign in again. 1 change waiting to be sent was not sent.");
     EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
+}
+
+// A question answered after another account took the window (a switch made
+// from a notice, say) acts on neither account.
+TEST_F(Sessions, AnAnswerGivenAfterTheAccountChangedActsOnNeither) {
+    Service.Route("POST", "/api/v1/tasks/11/delete", ScriptedReply::Json(200, "{}"));
+    ModalDriver driver;
+    driver.WhenModal([this](QWidget* question) {
+        Store->SwitchToUser(2);
+        qobject_cast<QMessageBox*>(question)->button(QMessageBox::Yes)->click();
+    });
+    Window().DeleteItem(11);
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(Text("StatusLabel"), "Nothing was changed: the account changed while the question was open.");
+    Settle();
+    EXPECT_EQ(Window().Session()->UserId(), 2);
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/11/delete"), 0u) << "Ada's item went with Bob's token";
 }

@@ -150,6 +150,8 @@ private:
     void ShowStatus();
     // A message of the window's own, kept as the session's status.
     void SayHere(const QString& text, bool error);
+    // The session a prompt was asked for, when it still shows here.
+    TAccountSession* StillAsked(const QPointer<TAccountSession>& asked);
     void ListChanged();
     void LoadEnded();
     void SignedOutByService(int unsent);
