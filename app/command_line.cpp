@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "activation_token.h"
 #include "clean_text.h"
 #include "instance_protocol.h"
 #include "text_utils.h"
@@ -62,7 +63,7 @@ std::optional<int> ReadItem(const QCommandLineParser& parser, const QCommandLine
     line.Title = *title;
     line.Due = *when;
     if (line.Title.isEmpty()) return Refuse(QStringLiteral("--add needs the item's text."));
-    if (!instance::CommandFits({TInstanceCommand::Add, line.Title, line.Due}))
+    if (!instance::CommandFits({TInstanceCommand::Add, line.Title, line.Due, StartActivationToken()}))
         return Refuse(QStringLiteral("the item's text is too long to hand to TovikTodo (at most about %1 KB).")
                           .arg(instance::kMaxLineBytes / 1024));
     return std::nullopt;

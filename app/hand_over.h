@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "command_line.h"
+#include "instance_protocol.h"
 
 namespace tovik {
 
@@ -15,5 +16,9 @@ namespace tovik {
 // program in the tray when none runs. Needs no display: it runs before the
 // application object exists.
 std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line);
+
+// The command that hands the running program this start's request to show
+// the list or the small add window, with the start's activation token.
+TInstanceCommand ShowCommandFor(const TCommandLine& line);
 
 }  // namespace tovik

@@ -17,13 +17,26 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in ./usr/bin/tovik ./usr/share/applications/tovik.desktop \
+metainfo=./usr/share/metainfo/example.tovik.TovikTodo.metainfo.xml
+for path in ./usr/bin/tovik ./usr/share/applications/tovik.desktop "$metainfo" \
             ./usr/share/icons/hicolor/scalable/apps/tovik.svg ./usr/share/icons/hicolor/48x48/apps/tovik.png; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
 
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/tovik.desktop" || fail "the desktop entry does not validate"
+desktop_entry="$work/root/usr/share/applications/tovik.desktop"
+report=$(desktop-file-validate "$desktop_entry" 2>&1) || fail "the desktop entry does not validate"
+[ -z "$report" ] || { echo "$report"; fail "desktop-file-validate has something to say about the desktop entry"; }
+grep -qx 'X-GNOME-UsesNotifications=true' "$desktop_entry" || fail "the desktop entry does not say it sends notifications"
+# Software centres: no error and no warning (infos, such as an unknown top-level domain, pass).
+report=$(appstreamcli validate --no-net --no-color "$work/root/$metainfo" 2>&1) ||
+  { echo "$report"; fail "appstreamcli refuses the metainfo file"; }
+if grep -Eq '^[EW]:' <<<"$report"; then
+  echo "$report"
+  fail "appstreamcli has errors or warnings about the metainfo file"
+fi
+grep -q '<launchable type="desktop-id">tovik.desktop</launchable>' "$work/root/$metainfo" ||
+  fail "the metainfo file does not launch tovik.desktop"
 
 # Hardening, as the binary shows it.
 program="$work/root/usr/bin/tovik"
@@ -71,4 +84,4 @@ if [ "$failures" -gt 0 ]; then
   echo "0 passed, $failures failed"
   exit 1
 fi
-echo "package $(basename "$deb"): contents, desktop entry, hardening and $count libraries checked"
+echo "package $(basename "$deb"): contents, desktop entry, metainfo, hardening and $count libraries checked"

@@ -1208,3 +1208,22 @@ TEST(EndToEnd, ALateAnswerForAnAccountSignedOutInTheAccountsWindowChangesNothing
         EXPECT_EQ(app.WaitForExit(20s), 0);
     }
 }
+
+TEST(EndToEnd, UnderX11ASecondStartHandsItsStartupIdToTheWindow) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    // The desktop file's StartupWMClass names the window's class.
+    EXPECT_NE(RunToEnd({"/usr/bin/xprop", "-id", window, "WM_CLASS"}).find("\"TovikTodo\""), std::string::npos);
+
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("DESKTOP_STARTUP_ID=launcher-7-host-tovik-0_TIME4242");
+    ChildProcess second({TOVIK_E2E_CLIENT_PATH}, environment);
+    EXPECT_EQ(second.WaitForExit(20s), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return RunToEnd({"/usr/bin/xprop", "-id", window, "_NET_STARTUP_ID"})
+                   .find("launcher-7-host-tovik-0_TIME4242") != std::string::npos;
+    })) << "the window does not carry the start's startup id";
+}
