@@ -315,3 +315,21 @@ TEST_F(Sessions, AnAnswerGivenAfterTheAccountChangedActsOnNeither) {
     EXPECT_EQ(Window().Session()->UserId(), 2);
     EXPECT_EQ(Count("POST", "/api/v1/tasks/11/delete"), 0u) << "Ada's item went with Bob's token";
 }
+
+// Signing out, in the Accounts window, an account whose changes wait says
+// that they go unsent with it.
+TEST_F(Sessions, SigningOutAnAccountWithChangesWaitingSaysTheyWereNotSent) {
+    QString told;
+    ModalDriver driver;
+    driver.WhenModal([this, &told](QWidget* dialog) {
+        dialog->findChild<QListWidget*>("AccountList")->setCurrentRow(Store->IndexOfUser(2));
+        dialog->findChild<QPushButton*>("SignOutButton")->click();
+        told = dialog->findChild<QLabel*>("StatusLabel")->text();
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    Window().OpenAccounts();
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(told, "Signed out on this PC. 1 change waiting to be sent was not sent.");
+    EXPECT_EQ(Store->IndexOfUser(2), -1);
+    EXPECT_EQ(FileText(TOutbox::PathFor("b@x.org")), "");
+}

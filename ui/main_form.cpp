@@ -44,11 +44,6 @@ constexpr QSize kMinimumSize(360, 380);  // header, list and composer without ov
 constexpr int kFilterHeight = 34;        // the filter's row, above the cards
 const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
 
-QString UnsentText(int unsent) {
-    return unsent == 1
-               ? QCoreApplication::translate("TfrmMain", "1 change waiting to be sent was not sent.")
-               : QCoreApplication::translate("TfrmMain", "%1 changes waiting to be sent were not sent.").arg(unsent);
-}
 constexpr int kBusyBarHeight = 3;
 
 const QString kAccountsCaption = QStringLiteral("Accounts");

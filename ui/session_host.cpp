@@ -1,5 +1,6 @@
 #include "session_host.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "call_runner.h"
@@ -61,12 +62,26 @@ void TSessionHost::SwitchTo(int32_t userId) {
     Session();
 }
 
-void TSessionHost::SignOut(int32_t userId) {
-    // Its changes that never left are written before its files go with it.
-    if (Session_ && Session_->UserId() == userId) EndSession();
+QString UnsentText(int unsent) {
+    return unsent == 1 ? QCoreApplication::translate("TSessionHost", "1 change waiting to be sent was not sent.")
+                       : QCoreApplication::translate("TSessionHost", "%1 changes waiting to be sent were not sent.")
+                             .arg(unsent);
+}
+
+int TSessionHost::SignOut(int32_t userId) {
+    int unsent = 0;
+    if (Session_ && Session_->UserId() == userId) {
+        Session_->End();  // what never left joins the waiting changes first
+        unsent = static_cast<int>(Session_->Waiting().Count());
+        EndSession();
+    } else if (const int32_t position = Store_.IndexOfUser(userId); position >= 0) {
+        TPendingChanges waiting;
+        if (Store_.Outbox().Read(Store_.Account(position).Email, waiting)) unsent = static_cast<int>(waiting.size());
+    }
     Store_.ForgetUser(userId, true);
     Session();
     SendPendingSignOuts();
+    return unsent;
 }
 
 void TSessionHost::Rejected(TAccountSession* session) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 #include "account_session.h"
 
@@ -17,6 +18,9 @@ namespace tovik {
 class TAccountStore;
 class TCallRunner;
 class TTovikApi;
+
+// "1 change waiting to be sent was not sent.", "2 changes ...".
+QString UnsentText(int unsent);
 
 class TSessionHost : public QObject {
     Q_OBJECT
@@ -34,8 +38,9 @@ public:
 
     void SwitchTo(int32_t userId);
     // Signs the account out on this machine at once; the service is told
-    // after, or at a later start when it cannot be reached now.
-    void SignOut(int32_t userId);
+    // after, or at a later start when it cannot be reached now. Its changes
+    // waiting to be sent go with it: how many is returned, to be told.
+    int SignOut(int32_t userId);
     // Tells the service of sign-outs that could not be sent before.
     void SendPendingSignOuts();
 
