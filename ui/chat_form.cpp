@@ -1,5 +1,6 @@
 #include "chat_form.h"
 
+#include <QCoreApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ namespace tovik {
 
 namespace {
 
-constexpr int kRefreshMs = 5000;
+constexpr int kFailuresBeforeStale = 2;
 const QString kChatOff = QStringLiteral("The host has turned chat off. What was said stays readable.");
 
 QString PersonPart(const TChatPerson& person) {
@@ -33,22 +34,23 @@ QString PersonPart(const TChatPerson& person) {
 
 }  // namespace
 
-void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft) {
-    auto* window = new TfrmChat(owner, session);
+void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft, std::chrono::milliseconds refresh) {
+    auto* window = new TfrmChat(owner, session, refresh);
     window->MessageEdit->setText(draft);
     connect(window, &QDialog::finished, window, [window, &draft] { draft = window->MessageEdit->text(); });
     OpenOnScreen(*window);
 }
 
-TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session) : TSessionDialog(owner, session) {
-    BuildUI();
+TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session, std::chrono::milliseconds refresh)
+    : TSessionDialog(owner, session) {
+    BuildUI(refresh);
     AttachBusyBar();
     LoadRoom();
 }
 
 TfrmChat::~TfrmChat() = default;
 
-void TfrmChat::BuildUI() {
+void TfrmChat::BuildUI(std::chrono::milliseconds refresh) {
     SetUpWindow(*this, "frmChat", QStringLiteral("Chat"), 460, 560);
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("Chat"));
@@ -101,7 +103,7 @@ void TfrmChat::BuildUI() {
 
     RefreshTimer_ = new QTimer(this);
     RefreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
-    RefreshTimer_->setInterval(kRefreshMs);
+    RefreshTimer_->setInterval(refresh);
     connect(RefreshTimer_, &QTimer::timeout, this, &TfrmChat::LoadRoom);
     RefreshTimer_->start();
 
@@ -123,12 +125,17 @@ void TfrmChat::LoadRoom() {
             [this](const std::exception& error) { ShowLoadFailure(error); });
 }
 
-// With messages on screen a failed refresh changes nothing; the next tick tries again.
+// With messages on screen one failed refresh goes unsaid (the next tick
+// tries again); from the second in a row on, the messages may be old.
 void TfrmChat::ShowLoadFailure(const std::exception& error) {
-    if (RoomState_.Messages.empty()) SayFailure(error);
+    if (RoomState_.Messages.empty()) return SayFailure(error);
+    if (++FailedRefreshes_ < kFailuresBeforeStale) return;
+    Say(QCoreApplication::translate("TfrmChat", "The messages may be out of date: %1").arg(FailureText(error)), true);
 }
 
+// A fresh room, from a refresh or a send.
 void TfrmChat::Render() {
+    FailedRefreshes_ = 0;
     if (!RoomState_.Room.empty()) RoomLabel->setText(IsolatedUtf8(RoomState_.Room));
     RenderPeople();
     RenderMessages();
