@@ -33,10 +33,6 @@ public:
     explicit FileLock(const std::string& path) : TExclusiveFileLock(path, "Could not lock the accounts with") {}
 };
 
-std::string LockPath(const std::string& storePath) {
-    return (fs::path(storePath).parent_path() / "accounts.lock").string();
-}
-
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) ThrowFileError("Could not read the accounts file", path, errno);
@@ -110,6 +106,10 @@ std::string TAccountStore::StorePath() {
     return AccountsFilePath();
 }
 
+std::string TAccountStore::LockFilePath() {
+    return (fs::path(StorePath()).parent_path() / "accounts.lock").string();
+}
+
 TStoredAccount TAccountStore::Account(int32_t position) const {
     return IsValid(position) ? Accounts_[static_cast<size_t>(position)] : TStoredAccount{};
 }
@@ -135,7 +135,7 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
     std::optional<FileLock> lock;
     try {
         MakeFolder(fs::path(path).parent_path());
-        lock.emplace(LockPath(path));
+        lock.emplace(LockFilePath());
     } catch (const std::runtime_error&) {
         apply();  // signed in for this run at least
         Unwritten_ = true;
@@ -350,10 +350,21 @@ void TAccountStore::Load() {
     // the same: it is only ever replaced whole, never written in place.
     std::optional<FileLock> lock;
     try {
-        lock.emplace(LockPath(path));
+        lock.emplace(LockFilePath());
     } catch (const std::runtime_error&) {
     }
     ReadFile();
+}
+
+void TAccountStore::ReadOnceKeyCame() {
+    if (LastRead_.Kind != TAccountsRead::EKind::NoKey) return;
+    const std::vector<TStoredAccount> thisRun = Accounts_;
+    const int32_t activeUser = HasActive() ? Active().UserId : 0;
+    ChangeFile([&] {
+        for (const TStoredAccount& account : thisRun)
+            if (IndexOfUser(account.UserId) < 0) Accounts_.push_back(account);
+        if (activeUser != 0) ActiveIndex_ = IndexOfUser(activeUser);
+    });
 }
 
 void TAccountStore::ReadFile() {

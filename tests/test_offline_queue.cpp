@@ -331,7 +331,8 @@ TEST_F(OfflineQueue, TheQueueGoesWithItsAccount) {
          [this] {
              Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
              ComeBack();
-             EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
+             EXPECT_EQ(Status(),
+                       "This device was signed out. Sign in again. 1 change waiting to be sent was not sent.");
              EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u) << "nothing went with the rejected token";
          }},
         {"forgotten", [this] { Store->Forget(Store->ActiveIndex()); }},

@@ -132,6 +132,13 @@ bool TAccountSession::ShowKeptList() {
     return true;
 }
 
+void TAccountSession::KeyCame() {
+    if (Ending_ || !Waiting_.ReadWhenKeyComes()) return;
+    emit ListChanged();
+    if (!TellWaitingProblem()) SayWaiting();
+    if (HasList_ && !Offline() && !Busy()) SendWaiting();
+}
+
 void TAccountSession::TryAgainNow() {
     if (Busy() || Ending_) return;
     if (Offline()) {

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "call_runner.h"
@@ -92,6 +93,9 @@ public:
     void RefreshInBackground();
     // Whether a window shows the session: the timed retries run only then.
     void SetShown(bool shown);
+    // The key of the sealed files came: changes that waited unread for it
+    // are shown, and sent when the service can be reached.
+    void KeyCame();
     // The network came back or the machine woke: an offline session tries
     // at once, a shown list reloads quietly; nothing while a call is out.
     void TryAgainNow();
@@ -123,14 +127,18 @@ public:
     // A call of another window of this account (crossed off, chat): made
     // with the session's token on its runner, so that closing the window
     // does not drop it; `done` and `failed` run while `context` lives. A
-    // rejected token signs the account out, whichever window saw it.
+    // rejected token signs the account out, whichever window saw it, and
+    // whether or not that window is still open.
     template <class TCall, class TDone>
     void Call(QObject* context, TCall call, TDone done, std::function<void(const std::exception&)> failed) {
+        const QPointer<QObject> window(context);
         Calls_->Run(
-            context, [call = std::move(call), token = Token()](const TTovikApi& api) { return call(api, token); },
-            std::move(done),
-            [this, failed = std::move(failed)](const std::exception& error) {
-                if (!Rejected(error) && failed) failed(error);
+            this, [call = std::move(call), token = Token()](const TTovikApi& api) { return call(api, token); },
+            [window, done = std::move(done)](auto&&... value) mutable {
+                if (window) done(std::forward<decltype(value)>(value)...);
+            },
+            [this, window, failed = std::move(failed)](const std::exception& error) {
+                if (!Rejected(error) && window && failed) failed(error);
             });
     }
 

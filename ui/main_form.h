@@ -158,9 +158,11 @@ private:
     void ShowStatus();
     // A message of the window's own, kept as the session's status.
     void SayHere(const QString& text, bool error);
+    // The session a prompt was asked for, when it still shows here.
+    TAccountSession* StillAsked(const QPointer<TAccountSession>& asked);
     void ListChanged();
     void LoadEnded();
-    void SignedOutByService();
+    void SignedOutByService(int unsent);
     QRect BusyBarPlace() const;
     // Empties the header and the list: nothing of a forgotten account stays.
     void ClearShownList();

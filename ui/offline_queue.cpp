@@ -170,6 +170,13 @@ bool TOfflineQueue::Commit(const std::function<bool(TPendingChanges&)>& step) {
     return false;
 }
 
+bool TOfflineQueue::ReadWhenKeyComes() {
+    if (!Unread_) return false;
+    // The file's changes go first; those made meanwhile follow, in the file too.
+    Commit();
+    return !Unread_;
+}
+
 bool TOfflineQueue::ChangeWaits(int32_t id) const {
     return std::any_of(Changes_.begin(), Changes_.end(), [id](const TPendingChange& change) {
         return change.Kind != TPendingChange::TKind::Add && change.Id == id;

@@ -113,6 +113,10 @@ public:
     void SendAgain(const std::string& key);
     void Forget(const std::string& key);
 
+    // Reads the file that waited for the key, when the key can be had now;
+    // true when it did.
+    bool ReadWhenKeyComes();
+
 private:
     // What this run holds for the file but could not write yet.
     struct TUnwritten {
