@@ -1,13 +1,11 @@
 #include "keyring_wait.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
-#include <QWidget>
 
 #include "busy_state.h"
-#include "tovik_keychain_protector.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
 #include "window_placement.h"
@@ -17,30 +15,51 @@ namespace tovik {
 namespace {
 
 constexpr int kQuietWaitMs = 300;  // an answer within this needs no window
-constexpr int kPollMs = 30;
+
+std::unique_ptr<QWidget> MakeWaitWindow() {
+    auto window = std::make_unique<QWidget>();
+    SetUpWindow(*window, "frmKeyringWait", QStringLiteral("TovikTodo"), 320, 90);
+    QLabel* text =
+        MakePlainLabel(window.get(), "WaitLabel",
+                       QCoreApplication::translate("KeyringWait", "Waiting for the keyring to unlock\u2026"));
+    text->setGeometry(16, 24, 288, 20);
+    UseLabelFont(*text, 9, false);
+    ShowBusy(*MakeBusyBar(*window, QRect(16, 56, 288, 3)), *window, true);
+    return window;
+}
 
 }  // namespace
 
-// Runs before any other window or call exists: nothing else can happen in
-// this loop but painting and the keyring's own prompt.
-void AwaitKeyringShowingIt() {
-    if (PrefetchedKeyAnswered()) return;
-    QWidget window;
-    SetUpWindow(window, "frmKeyringWait", QStringLiteral("TovikTodo"), 320, 90);
-    QLabel* text = MakePlainLabel(&window, "WaitLabel", QStringLiteral("Waiting for the keyring to unlock\u2026"));
-    text->setGeometry(16, 24, 288, 20);
-    UseLabelFont(*text, 9, false);
-    ShowBusy(*MakeBusyBar(window, QRect(16, 56, 288, 3)), window, true);
+TKeyringWait::TKeyringWait() : Window_(MakeWaitWindow()), Watch_([this](TKeyringEvent event) { Follow(event); }) {
+    ShowLater_.setSingleShot(true);
+    ShowLater_.setInterval(kQuietWaitMs);
+    QObject::connect(&ShowLater_, &QTimer::timeout, Window_.get(), [this] {
+        if (KeyringAnswered()) return;
+        PlaceOnScreen(*Window_);
+        Window_->show();
+    });
+    if (!KeyringAnswered()) ShowLater_.start();
+}
+
+TKeyringWait::~TKeyringWait() = default;
+
+void TKeyringWait::Follow(TKeyringEvent event) {
+    if (event == TKeyringEvent::Asking) {
+        if (!ShowLater_.isActive() && !Window_->isVisible()) ShowLater_.start();
+        return;
+    }
+    ShowLater_.stop();
+    Window_->hide();
+}
+
+void TKeyringWait::AwaitAnswer() {
+    if (KeyringAnswered()) return;
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-        if (PrefetchedKeyAnswered()) loop.quit();
+    TKeyringWatch answered([&loop](TKeyringEvent event) {
+        if (event != TKeyringEvent::Asking) loop.quit();
     });
-    poll.start(kPollMs);
-    QTimer::singleShot(kQuietWaitMs, &window, [&window] {
-        PlaceOnScreen(window);
-        window.show();
-    });
+    // Told once the loop turns: an answer that came just now is not missed.
+    if (KeyringAnswered()) return;
     loop.exec();
 }
 

@@ -20,6 +20,7 @@
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
+#include "home_check.h"
 #include "keyring_wait.h"
 #include "main_form.h"
 #include "network_watch.h"
@@ -102,7 +103,7 @@ private:
     bool Ready_ = false;
 };
 
-int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance& appearance) {
+int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appearance, const TPace& pace) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
     // Told once: in the sign-in window if one opens, else after the list's
@@ -139,8 +140,10 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance&
                       &DockAvailable, &ShowDockCounts});
     // The last list known paints at once; the service's answer replaces it.
     list.ShowCachedList();
-    TReminderSet reminders(list, QDBusConnection::sessionBus());
+    list.UseChatRefresh(pace.ChatRefresh);
+    TReminderSet reminders(list, QDBusConnection::sessionBus(), pace.BackgroundRefresh);
     SetDockExtras(reminders.Options.Actions() << appearance.MenuAction());
+    appearance.OnNotKept([&list](const QString& text) { list.Say(text, true); });
     list.AddHeaderActions({appearance.MenuAction()});
     list.LoadList();
     // In the tray only where there is one to come back from; the icon is
@@ -161,6 +164,7 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance&
     const int status = QApplication::exec();
     desk.Detach();
     RemoveDockMenu();  // its actions reach the list window
+    appearance.OnNotKept({});
     // The session goes with this scope and abandons its calls, keeping the
     // changes that never left for the next start; the application object
     // waits only for those calls to unwind.
@@ -169,11 +173,12 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance&
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const std::string& baseUrl) {
+int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& pace) {
     QCoreApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVIK_VERSION));
     TCommandLine line;
     if (const std::optional<int> status = ParseCommandLine(ArgumentsOf(argc, argv), line)) return *status;
+    if (const std::optional<int> status = RefuseWithoutHome(argc, argv)) return *status;
     if (const std::optional<int> status = HandOver(argc, argv, line)) return *status;
 
     QApplication app(argc, argv);
@@ -182,15 +187,18 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     QApplication::setWindowIcon(ApplicationIcon());
     KeepRunningWithoutWindows();
     // Asked now, so that the desktop's dark preference is known by the first window.
-    const TAppearance appearance(QDBusConnection::sessionBus());
-    // The secret store's round trips run while the fonts load.
-    PrefetchAccountsKey();
+    TAppearance appearance(QDBusConnection::sessionBus());
+    // The secret store's round trips run while the fonts load; the window's
+    // thread never waits for them.
+    PrefetchAccountsKey(TAccountStore::LockFilePath());
+    NeverWaitForTheKeyring(TAccountStore::LockFilePath());
     RegisterFontSubstitutions();
     InstallAccessibility();
     QFontMetrics(WindowFont()).height();  // loads the font database now
-    AwaitKeyringShowingIt();              // the accounts file is read with its answer
+    TKeyringWait keyring;
+    keyring.AwaitAnswer();  // the accounts file is read with its answer
     try {
-        return Run(baseUrl, line, appearance);
+        return Run(baseUrl, line, appearance, pace);
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("TovikTodo"),
                         QStringLiteral("TovikTodo cannot go on:\n") + QString::fromUtf8(e.what()));

@@ -1,12 +1,12 @@
 #include "tovik_list_cache.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "private_file.h"
 #include "sealed_file.h"
 #include "tovik_json.h"
+#include "tovik_paths.h"
 #include "tovik_record_fields.h"
 #include "write_queue.h"
 
@@ -92,14 +92,15 @@ TListCache::TListCache(TListCache&&) noexcept = default;
 TListCache& TListCache::operator=(TListCache&&) noexcept = default;
 
 std::string TListCache::Folder() {
-    const char* home = std::getenv("HOME");
-    std::string folder = home ? home : "";
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + ".cache/TovikTodo";
+    return CacheFolder();
 }
 
 std::string TListCache::PathFor(const std::string& email) {
     return AccountFilePath(Folder(), "list-", email);
+}
+
+void TListCache::RemoveAbandonedTemporaries() {
+    RemoveAbandonedAccountTemporaries(Folder(), "list-");
 }
 
 bool TListCache::Read(const std::string& email, TCachedList& list) const {
@@ -158,12 +159,14 @@ std::string TListCache::TextOf(const TListToKeep& list) {
     return TextOfParts(list.User, list.Items ? *list.Items : kNone, list.OpenCount, list.HasChat, list.SavedAt);
 }
 
-void TListCache::Keep(const std::string& email, std::string text) {
-    Post(email, [text = std::make_shared<std::string>(std::move(text))] { return std::move(*text); });
+void TListCache::Keep(const std::string& email, std::string text, TKeepFailed failed) {
+    Post(
+        email, [text = std::make_shared<std::string>(std::move(text))] { return std::move(*text); }, std::move(failed));
 }
 
-void TListCache::Keep(const std::string& email, TListToKeep list) {
-    Post(email, [list = std::move(list)] { return TextOf(list); });
+void TListCache::Keep(const std::string& email, TListToKeep list, TKeepFailed failed) {
+    Post(
+        email, [list = std::move(list)] { return TextOf(list); }, std::move(failed));
 }
 
 // A list's generation only tells lists kept since files were bound, or since
@@ -180,14 +183,19 @@ TFileBinding TListCache::Binding(const std::string& email) const {
     return binding;
 }
 
-void TListCache::Post(const std::string& email, std::function<std::string()> makeText) const {
+void TListCache::Post(const std::string& email, std::function<std::string()> makeText, TKeepFailed failed) const {
     auto sealer = Protector_->Sealer();
     if (!sealer) return;
     const std::string path = PathFor(email);
-    Writes_->Post(path, [path, sealer = std::move(sealer), binding = Binding(email), makeText = std::move(makeText)] {
-        std::string bytes = SealedFileBytes(*sealer, binding, makeText());
-        MakeFolder(fs::path(path).parent_path());
-        WriteAtomically(path, bytes, "Could not keep the list in");
+    Writes_->Post(path, [path, sealer = std::move(sealer), binding = Binding(email), makeText = std::move(makeText),
+                         failed = std::move(failed)] {
+        const std::string bytes = SealedFileBytes(*sealer, binding, makeText());
+        try {
+            MakeFolder(fs::path(path).parent_path());
+            WriteAtomically(path, bytes, "Could not keep the list in");
+        } catch (const std::exception& error) {
+            if (failed) failed(error.what());
+        }
     });
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "private_file.h"
 #include "tovik_json.h"
 #include "tovik_keychain_protector.h"
+#include "tovik_paths.h"
 
 namespace tovik {
 
@@ -25,8 +25,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr auto kStaleAfter = std::chrono::minutes(1);
-
 // An exclusive lock on the lock file beside the accounts file. Every program
 // that changes the file takes it, so one program's read, change and write
 // never interleave with another's.
@@ -34,10 +32,6 @@ class FileLock : public platform::TExclusiveFileLock {
 public:
     explicit FileLock(const std::string& path) : TExclusiveFileLock(path, "Could not lock the accounts with") {}
 };
-
-std::string LockPath(const std::string& storePath) {
-    return (fs::path(storePath).parent_path() / "accounts.lock").string();
-}
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,14 +44,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 // Temporary files of writes that were killed before they were put in place.
 void RemoveStaleTemporaries(const fs::path& file) {
-    std::error_code error;
-    const auto cutoff = fs::file_time_type::clock::now() - kStaleAfter;
-    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
-        if (!IsWriteTemporaryOf(file, entry.path())) continue;
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff)
-            fs::remove(entry.path(), ignored);
-    }
+    const std::string name = file.filename().string();
+    RemoveAbandonedTemporaries(file.parent_path(), [&name](const std::string& target) { return target == name; });
 }
 
 std::string DatedSuffix() {
@@ -110,13 +98,16 @@ TAccountStore::TAccountStore() : TAccountStore(std::make_shared<TKeychainProtect
 
 TAccountStore::TAccountStore(std::shared_ptr<TProtector> protector) : Protector_(std::move(protector)) {
     Load();
+    TListCache::RemoveAbandonedTemporaries();
+    TOutbox::RemoveAbandonedTemporaries();
 }
 
 std::string TAccountStore::StorePath() {
-    const char* home = std::getenv("HOME");
-    std::string folder = home ? home : "";
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + ".config/TovikTodo/accounts.dat";
+    return AccountsFilePath();
+}
+
+std::string TAccountStore::LockFilePath() {
+    return (fs::path(StorePath()).parent_path() / "accounts.lock").string();
 }
 
 TStoredAccount TAccountStore::Account(int32_t position) const {
@@ -144,18 +135,22 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
     std::optional<FileLock> lock;
     try {
         MakeFolder(fs::path(path).parent_path());
-        lock.emplace(LockPath(path));
+        lock.emplace(LockFilePath());
     } catch (const std::runtime_error&) {
         apply();  // signed in for this run at least
+        Unwritten_ = true;
         throw;
     }
-    // A file that cannot be read again (replaced by a folder, say), or that
-    // no write may replace (its key is missing), leaves the accounts this
-    // run holds; the change applies to them for this run.
+    // A file that cannot be read again (replaced by a folder, say), that no
+    // write may replace (its key is missing), or that lacks changes this run
+    // could not write (a full disk), leaves the accounts this run holds; the
+    // change applies to them for this run.
     const std::vector<TStoredAccount> held = Accounts_;
+    const std::vector<std::string> heldSignOuts = SignOuts_;
     const int32_t heldActive = ActiveIndex_;
     auto keepHeld = [&] {
         Accounts_ = held;
+        SignOuts_ = heldSignOuts;
         ActiveIndex_ = heldActive;
     };
     try {
@@ -165,10 +160,10 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         apply();
         throw;
     }
-    if (FileLocked_) keepHeld();
+    if (FileLocked_ || Unwritten_) keepHeld();
     const std::string before = DocumentText();
     apply();
-    if (DocumentText() != before || PlainOnDisk_)
+    if (DocumentText() != before || PlainOnDisk_ || Unwritten_)
         Persist();
     else
         LastWrite_ = {};
@@ -336,8 +331,10 @@ void TAccountStore::Persist() {
         return;
     }
     const std::string path = StorePath();
+    Unwritten_ = true;  // until the write lands
     MakeFolder(fs::path(path).parent_path());
     WriteAtomically(WriteTarget(path), bytes, "Could not save the accounts in");
+    Unwritten_ = false;
     LastWrite_ = {};
 }
 
@@ -349,8 +346,25 @@ void TAccountStore::Load() {
         ReadFile();
         return;
     }
-    const FileLock lock(LockPath(path));
+    // Where no lock can be taken (a read-only home), the file is read all
+    // the same: it is only ever replaced whole, never written in place.
+    std::optional<FileLock> lock;
+    try {
+        lock.emplace(LockFilePath());
+    } catch (const std::runtime_error&) {
+    }
     ReadFile();
+}
+
+void TAccountStore::ReadOnceKeyCame() {
+    if (LastRead_.Kind != TAccountsRead::EKind::NoKey) return;
+    const std::vector<TStoredAccount> thisRun = Accounts_;
+    const int32_t activeUser = HasActive() ? Active().UserId : 0;
+    ChangeFile([&] {
+        for (const TStoredAccount& account : thisRun)
+            if (IndexOfUser(account.UserId) < 0) Accounts_.push_back(account);
+        if (activeUser != 0) ActiveIndex_ = IndexOfUser(activeUser);
+    });
 }
 
 void TAccountStore::ReadFile() {

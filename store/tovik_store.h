@@ -1,5 +1,5 @@
 // The accounts remembered on this machine, the active one, and the sealed
-// file ~/.config/TovikTodo/accounts.dat that holds them.
+// file accounts.dat that holds them (in ~/.config/TovikTodo by default).
 #pragma once
 
 #include <cstdint>
@@ -73,8 +73,10 @@ public:
     TAccountStore(const TAccountStore&) = delete;
     TAccountStore& operator=(const TAccountStore&) = delete;
 
-    // $HOME/.config/TovikTodo/accounts.dat.
+    // accounts.dat in the configuration folder (tovik_paths.h).
     static std::string StorePath();
+    // The lock file every change of the accounts file takes, beside it.
+    static std::string LockFilePath();
 
     int32_t Count() const { return static_cast<int32_t>(Accounts_.size()); }
     // A copy of the entry; an empty record for a position outside the list.
@@ -88,9 +90,10 @@ public:
     // on a lock file beside it, the file is read again, the one change is
     // applied, and the file is written only when its content changed. The
     // list in memory then is what the file holds, changes made by another
-    // program included. A position names the account it held before the
-    // re-read; one that is outside the list, or whose account another
-    // program forgot meanwhile, changes nothing.
+    // program included. A change that could not be written (a full disk, a
+    // read-only folder) holds for this run: until a write lands, the file is
+    // not read again, and the next change writes everything this run holds. A position names the account it held before
+    // the re-read; one that is outside the list, or whose account another program forgot meanwhile, changes nothing.
     void Add(const std::string& token, const TApiUser& user);
     void Update(int32_t position, const TApiUser& user);
     void SwitchTo(int32_t position);
@@ -114,6 +117,10 @@ public:
     // under a dated name; one that cannot be opened now for want of the key
     // is left alone, and no write replaces it this run. LastRead() says which.
     void Load();
+    // The key came: a file left unread for want of it is read now (under
+    // the lock), and the accounts this run signed in meanwhile join it; the
+    // active one stays active.
+    void ReadOnceKeyCame();
     // Replaces the file atomically (through a symbolic link, to its target).
     // When the document cannot be sealed, or the file could not be opened,
     // the file is left as it was and nothing is raised: LastWrite() says
@@ -139,6 +146,9 @@ public:
     // The changes of each account waiting to be sent, sealed with the same
     // key; they go when the account is forgotten.
     const TOutbox& Outbox() const { return Outbox_; }
+
+    // Hears that the key, not had before, has come (TProtector::OnKeyCame).
+    void OnKeyCame(std::function<void()> listener) { Protector_->OnKeyCame(std::move(listener)); }
 
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
     bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }
@@ -173,6 +183,7 @@ private:
     bool Changing_ = false;
     bool FileLocked_ = false;   // the file exists but could not be opened: never overwritten
     bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it
+    bool Unwritten_ = false;    // this run holds changes the file lacks: the next change writes them all
     TAccountsRead LastRead_;
     TAccountsWrite LastWrite_;
     std::function<void(const TAccountsRead&)> ReadListener_;

@@ -1,5 +1,6 @@
 #include "chat_form.h"
 
+#include <QCoreApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,19 +12,17 @@
 #include <vector>
 
 #include "account_session.h"
-#include "busy_state.h"
 #include "message_log.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
-#include "window_placement.h"
 
 namespace tovik {
 
 namespace {
 
-constexpr int kRefreshMs = 5000;
+constexpr int kFailuresBeforeStale = 2;
 const QString kChatOff = QStringLiteral("The host has turned chat off. What was said stays readable.");
 
 QString PersonPart(const TChatPerson& person) {
@@ -35,49 +34,23 @@ QString PersonPart(const TChatPerson& person) {
 
 }  // namespace
 
-void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft) {
-    auto* window = new TfrmChat(owner, session);
-    window->setAttribute(Qt::WA_DeleteOnClose);
+void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft, std::chrono::milliseconds refresh) {
+    auto* window = new TfrmChat(owner, session, refresh);
     window->MessageEdit->setText(draft);
     connect(window, &QDialog::finished, window, [window, &draft] { draft = window->MessageEdit->text(); });
-    PlaceOnScreen(*window);
-    window->open();
+    OpenOnScreen(*window);
 }
 
-TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session) : QDialog(owner), Session_(&session) {
-    BuildUI();
-    BusyBar = MakeBusyBar(*this, QRect(0, 0, width(), 3));
-    // The account signed out or switched away: nothing of it stays open.
-    connect(&session, &TAccountSession::destroyed, this, &QDialog::reject);
+TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session, std::chrono::milliseconds refresh)
+    : TSessionDialog(owner, session) {
+    BuildUI(refresh);
+    AttachBusyBar();
     LoadRoom();
-}
-
-bool TfrmChat::Busy() const {
-    return CallsOut_ > 0;
-}
-
-template <class Call, class Done>
-void TfrmChat::CallRoom(Call call, Done done, TFailureHandler failed) {
-    if (!Session_) return;
-    if (++CallsOut_ == 1) ShowBusy(*BusyBar, *this, true);
-    const auto ended = [this] {
-        if (CallsOut_ > 0 && --CallsOut_ == 0) ShowBusy(*BusyBar, *this, false);
-    };
-    Session_->Call(
-        this, std::move(call),
-        [ended, done = std::move(done)](auto&&... value) {
-            ended();
-            done(std::forward<decltype(value)>(value)...);
-        },
-        [ended, failed = std::move(failed)](const std::exception& error) {
-            ended();
-            failed(error);
-        });
 }
 
 TfrmChat::~TfrmChat() = default;
 
-void TfrmChat::BuildUI() {
+void TfrmChat::BuildUI(std::chrono::milliseconds refresh) {
     SetUpWindow(*this, "frmChat", QStringLiteral("Chat"), 460, 560);
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("Chat"));
@@ -130,7 +103,7 @@ void TfrmChat::BuildUI() {
 
     RefreshTimer_ = new QTimer(this);
     RefreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
-    RefreshTimer_->setInterval(kRefreshMs);
+    RefreshTimer_->setInterval(refresh);
     connect(RefreshTimer_, &QTimer::timeout, this, &TfrmChat::LoadRoom);
     RefreshTimer_->start();
 
@@ -144,20 +117,25 @@ void TfrmChat::hideEvent(QHideEvent* event) {
 
 void TfrmChat::LoadRoom() {
     if (Busy()) return;  // the last refresh (or a send) is still out
-    CallRoom([](const TTovikApi& api, const std::string& token) { return api.Chat(token, 0); },
-             [this](TChatRoom room) {
-                 RoomState_ = std::move(room);
-                 Render();
-             },
-             [this](const std::exception& error) { ShowLoadFailure(error); });
+    CallOut([](const TTovikApi& api, const std::string& token) { return api.Chat(token, 0); },
+            [this](TChatRoom room) {
+                RoomState_ = std::move(room);
+                Render();
+            },
+            [this](const std::exception& error) { ShowLoadFailure(error); });
 }
 
-// With messages on screen a failed refresh changes nothing; the next tick tries again.
+// With messages on screen one failed refresh goes unsaid (the next tick
+// tries again); from the second in a row on, the messages may be old.
 void TfrmChat::ShowLoadFailure(const std::exception& error) {
-    if (RoomState_.Messages.empty()) SayFailure(error);
+    if (RoomState_.Messages.empty()) return SayFailure(error);
+    if (++FailedRefreshes_ < kFailuresBeforeStale) return;
+    Say(QCoreApplication::translate("TfrmChat", "The messages may be out of date: %1").arg(FailureText(error)), true);
 }
 
+// A fresh room, from a refresh or a send.
 void TfrmChat::Render() {
+    FailedRefreshes_ = 0;
     if (!RoomState_.Room.empty()) RoomLabel->setText(IsolatedUtf8(RoomState_.Room));
     RenderPeople();
     RenderMessages();
@@ -203,20 +181,20 @@ void TfrmChat::SendClick() {
     const QString text = TrimControls(typed);
     if (text.isEmpty() || !SendButton->isEnabled()) return;
     SendButton->setEnabled(false);  // one message goes once
-    CallRoom([body = ToUtf8(text)](const TTovikApi& api, const std::string& token) { return api.Say(token, body, 0); },
-             [this, typed](TChatRoom room) {
-                 RoomState_ = std::move(room);
-                 if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
-                 Render();
-             },
-             [this](const std::exception& error) {
-                 SendButton->setEnabled(RoomState_.CanPost);
-                 SayFailure(error);
-             });
+    CallOut([body = ToUtf8(text)](const TTovikApi& api, const std::string& token) { return api.Say(token, body, 0); },
+            [this, typed](TChatRoom room) {
+                RoomState_ = std::move(room);
+                if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
+                Render();
+            },
+            [this](const std::exception& error) {
+                SendButton->setEnabled(RoomState_.CanPost);
+                SayFailure(error);
+            });
 }
 
 void TfrmChat::ToggleClick() {
-    CallRoom(
+    CallOut(
         [open = !RoomState_.Open](const TTovikApi& api, const std::string& token) { api.SetChatEnabled(token, open); },
         [this] { LoadRoom(); }, ShowFailure());
 }

@@ -3,43 +3,42 @@
 // the chat off and on. It reloads the room every five seconds while open.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
-#include <QDialog>
-#include <QPointer>
-
+#include "pace.h"
+#include "session_dialog.h"
 #include "status_line.h"
 #include "tovik_models.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace tovik {
 
-class TAccountSession;
 class TMessageLog;
 
-class TfrmChat : public QDialog, public TStatusLine {
+class TfrmChat : public TSessionDialog, public TStatusLine {
 public:
     // Opens the window over `owner` and returns at once. `draft` is the
     // unsent text: in the line when the window opens, and what is left there
     // when it closes; it must outlive the window.
-    static void Open(QWidget* owner, TAccountSession& session, QString& draft);
+    static void Open(QWidget* owner, TAccountSession& session, QString& draft,
+                     std::chrono::milliseconds refresh = TPace().ChatRefresh);
 
-    // Builds the window and asks for the room (a failure shows in it).
-    TfrmChat(QWidget* owner, TAccountSession& session);
+    // Builds the window and asks for the room (a failure shows in it), and
+    // again every `refresh` while it is shown.
+    TfrmChat(QWidget* owner, TAccountSession& session, std::chrono::milliseconds refresh = TPace().ChatRefresh);
     ~TfrmChat() override;
 
     QTimer* RefreshTimer() const { return RefreshTimer_; }
 
     // Asks for the room; a tick while a call is still out is skipped.
     void LoadRoom();
-    bool Busy() const;
     void SendClick();
     void ToggleClick();
 
@@ -47,20 +46,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void BuildUI();
+    void BuildUI(std::chrono::milliseconds refresh);
     void Render();
     void RenderPeople();
     void RenderMessages();
     void AllowPosting(bool allowed);
     void ShowLoadFailure(const std::exception& error);
 
-    // Runs a call of the room on the session; `done` while the window lasts.
-    template <class Call, class Done>
-    void CallRoom(Call call, Done done, TFailureHandler failed);
-
-    QPointer<TAccountSession> Session_;
-    int CallsOut_ = 0;
-    QProgressBar* BusyBar = nullptr;
+    int FailedRefreshes_ = 0;  // in a row, since the last good one
     TChatRoom RoomState_;
 
     QLabel* TitleLabel = nullptr;

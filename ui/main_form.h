@@ -2,6 +2,7 @@
 // under a header with the list's name and counts and above the composer.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "account_notices.h"
 #include "account_session.h"
 #include "away_menu.h"
+#include "doubt_asker.h"
 #include "offline_queue.h"
+#include "pace.h"
 #include "session_host.h"
 #include "status_line.h"
 #include "tovik_models.h"
@@ -107,6 +110,8 @@ public:
     // Shows what is handed over about the accounts after each good load, and
     // hands the accounts window the same.
     void UseAccountNotices(TAccountNotices notices) { Notices_ = std::move(notices); }
+    // How often the chat window it opens refreshes.
+    void UseChatRefresh(std::chrono::milliseconds every) { ChatRefresh_ = every; }
     // Hands the items of every good load, with the account's user, to `watcher` (the reminders).
     using TListWatcher = std::function<void(int32_t userId, const TTodoItems&)>;
     void SetListWatcher(TListWatcher watcher) { ListWatcher_ = std::move(watcher); }
@@ -153,9 +158,11 @@ private:
     void ShowStatus();
     // A message of the window's own, kept as the session's status.
     void SayHere(const QString& text, bool error);
+    // The session a prompt was asked for, when it still shows here.
+    TAccountSession* StillAsked(const QPointer<TAccountSession>& asked);
     void ListChanged();
     void LoadEnded();
-    void SignedOutByService();
+    void SignedOutByService(int unsent);
     QRect BusyBarPlace() const;
     // Empties the header and the list: nothing of a forgotten account stays.
     void ClearShownList();
@@ -189,14 +196,16 @@ private:
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     TAccountNotices Notices_;
+    TDoubtAsker Doubts_{*this};  // changes that may not have been sent
     TListWatcher ListWatcher_;
     QString PendingDue_;
     bool HasPendingDue_ = false;
     bool AwayBuilt_ = false;
     bool SeenGoodLoad_ = false;              // a list came from the service in this run
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
-    QPointer<QWidget> FilterReturn_;         // where Escape sends the keyboard back
-    bool FilterFromList_ = false;            // ... or the list's keyboard row, when it came from a card
+    std::chrono::milliseconds ChatRefresh_ = TPace().ChatRefresh;
+    QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back
+    bool FilterFromList_ = false;     // ... or the list's keyboard row, when it came from a card
     QString FullTitle_;
     QString FullSubtitle_;
     TApiUser NoUser_;
