@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
-#include <QVariant>
+
+#include "instance_connection.h"
 
 namespace tovik {
 
@@ -21,10 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRetryAfterFailure = 200ms;
-const char* const kBusy = "tovikBusy";
-
-bool IsIdle(const QPointer<QLocalSocket>& socket) {
-    return socket && !TInstanceListener::IsBusy(socket);
+bool IsIdle(const QPointer<TInstanceConnection>& connection) {
+    return connection && !connection->Busy();
 }
 
 size_t MaxOpenUnder(size_t limit) {
@@ -110,35 +108,31 @@ void TInstanceListener::AcceptWaiting() {
 }
 
 void TInstanceListener::Take(int fd) {
-    unix_socket::TFd connection(fd);
+    unix_socket::TFd taken(fd);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     if (!unix_socket::PeerIsThisUser(fd)) return;
-    auto* socket = new QLocalSocket(&Connections_);
-    if (!socket->setSocketDescriptor(connection.Release(), QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-        delete socket;
-        return;
-    }
-    Open_.emplace_back(socket);
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QObject::destroyed, &Connections_, [this] {
-        std::erase_if(Open_, [](const QPointer<QLocalSocket>& open) { return open.isNull(); });
+    auto* connection = new TInstanceConnection(std::move(taken), &Connections_);
+    Open_.emplace_back(connection);
+    QObject::connect(connection, &TInstanceConnection::Disconnected, connection, &QObject::deleteLater);
+    QObject::connect(connection, &QObject::destroyed, &Connections_, [this] {
+        std::erase_if(Open_, [](const QPointer<TInstanceConnection>& open) { return open.isNull(); });
         if (Full_) {
             Full_ = false;
             Resume();
         }
     });
-    Take_(socket);
+    Take_(connection);
 }
 
 bool TInstanceListener::PushOutOldestIdle() {
-    std::erase_if(Open_, [](const QPointer<QLocalSocket>& open) { return open.isNull(); });
+    std::erase_if(Open_, [](const QPointer<TInstanceConnection>& open) { return open.isNull(); });
     const auto oldest = std::find_if(Open_.begin(), Open_.end(), IsIdle);
     if (oldest == Open_.end()) return false;
-    QPointer<QLocalSocket> socket = *oldest;
+    QPointer<TInstanceConnection> connection = *oldest;
     Open_.erase(oldest);
-    socket->abort();
-    socket->deleteLater();
+    connection->Abort();
+    connection->deleteLater();
     return true;
 }
 
@@ -149,14 +143,6 @@ void TInstanceListener::Pause(std::chrono::milliseconds wait) {
 
 void TInstanceListener::Resume() {
     if (Ready_ && !Full_ && !Resume_.isActive()) Ready_->setEnabled(true);
-}
-
-void TInstanceListener::MarkBusy(QLocalSocket* socket) {
-    socket->setProperty(kBusy, true);
-}
-
-bool TInstanceListener::IsBusy(const QLocalSocket* socket) {
-    return socket->property(kBusy).toBool();
 }
 
 }  // namespace tovik

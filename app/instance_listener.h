@@ -20,10 +20,11 @@
 
 #include "unix_socket.h"
 
-class QLocalSocket;
 class QSocketNotifier;
 
 namespace tovik {
+
+class TInstanceConnection;
 
 class TInstanceListener {
 public:
@@ -33,7 +34,7 @@ public:
     static constexpr size_t kMaxOpen = 16;
 
     // Each connection of this same user's, open, goes to `take`.
-    using TTake = std::function<void(QLocalSocket*)>;
+    using TTake = std::function<void(TInstanceConnection*)>;
     explicit TInstanceListener(TTake take);
     // Stops listening and removes the socket file when it is still this one's.
     ~TInstanceListener();
@@ -45,10 +46,6 @@ public:
     QString Path() const { return Path_; }
     // Listens again when the socket file is gone; false when it cannot.
     bool KeepReachable();
-
-    // A connection that has sent its command: never pushed out to make room.
-    static void MarkBusy(QLocalSocket* socket);
-    static bool IsBusy(const QLocalSocket* socket);
 
 private:
     bool Bind();
@@ -67,9 +64,9 @@ private:
     std::unique_ptr<QSocketNotifier> Ready_;
     QTimer Resume_;
     size_t MaxOpen_ = kMaxOpen;
-    std::vector<QPointer<QLocalSocket>> Open_;
-    QObject Connections_;  // parent of the open connections; goes before Open_
-    bool Full_ = false;    // paused until a busy connection closes
+    std::vector<QPointer<TInstanceConnection>> Open_;  // a busy one is never pushed out
+    QObject Connections_;                              // parent of the open connections; goes before Open_
+    bool Full_ = false;                                // paused until a busy connection closes
 };
 
 }  // namespace tovik

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
 
+#include "instance_connection.h"
 #include "instance_folder.h"
 #include "instance_listener.h"
 
@@ -27,8 +27,8 @@ constexpr auto kCheckEvery = 2s;
 // instead of waiting for ever.
 class TOneReply {
 public:
-    explicit TOneReply(QLocalSocket* socket) : Sender_(socket), Working_(new QTimer(socket)) {
-        QObject::connect(Working_, &QTimer::timeout, socket, [socket] { socket->write(instance::WorkingLine()); });
+    explicit TOneReply(TInstanceConnection* sender) : Sender_(sender), Working_(new QTimer(sender)) {
+        QObject::connect(Working_, &QTimer::timeout, sender, [sender] { sender->Write(instance::WorkingLine()); });
         Working_->start(instance::kWorkingEvery);
     }
     ~TOneReply() { Send({false, QStringLiteral("TovikTodo did not finish it.")}); }
@@ -38,14 +38,13 @@ public:
     void Send(const TInstanceReply& reply) {
         delete Working_;
         if (!Sender_) return;
-        Sender_->write(instance::OutcomeLine(reply));
-        Sender_->flush();  // also when the run is ending and no event loop turns again
-        Sender_->disconnectFromServer();
+        Sender_->Write(instance::OutcomeLine(reply));  // sent at once: also when no event loop turns again
+        Sender_->Close();
         Sender_.clear();
     }
 
 private:
-    QPointer<QLocalSocket> Sender_;
+    QPointer<TInstanceConnection> Sender_;
     QPointer<QTimer> Working_;
 };
 
@@ -90,7 +89,7 @@ TInstanceServer::TOutcome TInstanceServer::Listen(const QString& path) {
     if (AnyListens(places.Lookups, kProbeWait)) return TOutcome::AnotherRuns;
     // Nobody answers: what is there was left by a program that was killed.
     if (!ClearStale(places.Socket)) return TOutcome::Unavailable;
-    auto listener = std::make_unique<TInstanceListener>([this](QLocalSocket* socket) { Take(socket); });
+    auto listener = std::make_unique<TInstanceListener>([this](TInstanceConnection* connection) { Take(connection); });
     if (!listener->Listen(places.Socket)) return TOutcome::Unavailable;
     Listener_ = std::move(listener);
     Link_ = places.Link;
@@ -109,32 +108,31 @@ void TInstanceServer::KeepReachable() {
     if (!Link_.isEmpty() && !Exists(Link_, info)) PlaceLink(Link_, Listener_->Path());
 }
 
-void TInstanceServer::Take(QLocalSocket* socket) {
-    QTimer::singleShot(instance::kCommandWait, socket, [socket] {
-        if (!TInstanceListener::IsBusy(socket)) socket->abort();
+void TInstanceServer::Take(TInstanceConnection* connection) {
+    QTimer::singleShot(instance::kCommandWait, connection, [connection] {
+        if (!connection->Busy()) connection->Abort();
     });
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Read(socket); });
-    if (socket->bytesAvailable() > 0) Read(socket);
+    QObject::connect(connection, &TInstanceConnection::ReadyRead, connection, [this, connection] { Read(connection); });
 }
 
-void TInstanceServer::Read(QLocalSocket* socket) {
-    if (TInstanceListener::IsBusy(socket)) return;  // one command per connection
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > instance::kMaxLineBytes) socket->abort();
+void TInstanceServer::Read(TInstanceConnection* connection) {
+    if (connection->Busy()) return;  // one command per connection
+    const std::optional<QByteArray> line = connection->TakeLine(instance::kMaxLineBytes);
+    if (!line) {
+        if (connection->Waiting() > instance::kMaxLineBytes) connection->Abort();
         return;
     }
-    const auto received = instance::DecodeCommand(socket->readLine(instance::kMaxLineBytes + 1).trimmed());
+    const auto received = instance::DecodeCommand(line->trimmed());
     // A command read after its sender stopped waiting (this program was
     // stopped or busy meanwhile) is not run: its sender said it was not.
     if (!received || instance::MonotonicMs() > received->AnswerBy) {
-        socket->abort();
+        connection->Abort();
         return;
     }
-    TInstanceListener::MarkBusy(socket);
-    socket->write(instance::ReceivedLine());
-    socket->flush();
+    connection->MarkBusy();
+    connection->Write(instance::ReceivedLine());
     Handler_(received->Command,
-             [reply = std::make_shared<TOneReply>(socket)](const TInstanceReply& answer) { reply->Send(answer); });
+             [reply = std::make_shared<TOneReply>(connection)](const TInstanceReply& answer) { reply->Send(answer); });
 }
 
 }  // namespace tovik

@@ -12,10 +12,9 @@
 #include "instance_client.h"
 #include "instance_protocol.h"
 
-class QLocalSocket;
-
 namespace tovik {
 
+class TInstanceConnection;
 class TInstanceListener;
 
 class TInstanceServer {
@@ -38,8 +37,8 @@ public:
     QString Path() const;
 
 private:
-    void Take(QLocalSocket* socket);
-    void Read(QLocalSocket* socket);
+    void Take(TInstanceConnection* connection);
+    void Read(TInstanceConnection* connection);
     void KeepReachable();
 
     THandler Handler_;

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -48,11 +51,11 @@ std::unique_ptr<TAccountStore> OpenStore() {
     }
 }
 
-// Installs the tray menu once the list window has painted for the first
-// time, so the tray icon costs nothing on the way to that paint; later
-// installs go straight through. The latest actions handed in win. A window
-// that is not painted soon (on another workspace) does not keep the tray
-// away for longer than kLatestTrayMs.
+// Installs the tray menu, and starts what else waits (`Then`), once the
+// list window has painted for the first time, so that they cost nothing on
+// the way to that paint; later installs go straight through. The latest
+// actions handed in win. A window that is not painted soon (on another
+// workspace) does not keep them away for longer than kLatestTrayMs.
 class TrayAfterFirstPaint : public QObject {
 public:
     static constexpr int kLatestTrayMs = 2000;
@@ -66,6 +69,11 @@ public:
         Pending_ = {std::move(showList), std::move(addItem), std::move(showDone), std::move(showChat)};
         HasPending_ = true;
         if (Ready_) InstallPending();
+    }
+
+    void Then(std::function<void()> start) {
+        if (Ready_) return start();
+        Waiting_.push_back(std::move(start));
     }
 
 protected:
@@ -87,6 +95,7 @@ private:
         Ready_ = true;
         qApp->removeEventFilter(this);
         InstallPending();
+        for (auto& start : std::exchange(Waiting_, {})) start();
     }
 
     void InstallPending() {
@@ -98,6 +107,7 @@ private:
 
     QWidget& Window_;
     std::array<TDockAction, 4> Pending_;
+    std::vector<std::function<void()>> Waiting_;
     bool HasPending_ = false;
     bool Painting_ = false;
     bool Ready_ = false;
@@ -155,10 +165,14 @@ int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appea
         list.show();
     }
     desk.Attach(list);
-    // Made after the first window: it asks D-Bus two short questions.
-    TNetworkWatch network;
-    QObject::connect(&network, &TNetworkWatch::ChanceToReconnect, &sessions, [&sessions] {
-        if (TAccountSession* session = sessions.Session()) session->TryAgainNow();
+    // Made after the first paint: it connects to the system bus and loads
+    // the network backend.
+    std::unique_ptr<TNetworkWatch> network;
+    tray.Then([&network, &sessions] {
+        network = std::make_unique<TNetworkWatch>();
+        QObject::connect(network.get(), &TNetworkWatch::ChanceToReconnect, &sessions, [&sessions] {
+            if (TAccountSession* session = sessions.Session()) session->TryAgainNow();
+        });
     });
     if (line.QuickAdd) desk.OpenQuickAdd();
     const int status = QApplication::exec();

@@ -322,13 +322,15 @@ double PeakKbShowing(int items) {
 //   --peak-showing ITEMS      prints the peak RSS of a window showing ITEMS
 //   --reload ITEMS ROUNDS     P4's reload, ROUNDS times
 //   --load ROUNDS             P3's load of 100 items, ROUNDS times
-//   --start ROUNDS            P1's start to the first paint, ROUNDS times
-//   --start-kept ROUNDS       P1c's, with the list kept
+//   --start ROUNDS [CLIENT..] P1's start to the first paint, ROUNDS times;
+//                             each CLIENT given (another build of the
+//                             program) is started too, in the same rounds
+//   --start-kept ROUNDS [..]  P1c's, with the list kept
 // Returns -1 for any other arguments.
 int RunAlone(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "--peak-showing" && argc == 3) || (mode == "--reload" && argc == 4) ||
-          ((mode == "--load" || mode == "--start" || mode == "--start-kept") && argc == 3)))
+          (mode == "--load" && argc == 3) || ((mode == "--start" || mode == "--start-kept") && argc >= 3)))
         return -1;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -343,10 +345,20 @@ int RunAlone(int argc, char** argv) {
         const test::TempFolder folder("tovik-bench");
         const std::string home = HomeFor(folder, token, user);
         if (mode == "--start-kept" && !KeepList(home, user.Email)) return 1;
-        for (int i = 0; i < std::atoi(argv[2]); ++i) {
-            if (mode == "--start") WithoutKeptList(home);
-            took.Add(RunToFirstPaint(TOVIK_BENCH_CLIENT, home).Microseconds);
-        }
+        std::vector<std::string> clients = {TOVIK_BENCH_CLIENT};
+        clients.insert(clients.end(), argv + 3, argv + argc);
+        std::vector<Sample> times(clients.size()), peaks(clients.size());
+        for (int i = 0; i < std::atoi(argv[2]); ++i)
+            for (size_t c = 0; c < clients.size(); ++c) {
+                if (mode == "--start") WithoutKeptList(home);
+                const Launch launch = RunToFirstPaint(clients[c], home);
+                times[c].Add(launch.Microseconds);
+                peaks[c].Add(launch.PeakKb);
+            }
+        for (size_t c = 0; c < clients.size(); ++c)
+            std::printf("%s: median %.1f us, min %.1f us, peak RSS median %.0f KB\n", clients[c].c_str(),
+                        times[c].Median(), times[c].Min(), peaks[c].Median());
+        return 0;
     } else if (mode == "--load") {
         Service service(TOVIK_BENCH_PORT);
         const std::string token = service.AccountWith(100, user);

@@ -443,7 +443,7 @@ TEST(InstanceListener, AnAcceptThatFailsKeepsTheSocketListening) {
     TempHome home;
     const QString path = QString::fromStdString(home.Path()) + "/socket";
     int taken = 0;
-    TInstanceListener listener([&taken](QLocalSocket*) { ++taken; });
+    TInstanceListener listener([&taken](TInstanceConnection*) { ++taken; });
     ASSERT_TRUE(listener.Listen(path));
     const sockaddr_un address = AddressOf(path.toStdString());
     const auto connectOne = [&address] {
