@@ -196,16 +196,16 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     if (const std::optional<int> status = HandOver(argc, argv, line)) return *status;
 
     QApplication app(argc, argv);
+    // The secret store's round trips run while Qt, the fonts and the
+    // desktop's preferences load; the window's thread never waits for them.
+    PrefetchAccountsKey(TAccountStore::LockFilePath());
+    NeverWaitForTheKeyring(TAccountStore::LockFilePath());
     QApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
     QApplication::setWindowIcon(ApplicationIcon());
     KeepRunningWithoutWindows();
     // Asked now, so that the desktop's dark preference is known by the first window.
     TAppearance appearance(QDBusConnection::sessionBus());
-    // The secret store's round trips run while the fonts load; the window's
-    // thread never waits for them.
-    PrefetchAccountsKey(TAccountStore::LockFilePath());
-    NeverWaitForTheKeyring(TAccountStore::LockFilePath());
     RegisterFontSubstitutions();
     InstallAccessibility();
     QFontMetrics(WindowFont()).height();  // loads the font database now
