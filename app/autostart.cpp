@@ -1,5 +1,6 @@
 #include "autostart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ bool WriteFile(const QString& path, const QByteArray& content, QString& error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit()) return true;
-    error = QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    error = QCoreApplication::translate("Autostart", "Could not write %1: %2").arg(path, file.errorString());
     return false;
 }
 #endif
@@ -102,7 +103,9 @@ bool SetStartAtLogin(bool on, const QString& program, QString& error) {
     if (on && !IsOneLine(program)) {
         // A line break would start a line of its own in the entry, a second
         // Exec= among them; escape sequences would reach whoever reads it.
-        error = QStringLiteral("Start at login was not set: the program's path holds control characters (%1).")
+        error = QCoreApplication::translate("Autostart",
+                                            "Start at login was not set: the program's path holds control "
+                                            "characters (%1).")
                     .arg(NoticeLine(program));
         return false;
     }
@@ -115,13 +118,13 @@ bool SetStartAtLogin(bool on, const QString& program, QString& error) {
         key.remove(AutostartEntryPath());
     key.sync();
     if (key.status() == QSettings::NoError) return true;
-    error = QStringLiteral("Could not change the start at login.");
+    error = QCoreApplication::translate("Autostart", "Could not change the start at login.");
     return false;
 #else
     const QString path = AutostartEntryPath();
     if (!on) {
         if (!QFileInfo::exists(path) || QFile::remove(path)) return true;
-        error = QStringLiteral("Could not remove %1.").arg(path);
+        error = QCoreApplication::translate("Autostart", "Could not remove %1.").arg(path);
         return false;
     }
 #if defined(Q_OS_MACOS)

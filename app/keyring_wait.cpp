@@ -1,5 +1,6 @@
 #include "keyring_wait.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
@@ -27,7 +28,8 @@ void AwaitKeyringShowingIt() {
     if (PrefetchedKeyAnswered()) return;
     QWidget window;
     SetUpWindow(window, "frmKeyringWait", QStringLiteral("TovikTodo"), 320, 90);
-    QLabel* text = MakePlainLabel(&window, "WaitLabel", QStringLiteral("Waiting for the keyring to unlock\u2026"));
+    QLabel* text = MakePlainLabel(
+        &window, "WaitLabel", QCoreApplication::translate("KeyringWait", "Waiting for the keyring to unlock\u2026"));
     text->setGeometry(16, 24, 288, 20);
     UseLabelFont(*text, 9, false);
     ShowBusy(*MakeBusyBar(window, QRect(16, 56, 288, 3)), window, true);

@@ -23,8 +23,10 @@ std::unique_ptr<QAction> MakeChoice(const QString& title, const char* name, bool
 
 TProgramOptions::TProgramOptions(std::function<void(bool)> remindersChanged,
                                  std::function<void(const QString&)> sayError)
-    : Reminders_(MakeChoice(QStringLiteral("Remind me when items are due"), "RemindersOption", RemindersOn())),
-      StartAtLogin_(MakeChoice(QStringLiteral("Start at login"), "StartAtLoginOption", StartsAtLogin())) {
+    : Reminders_(MakeChoice(QCoreApplication::translate("ProgramOptions", "Remind me when items are due"),
+                            "RemindersOption", RemindersOn())),
+      StartAtLogin_(MakeChoice(QCoreApplication::translate("ProgramOptions", "Start at login"), "StartAtLoginOption",
+                               StartsAtLogin())) {
     QObject::connect(Reminders_.get(), &QAction::toggled, [changed = std::move(remindersChanged)](bool on) {
         SetRemindersOn(on);
         if (changed) changed(on);

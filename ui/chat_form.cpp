@@ -1,8 +1,10 @@
 #include "chat_form.h"
 
+#include <QCoreApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -24,12 +26,14 @@ namespace tovik {
 namespace {
 
 constexpr int kRefreshMs = 5000;
-const QString kChatOff = QStringLiteral("The host has turned chat off. What was said stays readable.");
+QString ChatOffText() {
+    return QCoreApplication::translate("TfrmChat", "The host has turned chat off. What was said stays readable.");
+}
 
 QString PersonPart(const TChatPerson& person) {
     QString part = person.Online ? QStringLiteral("\u25CF ") : QStringLiteral("\u25CB ");
-    part += person.IsYou ? QStringLiteral("You") : IsolatedUtf8(person.Name);
-    if (person.IsHost) part += QStringLiteral(" (host)");
+    part += person.IsYou ? QCoreApplication::translate("TfrmChat", "You") : IsolatedUtf8(person.Name);
+    if (person.IsHost) part += QCoreApplication::translate("TfrmChat", " (host)");
     return part;
 }
 
@@ -78,9 +82,9 @@ void TfrmChat::CallRoom(Call call, Done done, TFailureHandler failed) {
 TfrmChat::~TfrmChat() = default;
 
 void TfrmChat::BuildUI() {
-    SetUpWindow(*this, "frmChat", QStringLiteral("Chat"), 460, 560);
+    SetUpWindow(*this, "frmChat", QCoreApplication::translate("TfrmChat", "Chat"), 460, 560);
 
-    TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("Chat"));
+    TitleLabel = MakePlainLabel(this, "TitleLabel", QCoreApplication::translate("TfrmChat", "Chat"));
     TitleLabel->setGeometry(16, 14, 200, 28);
     UseDisplayFont(*TitleLabel, 16);
     RoomLabel = MakePlainLabel(this, "RoomLabel");
@@ -92,7 +96,7 @@ void TfrmChat::BuildUI() {
     ToggleButton->setGeometry(250, 14, 90, 26);
     ToggleButton->hide();
     connect(ToggleButton, &QPushButton::clicked, this, &TfrmChat::ToggleClick);
-    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
+    CloseButton = MakeButton(this, "CloseButton", QCoreApplication::translate("TfrmChat", "Close"));
     CloseButton->setGeometry(348, 14, 90, 26);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -105,7 +109,7 @@ void TfrmChat::BuildUI() {
     MessageMemo = MakeChild<QPlainTextEdit>(this, "MessageMemo");
     MessageMemo->setGeometry(16, 104, 422, 372);
     MessageMemo->setReadOnly(true);
-    MessageMemo->setAccessibleName(QStringLiteral("Messages"));
+    MessageMemo->setAccessibleName(QCoreApplication::translate("TfrmChat", "Messages"));
     MessageMemo->setFrameShape(QFrame::NoFrame);
     MessageMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MessageMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,10 +126,10 @@ void TfrmChat::BuildUI() {
 
     MessageEdit = MakeChild<QLineEdit>(this, "MessageEdit");
     MessageEdit->setGeometry(16, 500, 330, 26);
-    MessageEdit->setPlaceholderText(QStringLiteral("Say something to the others"));
-    MessageEdit->setAccessibleName(QStringLiteral("Chat message"));
+    MessageEdit->setPlaceholderText(QCoreApplication::translate("TfrmChat", "Say something to the others"));
+    MessageEdit->setAccessibleName(QCoreApplication::translate("TfrmChat", "Chat message"));
     MessageEdit->setAccessibleDescription(MessageEdit->placeholderText());
-    SendButton = MakeButton(this, "SendButton", QStringLiteral("Send"));
+    SendButton = MakeButton(this, "SendButton", QCoreApplication::translate("TfrmChat", "Send"));
     SendButton->setGeometry(354, 500, 84, 26);
     SendButton->setDefault(true);
     connect(SendButton, &QPushButton::clicked, this, &TfrmChat::SendClick);
@@ -165,8 +169,9 @@ void TfrmChat::Render() {
     RenderMessages();
     AllowPosting(RoomState_.CanPost);
     ToggleButton->setVisible(RoomState_.IsHost);
-    ToggleButton->setText(RoomState_.Open ? QStringLiteral("Turn chat off") : QStringLiteral("Turn chat on"));
-    Say(RoomState_.CanPost ? QString() : kChatOff, true);
+    ToggleButton->setText(RoomState_.Open ? QCoreApplication::translate("TfrmChat", "Turn chat off")
+                                          : QCoreApplication::translate("TfrmChat", "Turn chat on"));
+    Say(RoomState_.CanPost ? QString() : ChatOffText(), true);
 }
 
 void TfrmChat::RenderPeople() {
@@ -177,15 +182,17 @@ void TfrmChat::RenderPeople() {
         if (!line.isEmpty()) line += QStringLiteral("   ");
         line += PersonPart(person);
     }
-    PeopleLabel->setText(line + QStringLiteral("      ") + QString::number(online) + QStringLiteral(" here now"));
+    PeopleLabel->setText(line + QStringLiteral("      ") +
+                         QCoreApplication::translate("TfrmChat", "%1 here now").arg(QLocale().toString(online)));
 }
 
 void TfrmChat::RenderMessages() {
     std::vector<QString> entries;
     entries.reserve(RoomState_.Messages.size());
     for (const TChatMessage& message : RoomState_.Messages)
-        entries.push_back((message.Mine ? QStringLiteral("You") : IsolatedUtf8(message.Author)) +
-                          QStringLiteral("\n    ") + IsolatedUtf8(message.Body) + QStringLiteral("\n\n"));
+        entries.push_back(
+            (message.Mine ? QCoreApplication::translate("TfrmChat", "You") : IsolatedUtf8(message.Author)) +
+            QStringLiteral("\n    ") + IsolatedUtf8(message.Body) + QStringLiteral("\n\n"));
     Log_->Show(entries);
 }
 

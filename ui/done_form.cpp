@@ -1,7 +1,9 @@
 #include "done_form.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 
 #include "account_session.h"
@@ -59,9 +61,9 @@ void TfrmDone::CallEnded() {
 }
 
 void TfrmDone::BuildUI() {
-    SetUpWindow(*this, "frmDone", QStringLiteral("Crossed off"), 520, 520);
+    SetUpWindow(*this, "frmDone", QCoreApplication::translate("TfrmDone", "Crossed off"), 520, 520);
 
-    TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("Crossed off"));
+    TitleLabel = MakePlainLabel(this, "TitleLabel", QCoreApplication::translate("TfrmDone", "Crossed off"));
     TitleLabel->setGeometry(16, 14, 300, 28);
     UseDisplayFont(*TitleLabel, 16);
     CountLabel = MakePlainLabel(this, "CountLabel");
@@ -72,15 +74,15 @@ void TfrmDone::BuildUI() {
     ItemList = MakeChild<QListWidget>(this, "ItemList");
     ItemList->setGeometry(16, 70, 486, 356);
     ItemList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ItemList->setAccessibleName(QStringLiteral("Finished items"));
+    ItemList->setAccessibleName(QCoreApplication::translate("TfrmDone", "Finished items"));
 
-    NoteButton = MakeButton(this, "NoteButton", QStringLiteral("Add or edit a note"));
+    NoteButton = MakeButton(this, "NoteButton", QCoreApplication::translate("TfrmDone", "Add or edit a note"));
     NoteButton->setGeometry(16, 438, 150, 28);
     connect(NoteButton, &QPushButton::clicked, this, &TfrmDone::NoteClick);
-    PutBackButton = MakeButton(this, "PutBackButton", QStringLiteral("Put back on the list"));
+    PutBackButton = MakeButton(this, "PutBackButton", QCoreApplication::translate("TfrmDone", "Put back on the list"));
     PutBackButton->setGeometry(174, 438, 160, 28);
     connect(PutBackButton, &QPushButton::clicked, this, &TfrmDone::PutBackClick);
-    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
+    CloseButton = MakeButton(this, "CloseButton", QCoreApplication::translate("TfrmDone", "Close"));
     CloseButton->setGeometry(402, 438, 100, 28);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -140,7 +142,7 @@ std::function<void()> TfrmDone::ThenReload() {
 }
 
 void TfrmDone::Render() {
-    CountLabel->setText(QString::number(Total_) + QStringLiteral(" finished"));
+    CountLabel->setText(QCoreApplication::translate("TfrmDone", "%1 finished").arg(QLocale().toString(Total_)));
     ItemList->setUpdatesEnabled(false);
     ItemList->clear();
     for (const TTodoItem& item : Items_) ItemList->addItem(RowText(item));
@@ -159,7 +161,7 @@ void TfrmDone::NoteClick() {
     TTodoItem item;
     if (!Selected(item)) return;
     QString note = FromUtf8(item.Notes);
-    if (!InputQuery(this, QStringLiteral("Note"), FromUtf8(item.Title), note)) return;
+    if (!InputQuery(this, QCoreApplication::translate("TfrmDone", "Note"), FromUtf8(item.Title), note)) return;
     if (Session_) Session_->UpdateNotes(item.Id, ToUtf8(note), ThenReload(), FailedHere());
 }
 

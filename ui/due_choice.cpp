@@ -1,5 +1,6 @@
 #include "due_choice.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPushButton>
 #include <QStyle>
@@ -11,14 +12,16 @@
 namespace tovik {
 
 QString DueCaption() {
-    return QStringLiteral("Due\u2026");
+    return QCoreApplication::translate("DueChoice", "Due\u2026");
 }
 
 bool AskDue(QWidget* owner, QString& answer) {
     answer = QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const bool confirmed = InputQuery(
-        owner, QStringLiteral("Due date"),
-        QStringLiteral("When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."), answer);
+    const bool confirmed =
+        InputQuery(owner, QCoreApplication::translate("DueChoice", "Due date"),
+                   QCoreApplication::translate(
+                       "DueChoice", "When is it due?\nA date and time, or words like \"friday 9am\" or \"tomorrow\"."),
+                   answer);
     answer = confirmed ? TrimControls(answer) : QString();
     return confirmed;
 }
@@ -45,7 +48,7 @@ void ShowDueOnButton(QPushButton& button, const QString& due) {
     const int room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &face, &button).width();
     button.setText(ButtonCaption(due, button.font(), room));
     button.setToolTip(PlainToolTip(due));
-    button.setAccessibleName(QStringLiteral("Due ") + due);
+    button.setAccessibleName(QCoreApplication::translate("DueChoice", "Due %1").arg(due));
 }
 
 }  // namespace tovik

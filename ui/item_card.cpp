@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
@@ -33,6 +34,11 @@ QString AsciiUpper(const std::string& text) {
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return FromUtf8(upper);
+}
+
+// "3 updates": a card shows the count only past one.
+QString UpdatesText(int count) {
+    return QCoreApplication::translate("TItemCard", "%n updates", nullptr, count);
 }
 
 }  // namespace
@@ -72,14 +78,15 @@ QMenu* TItemCard::Menu() {
 void TItemCard::BuildMenu() {
     Menu_ = new QMenu(this);
     Menu_->setObjectName(QStringLiteral("Menu"));
-    Menu_->addAction(QStringLiteral("Done"), this, &TItemCard::DoComplete);
-    Menu_->addAction(QStringLiteral("Snooze a day"), this, &TItemCard::DoSnooze);
-    Menu_->addAction(QStringLiteral("Add Effort\u2026"), this, &TItemCard::DoProgress);
-    Menu_->addAction(QStringLiteral("Edit\u2026"), this, &TItemCard::DoEdit);
-    if (!Item_.DueAt.empty()) Menu_->addAction(QStringLiteral("Add to calendar"), this, &TItemCard::DoCalendar);
-    Menu_->addAction(QStringLiteral("Email a copy to\u2026"), this, &TItemCard::DoCopy);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Done"), this, &TItemCard::DoComplete);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Snooze a day"), this, &TItemCard::DoSnooze);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Add Effort\u2026"), this, &TItemCard::DoProgress);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Edit\u2026"), this, &TItemCard::DoEdit);
+    if (!Item_.DueAt.empty())
+        Menu_->addAction(QCoreApplication::translate("TItemCard", "Add to calendar"), this, &TItemCard::DoCalendar);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Email a copy to\u2026"), this, &TItemCard::DoCopy);
     Menu_->addSeparator();
-    Menu_->addAction(QStringLiteral("Delete"), this, &TItemCard::DoDelete);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Delete"), this, &TItemCard::DoDelete);
 }
 
 void TItemCard::DoComplete() {
@@ -168,29 +175,35 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
 }
 
 QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
-    if (item.Waiting == TItemWaiting::ToAdd) return QStringLiteral("waiting to send");
-    QStringList words{QStringLiteral("number ") + QString::number(item.Ref)};
-    if (item.Waiting == TItemWaiting::ToFinish) words.prepend(QStringLiteral("finished, waiting to send"));
-    if (item.Waiting == TItemWaiting::ToDelete) words.prepend(QStringLiteral("deleted, waiting to send"));
-    if (item.Waiting == TItemWaiting::ToChange) words.prepend(QStringLiteral("changed, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToAdd) return QCoreApplication::translate("TItemCard", "waiting to send");
+    //: The item's number, as a screen reader says it
+    QStringList words{QCoreApplication::translate("TItemCard", "number %1").arg(item.Ref)};
+    if (item.Waiting == TItemWaiting::ToFinish)
+        words.prepend(QCoreApplication::translate("TItemCard", "finished, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToDelete)
+        words.prepend(QCoreApplication::translate("TItemCard", "deleted, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToChange)
+        words.prepend(QCoreApplication::translate("TItemCard", "changed, waiting to send"));
     if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
-    if (item.LongTerm) words << QStringLiteral("long term");
+    if (item.LongTerm) words << QCoreApplication::translate("TItemCard", "long term");
     if (!item.DueLabel.empty())
-        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) +
-                     IsolatedUtf8(item.DueLabel);
-    if (item.Urgent) words << QStringLiteral("urgent");
+        words << (item.Overdue ? QCoreApplication::translate("TItemCard", "overdue, due %1")
+                               : QCoreApplication::translate("TItemCard", "due %1"))
+                     .arg(IsolatedUtf8(item.DueLabel));
+    if (item.Urgent) words << QCoreApplication::translate("TItemCard", "urgent");
     if (item.CalendarStale)
-        words << QStringLiteral("calendar out of date");
+        words << QCoreApplication::translate("TItemCard", "calendar out of date");
     else if (item.InCalendar)
-        words << QStringLiteral("in calendar");
+        words << QCoreApplication::translate("TItemCard", "in calendar");
     if (item.HasProgress()) {
         if (item.ProgressBlocksTotal > 0)
-            words << QString::number(item.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
+            words << QCoreApplication::translate("TItemCard", "%n blocks of effort", nullptr, item.ProgressBlocksTotal);
         if (!item.ProgressNote.empty()) words << IsolatedUtf8(item.ProgressNote);
         if (!item.ProgressLabel.empty()) words << IsolatedUtf8(item.ProgressLabel);
-        if (item.ProgressCount > 1) words << QString::number(item.ProgressCount) + QStringLiteral(" updates");
+        if (item.ProgressCount > 1) words << UpdatesText(item.ProgressCount);
     }
-    if (!item.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(item.Notes);
+    if (!item.Notes.empty())
+        words << QCoreApplication::translate("TItemCard", "note: %1").arg(IsolatedUtf8(item.Notes));
     return words.join(QStringLiteral(", "));
 }
 
@@ -261,14 +274,15 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
     canvas.setPen(MutedColour);
     if (Item_.Waiting == TItemWaiting::ToAdd) {  // no number yet: the service gives it
         DrawPill(canvas, QRect(QPoint(kTextLeft, 34), QPoint(kTextLeft + 107, 49)), MutedColour,
-                 QStringLiteral("WAITING TO SEND"));
+                 QCoreApplication::translate("TItemCard", "WAITING TO SEND"));
         return;
     }
     const QString number = QStringLiteral("#") + QString::number(Item_.Ref);
     DrawTextAt(canvas, kTextLeft, 36, number);
     int x = kTextLeft + TextWidth(canvas, number) + 8;
     if (Item_.Waiting == TItemWaiting::ToChange) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 107, 49)), MutedColour, QStringLiteral("WAITING TO SEND"));
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 107, 49)), MutedColour,
+                 QCoreApplication::translate("TItemCard", "WAITING TO SEND"));
         x += 114;
     }
 
@@ -281,7 +295,8 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
         UseLabelFont(canvas, 7, true);
     }
     if (Item_.LongTerm) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 73, 49)), AccentColour, QStringLiteral("LONG TERM"));
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 73, 49)), AccentColour,
+                 QCoreApplication::translate("TItemCard", "LONG TERM"));
         x += 80;
     }
     if (!Item_.DueLabel.empty()) {
@@ -289,7 +304,7 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
         const int w = TextWidth(canvas, label) + 16;
         if (Item_.Overdue) {
             DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w + 59, 49)), DangerColour,
-                     QStringLiteral("OVERDUE \u00B7 ") + label);
+                     QCoreApplication::translate("TItemCard", "OVERDUE \u00B7 %1").arg(label));
             x += w + 66;
         } else {
             DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w - 1, 49)), MutedColour, label);
@@ -297,14 +312,16 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
         }
     }
     if (Item_.Urgent) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 57, 49)), AccentColour, QStringLiteral("URGENT"));
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 57, 49)), AccentColour,
+                 QCoreApplication::translate("TItemCard", "URGENT"));
         x += 64;
     }
     if (Item_.CalendarStale) {
         DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 131, 49)), DangerColour,
-                 QStringLiteral("CALENDAR OUT OF DATE"));
+                 QCoreApplication::translate("TItemCard", "CALENDAR OUT OF DATE"));
     } else if (Item_.InCalendar) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 85, 49)), SuccessColour, QStringLiteral("IN CALENDAR"));
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 85, 49)), SuccessColour,
+                 QCoreApplication::translate("TItemCard", "IN CALENDAR"));
     }
 }
 
@@ -338,8 +355,7 @@ void TItemCard::PaintProgress(QPainter& canvas) {
 
     canvas.setPen(MixColour(MutedColour, PaperColour, 0.35));
     QString label = IsolatedUtf8(Item_.ProgressLabel);
-    if (Item_.ProgressCount > 1)
-        label += QStringLiteral(" \u00B7 ") + QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
+    if (Item_.ProgressCount > 1) label += QStringLiteral(" \u00B7 ") + UpdatesText(Item_.ProgressCount);
     DrawTextAt(canvas, x, y, label);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,11 +42,17 @@ constexpr int kHeaderHeight = 86;
 constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
 constexpr int kFilterHeight = 34;        // the filter's row, above the cards
-const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
+QString SignedOutText() {
+    return QCoreApplication::translate("TfrmMain", "This device was signed out. Sign in again.");
+}
 constexpr int kBusyBarHeight = 3;
 
-const QString kAccountsCaption = QStringLiteral("Accounts");
-const QString kSignInCaption = QStringLiteral("Sign in");
+QString AccountsCaption() {
+    return QCoreApplication::translate("TfrmMain", "Accounts");
+}
+QString SignInCaption() {
+    return QCoreApplication::translate("TfrmMain", "Sign in");
+}
 
 // One shortcut for an action, each key once: a desktop's key theme may map
 // the standard key onto a key also added by hand, and two shortcuts on one
@@ -107,7 +114,7 @@ void TfrmMain::SessionChanged() {
     TAccountSession* session = Host_.Session();
     if (session == Shown_) return;
     Bind(session);
-    AccountsButton->setText(session ? kAccountsCaption : kSignInCaption);
+    AccountsButton->setText(session ? AccountsCaption() : SignInCaption());
     if (!session) {
         ClearShownList();
         return;
@@ -291,11 +298,11 @@ bool TfrmMain::ShowCachedList() {
 
 // After each load, good or not: the Accounts button follows whether an account is left.
 void TfrmMain::LoadEnded() {
-    AccountsButton->setText(Session() ? kAccountsCaption : kSignInCaption);
+    AccountsButton->setText(Session() ? AccountsCaption() : SignInCaption());
 }
 
 void TfrmMain::ShowSignedOut() {
-    AccountsButton->setText(kSignInCaption);
+    AccountsButton->setText(SignInCaption());
     ClearShownList();
 }
 
@@ -305,10 +312,10 @@ void TfrmMain::ShowSignedOut() {
 // window, so that the person sees why. Elsewhere it stays, with the
 // message and whatever was typed.
 void TfrmMain::SignedOutByService() {
-    SayHere(kSignedOut, true);
+    SayHere(SignedOutText(), true);
     if (TAccountSession* session = Session()) {
         // It stays after the list of the account now active has loaded.
-        session->LoadList([session] { session->Say(kSignedOut, true); });
+        session->LoadList([session] { session->Say(SignedOutText(), true); });
         return;
     }
     ShowSignedOut();
@@ -335,7 +342,10 @@ void TfrmMain::ShowUser() {
 void TfrmMain::ShowOpenCount() {
     if (!Shown_ || !Shown_->HasList()) return;  // a signed-out window shows no count
     const QString count = OpenCountText(ShownCount_, Shown_->OpenCount(), !FilterText().isEmpty());
-    CountLabel->setText(Shown_->User().IsPro() ? count + QStringLiteral("   \u00B7   PRO") : count);
+    //: The mark of a paid account beside the count of open items
+    CountLabel->setText(Shown_->User().IsPro()
+                            ? count + QStringLiteral("   \u00B7   ") + QCoreApplication::translate("TfrmMain", "PRO")
+                            : count);
 }
 
 void TfrmMain::ShowCounts() {
@@ -404,7 +414,8 @@ void TfrmMain::ShowItem(int32_t id) {
 
 void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
     TAccountSession* session = Session();
-    if (!session) return done(TAddEnd::Failed, nullptr, QStringLiteral("Sign in to TovikTodo first."));
+    if (!session)
+        return done(TAddEnd::Failed, nullptr, QCoreApplication::translate("TfrmMain", "Sign in to TovikTodo first."));
     session->Add(title, due, done);
 }
 
@@ -422,8 +433,8 @@ void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
 }
 
 void TfrmMain::DeleteItem(int32_t id) {
-    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"),
-                       QStringLiteral("It will be gone from the list for good.")))
+    if (!ConfirmDelete(this, QCoreApplication::translate("TfrmMain", "Delete this item?"),
+                       QCoreApplication::translate("TfrmMain", "It will be gone from the list for good.")))
         return;
     if (TAccountSession* session = Session()) session->Delete(id);
 }
@@ -439,9 +450,13 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     const QString oldNotes = FromUtf8(item.Notes);
     const int32_t id = item.Id;
     QString title = oldTitle;
-    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Edit item"),
+                    QCoreApplication::translate("TfrmMain", "What it says"), title))
+        return;
     QString notes = oldNotes;
-    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Edit item"),
+                    QCoreApplication::translate("TfrmMain", "Note (optional)"), notes))
+        notes = oldNotes;
     TItemEdit edit;
     const QString trimmed = TrimControls(title);
     if (trimmed != oldTitle) edit.Title = ToUtf8(trimmed);
@@ -460,11 +475,14 @@ void TfrmMain::RecordProgress(TTodoItem item) {
 
 void TfrmMain::CopyItem(int32_t id) {
     QString address;
-    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("Send it to"), address)) return;
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Email a copy"),
+                    QCoreApplication::translate("TfrmMain", "Send it to"), address))
+        return;
     address = TrimControls(address);
     if (address.isEmpty()) return;
     QString message;
-    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Email a copy"),
+                    QCoreApplication::translate("TfrmMain", "A note to go with it (optional)"), message))
         message.clear();
     if (TAccountSession* session = Session()) session->Copy(id, address, message);
 }
@@ -482,12 +500,12 @@ void TfrmMain::BuildUI() {
     CountLabel = MakePlainLabel(HeaderPanel, "CountLabel");
     UseLabelFont(*CountLabel, 8, true);
     SetTextColour(*CountLabel, AccentColour);
-    DoneButton = MakeButton(HeaderPanel, "DoneButton", QStringLiteral("Crossed off"));
-    ChatButton = MakeButton(HeaderPanel, "ChatButton", QStringLiteral("Chat"));
+    DoneButton = MakeButton(HeaderPanel, "DoneButton", QCoreApplication::translate("TfrmMain", "Crossed off"));
+    ChatButton = MakeButton(HeaderPanel, "ChatButton", QCoreApplication::translate("TfrmMain", "Chat"));
     ChatButton->hide();
     connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
     connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
-    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", kAccountsCaption);
+    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", AccountsCaption());
     connect(AccountsButton, &QPushButton::clicked, this, &TfrmMain::OpenAccounts);
 
     ListScroll = MakeChild<QScrollArea>(this, "ListScroll");
@@ -499,7 +517,8 @@ void TfrmMain::BuildUI() {
     ListContent = new TCardList(*ListScroll, CardActions_);
     SetBackground(*ListContent, PaperColour);
     EmptyLabel = MakePlainLabel(ListContent, "EmptyLabel");
-    EmptyLabel->setText(QStringLiteral("Nothing open. Nothing will be emailed until you add something."));
+    EmptyLabel->setText(
+        QCoreApplication::translate("TfrmMain", "Nothing open. Nothing will be emailed until you add something."));
     EmptyLabel->setWordWrap(true);
     UseLabelFont(*EmptyLabel, 9, false);
     SetTextColour(*EmptyLabel, MutedColour);
@@ -509,7 +528,7 @@ void TfrmMain::BuildUI() {
     UseLabelFont(*StatusLabel, 8, false);
     SetTextColour(*StatusLabel, MutedColour);
     SetStatusLabel(*StatusLabel);
-    UndoLink = MakeButton(this, "UndoLink", QStringLiteral("Undo"));
+    UndoLink = MakeButton(this, "UndoLink", QCoreApplication::translate("TfrmMain", "Undo"));
     UndoLink->setAutoDefault(false);
     UndoLink->setFlat(true);
     UndoLink->setCursor(Qt::PointingHandCursor);
@@ -525,9 +544,10 @@ void TfrmMain::BuildUI() {
     connect(UndoLink, &QPushButton::clicked, this, &TfrmMain::UndoLast);
 
     FilterBox = MakeChild<QLineEdit>(this, "FilterBox");
-    FilterBox->setPlaceholderText(QStringLiteral("Filter the list"));
-    FilterBox->setAccessibleName(QStringLiteral("Filter"));
-    FilterBox->setAccessibleDescription(QStringLiteral("Shows only the items whose title or note holds this text"));
+    FilterBox->setPlaceholderText(QCoreApplication::translate("TfrmMain", "Filter the list"));
+    FilterBox->setAccessibleName(QCoreApplication::translate("TfrmMain", "Filter"));
+    FilterBox->setAccessibleDescription(
+        QCoreApplication::translate("TfrmMain", "Shows only the items whose title or note holds this text"));
     FilterBox->setClearButtonEnabled(true);
     UseLabelFont(*FilterBox, 9, false);
     FilterBox->installEventFilter(this);  // Escape clears and hides it
@@ -538,15 +558,15 @@ void TfrmMain::BuildUI() {
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
-    Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
-    Input->setAccessibleName(QStringLiteral("New item"));
+    Input->setPlaceholderText(QCoreApplication::translate("TfrmMain", "call the dentist tomorrow 9am"));
+    Input->setAccessibleName(QCoreApplication::translate("TfrmMain", "New item"));
     Input->setAccessibleDescription(Input->placeholderText());
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
     DueButton = MakeButton(ComposerPanel, "DueButton", DueCaption());
     connect(DueButton, &QPushButton::clicked, this, &TfrmMain::PickDue);
-    AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
+    AddButton = MakeButton(ComposerPanel, "AddButton", QCoreApplication::translate("TfrmMain", "Add"));
     AddButton->setDefault(true);
     connect(AddButton, &QPushButton::clicked, this, &TfrmMain::AddFromComposer);
     ListContent->SetTabNeighbours(Input, DueButton);  // Tab from the composer enters the list
@@ -790,7 +810,7 @@ std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
 
 void TfrmMain::CalendarItem(int32_t id) {
     if (!FindItem(id)) return;
-    SayHere(QStringLiteral("Calendar files open from the email or the web for now."), false);
+    SayHere(QCoreApplication::translate("TfrmMain", "Calendar files open from the email or the web for now."), false);
 }
 
 }  // namespace tovik

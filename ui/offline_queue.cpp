@@ -1,10 +1,13 @@
 #include "offline_queue.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <stdexcept>
 
 #include "call_runner.h"
 #include "failure_kind.h"
+#include "status_line.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 
@@ -12,11 +15,20 @@ namespace tovik {
 
 namespace {
 
-const QString kUnreadable = QStringLiteral("The changes waiting to be sent could not be read.");
-const QString kNotKept = QStringLiteral("The changes waiting to be sent could not be kept for the next start.");
-const char* const kNotTaken = "The changes waiting to be sent could not be written; they were not sent.";
+QString UnreadableText() {
+    return QCoreApplication::translate("TOfflineQueue", "The changes waiting to be sent could not be read.");
+}
+QString NotKeptText() {
+    return QCoreApplication::translate("TOfflineQueue",
+                                       "The changes waiting to be sent could not be kept for the next start.");
+}
+const char* const kNotTaken =
+    QT_TRANSLATE_NOOP("TOfflineQueue", "The changes waiting to be sent could not be written; they were not sent.");
 
-const QString kNoKey = QStringLiteral("The changes waiting to be sent will be read once the keyring is unlocked.");
+QString NoKeyText() {
+    return QCoreApplication::translate("TOfflineQueue",
+                                       "The changes waiting to be sent will be read once the keyring is unlocked.");
+}
 
 TItemWaiting ShownAs(TPendingChange::TKind kind) {
     switch (kind) {
@@ -31,9 +43,11 @@ TItemWaiting ShownAs(TPendingChange::TKind kind) {
 
 QString RefusedText(const TPendingChange& change, const std::exception& error) {
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
-    const QString outcome = api && api->IsOffline() ? QStringLiteral("\" may not have been sent: ")
-                                                    : QStringLiteral("\" could not be sent: ");
-    return QStringLiteral("\"") + IsolatedUtf8(change.Title) + outcome + QString::fromUtf8(error.what());
+    const QString title = IsolatedUtf8(change.Title);
+    if (api && api->IsOffline())
+        return QCoreApplication::translate("TOfflineQueue", "\"%1\" may not have been sent: %2")
+            .arg(title, FailureText(error));
+    return QCoreApplication::translate("TOfflineQueue", "\"%1\" could not be sent: %2").arg(title, FailureText(error));
 }
 
 }  // namespace
@@ -74,16 +88,17 @@ bool MayWaitForService(const std::exception& error) {
 }
 
 QString WaitingText(size_t count) {
-    return QString::number(count) +
-           (count == 1 ? QStringLiteral(" change waiting to be sent") : QStringLiteral(" changes waiting to be sent"));
+    const int n = static_cast<int>(count);
+    return n == 1 ? QCoreApplication::translate("TOfflineQueue", "1 change waiting to be sent")
+                  : QCoreApplication::translate("TOfflineQueue", "%n changes waiting to be sent", nullptr, n);
 }
 
 QString ChangeWaitingText() {
-    return QStringLiteral("This change is waiting to be sent.");
+    return QCoreApplication::translate("TOfflineQueue", "This change is waiting to be sent.");
 }
 
 QString WaitingAddText(const QString& title) {
-    return QStringLiteral("\"%1\" is waiting to be sent to Tovik.").arg(title);
+    return QCoreApplication::translate("TOfflineQueue", "\"%1\" is waiting to be sent to Tovik.").arg(title);
 }
 
 void TOfflineQueue::Follow(const std::string& email) {
@@ -98,10 +113,10 @@ void TOfflineQueue::Follow(const std::string& email) {
     if (read == TSealedRead::NoKey) {
         // Left where it is: the key may come later in the run.
         Unread_ = true;
-        Problem_ = kNoKey;
+        Problem_ = NoKeyText();
     } else if (read != TSealedRead::Opened) {
         // Set aside by the read, what it may hold is not replaced by the changes made next.
-        Problem_ = kUnreadable;
+        Problem_ = UnreadableText();
     }
 }
 
@@ -112,13 +127,13 @@ void TOfflineQueue::ReadWhenKeyComes() {
     if (read == TSealedRead::NoKey) return;
     Unread_ = false;
     if (read != TSealedRead::Opened) {
-        Problem_ = kUnreadable;  // set aside by the read
+        Problem_ = UnreadableText();  // set aside by the read
         return;
     }
     // The older changes go first; those made meanwhile follow, in the file too.
     stored.insert(stored.end(), Changes_.begin(), Changes_.end());
     Changes_ = std::move(stored);
-    if (!Save()) Problem_ = kNotKept;
+    if (!Save()) Problem_ = NotKeptText();
 }
 
 bool TOfflineQueue::ChangeWaits(int32_t id) const {
@@ -131,7 +146,7 @@ void TOfflineQueue::Keep(TPendingChange change) {
     ReadWhenKeyComes();
     Changes_.push_back(std::move(change));
     // With the file still unread, a write would replace what it holds.
-    if (Unread_ || !Save()) Problem_ = Unread_ ? kNoKey : kNotKept;
+    if (Unread_ || !Save()) Problem_ = Unread_ ? NoKeyText() : NotKeptText();
 }
 
 void TOfflineQueue::ShowOn(TTodoItems& rows) const {
@@ -180,7 +195,7 @@ void TOfflineQueue::SendNext() {
         const TSendEnd end = End_;
         const QStringList refused = Refused_;
         EndRun();
-        end.Stopped(std::runtime_error(kNotTaken), refused);
+        end.Stopped(std::runtime_error(QCoreApplication::translate("TOfflineQueue", kNotTaken).toStdString()), refused);
         return;
     }
     const int run = Run_;
@@ -216,7 +231,7 @@ void TOfflineQueue::SendFailed(const TPendingChange& change, const std::exceptio
 
 void TOfflineQueue::PutBackFirst(const TPendingChange& change) {
     Changes_.insert(Changes_.begin(), change);
-    if (!Save()) Problem_ = kNotKept;
+    if (!Save()) Problem_ = NotKeptText();
 }
 
 void TOfflineQueue::Abandoned() {
@@ -239,7 +254,7 @@ std::optional<TPendingChange> TOfflineQueue::TakeFirst() {
     // With no file left, nothing can send it again after a restart: it goes,
     // and the rest wait for this run only.
     if (TOutbox::Remove(Email_)) {
-        Problem_ = kNotKept;
+        Problem_ = NotKeptText();
         return first;
     }
     // Still in the file: sent now, it could be sent again after a restart.

@@ -1,5 +1,6 @@
 #include "quick_add_form.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ TfrmQuickAdd::TfrmQuickAdd(TItemAdder adder) : Adder_(std::move(adder)) {
 }
 
 void TfrmQuickAdd::BuildUI() {
-    SetUpWindow(*this, "frmQuickAdd", QStringLiteral("Add an item"), kWidth, kHeight);
+    SetUpWindow(*this, "frmQuickAdd", QCoreApplication::translate("TfrmQuickAdd", "Add an item"), kWidth, kHeight);
     setFixedSize(kWidth, kHeight);
 
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
@@ -33,7 +34,7 @@ void TfrmQuickAdd::BuildUI() {
     ComposerPanel->setGeometry(8, 8, kWidth - 16, 44);
     const int P = ComposerPanel->width();
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
-    Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
+    Input->setPlaceholderText(QCoreApplication::translate("TfrmQuickAdd", "call the dentist tomorrow 9am"));
     Input->setAccessibleName(Input->placeholderText());
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
@@ -42,7 +43,7 @@ void TfrmQuickAdd::BuildUI() {
     DueButton->setAutoDefault(false);
     DueButton->setGeometry(P - 172, 8, 76, 28);
     connect(DueButton, &QPushButton::clicked, this, &TfrmQuickAdd::PickDue);
-    AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
+    AddButton = MakeButton(ComposerPanel, "AddButton", QCoreApplication::translate("TfrmQuickAdd", "Add"));
     AddButton->setDefault(true);  // Return in the line adds
     AddButton->setGeometry(P - 88, 8, 76, 28);
     connect(AddButton, &QPushButton::clicked, this, &TfrmQuickAdd::AddAndClose);

@@ -1,5 +1,6 @@
 #include "sign_in_form.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTov
     const TStoredAccount before = store.Active();
     TfrmSignIn window(owner, store, api);
     window.UseAccountNotices(notices);
-    window.setWindowTitle(QStringLiteral("Accounts"));
+    window.setWindowTitle(QCoreApplication::translate("TfrmSignIn", "Accounts"));
     PlaceOnScreen(window);
     window.exec();
     const TStoredAccount after = store.Active();
@@ -68,7 +69,7 @@ void TfrmSignIn::OpenAccounts(QWidget* owner, TSessionHost& host, const TAccount
     auto* window = new TfrmSignIn(owner, host.Store(), host.Api(), &host);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->UseAccountNotices(notices);
-    window->setWindowTitle(QStringLiteral("Accounts"));
+    window->setWindowTitle(QCoreApplication::translate("TfrmSignIn", "Accounts"));
     connect(window, &QDialog::finished, window, [window, &host, before, changed = std::move(changed)] {
         const TStoredAccount after = host.Store().Active();
         host.Session();  // a sign-in in the window makes its account the active one
@@ -98,40 +99,41 @@ void TfrmSignIn::BuildUI() {
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("TovikTodo"));
     UseDisplayFont(*TitleLabel, 20);
-    TaglineLabel = MakePlainLabel(this, "TaglineLabel",
-                                  QStringLiteral("The todo list that comes to you. Sign in to run it from here."));
+    TaglineLabel = MakePlainLabel(
+        this, "TaglineLabel",
+        QCoreApplication::translate("TfrmSignIn", "The todo list that comes to you. Sign in to run it from here."));
     TaglineLabel->setWordWrap(true);
     UseLabelFont(*TaglineLabel, 9, false);
     SetTextColour(*TaglineLabel, MutedColour);
-    EmailCaption = MakeCaption(this, "EmailCaption", QStringLiteral("EMAIL"));
+    EmailCaption = MakeCaption(this, "EmailCaption", QCoreApplication::translate("TfrmSignIn", "EMAIL"));
     EmailEdit = MakeChild<QLineEdit>(this, "EmailEdit");
     EmailEdit->setPlaceholderText(QStringLiteral("you@example.com"));
-    EmailEdit->setAccessibleName(QStringLiteral("Email"));
+    EmailEdit->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Email"));
     EmailEdit->setAccessibleDescription(EmailEdit->placeholderText());
-    SecondCaption = MakeCaption(this, "SecondCaption", QStringLiteral("PASSWORD"));
+    SecondCaption = MakeCaption(this, "SecondCaption", QCoreApplication::translate("TfrmSignIn", "PASSWORD"));
     SecondCaption->hide();
     SecondEdit = MakeChild<QLineEdit>(this, "SecondEdit");
     SecondEdit->setEchoMode(QLineEdit::Password);
     SecondEdit->hide();
-    PrimaryButton = MakeButton(this, "PrimaryButton", QStringLiteral("Email me a code"));
+    PrimaryButton = MakeButton(this, "PrimaryButton", QCoreApplication::translate("TfrmSignIn", "Email me a code"));
     PrimaryButton->setDefault(true);
     connect(PrimaryButton, &QPushButton::clicked, this, &TfrmSignIn::PrimaryClick);
-    SwitchButton = MakeButton(this, "SwitchButton", QStringLiteral("I have a password"));
+    SwitchButton = MakeButton(this, "SwitchButton", QCoreApplication::translate("TfrmSignIn", "I have a password"));
     connect(SwitchButton, &QPushButton::clicked, this, &TfrmSignIn::SwitchModeClick);
     StatusLabel = MakePlainLabel(this, "StatusLabel", QString());
     StatusLabel->setWordWrap(true);
     UseLabelFont(*StatusLabel, 8, false);
     SetStatusLabel(*StatusLabel);
-    ListCaption = MakeCaption(this, "ListCaption", QStringLiteral("ON THIS PC"));
+    ListCaption = MakeCaption(this, "ListCaption", QCoreApplication::translate("TfrmSignIn", "ON THIS PC"));
     AccountList = MakeChild<QListWidget>(this, "AccountList");
     AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
-    AccountList->setAccessibleName(QStringLiteral("Accounts on this PC"));
+    AccountList->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Accounts on this PC"));
     AccountList->installEventFilter(this);  // Return on a row uses that account
-    UseButton = MakeButton(this, "UseButton", QStringLiteral("Use this one"));
+    UseButton = MakeButton(this, "UseButton", QCoreApplication::translate("TfrmSignIn", "Use this one"));
     connect(UseButton, &QPushButton::clicked, this, &TfrmSignIn::UseAccountClick);
-    SignOutButton = MakeButton(this, "SignOutButton", QStringLiteral("Sign out"));
+    SignOutButton = MakeButton(this, "SignOutButton", QCoreApplication::translate("TfrmSignIn", "Sign out"));
     connect(SignOutButton, &QPushButton::clicked, this, &TfrmSignIn::RemoveAccountClick);
-    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
+    CloseButton = MakeButton(this, "CloseButton", QCoreApplication::translate("TfrmSignIn", "Close"));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -191,19 +193,20 @@ void TfrmSignIn::SwitchModeClick() {
     CodeSent_ = false;
     SecondEdit->setHidden(!PasswordMode_);
     SecondCaption->setHidden(!PasswordMode_);
-    if (PasswordMode_) SecondCaption->setText(QStringLiteral("PASSWORD"));
-    SecondEdit->setAccessibleName(QStringLiteral("Password"));
+    if (PasswordMode_) SecondCaption->setText(QCoreApplication::translate("TfrmSignIn", "PASSWORD"));
+    SecondEdit->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Password"));
     SecondEdit->setEchoMode(QLineEdit::Password);
     SecondEdit->clear();
     Relayout();
     if (PasswordMode_) {
-        PrimaryButton->setText(QStringLiteral("Sign in"));
-        SwitchButton->setText(QStringLiteral("Email me a code instead"));
-        Say(QStringLiteral("Only works once this address has been verified with a code."), false);
+        PrimaryButton->setText(QCoreApplication::translate("TfrmSignIn", "Sign in"));
+        SwitchButton->setText(QCoreApplication::translate("TfrmSignIn", "Email me a code instead"));
+        Say(QCoreApplication::translate("TfrmSignIn", "Only works once this address has been verified with a code."),
+            false);
         SecondEdit->setFocus();
     } else {
-        PrimaryButton->setText(QStringLiteral("Email me a code"));
-        SwitchButton->setText(QStringLiteral("I have a password"));
+        PrimaryButton->setText(QCoreApplication::translate("TfrmSignIn", "Email me a code"));
+        SwitchButton->setText(QCoreApplication::translate("TfrmSignIn", "I have a password"));
         Say(QString(), false);
         EmailEdit->setFocus();
     }
@@ -223,11 +226,11 @@ void TfrmSignIn::EnterCodeStep() {
     SecondEdit->clear();
     SecondEdit->show();
     SecondCaption->show();
-    SecondCaption->setText(QStringLiteral("SIX-DIGIT CODE"));
-    SecondEdit->setAccessibleName(QStringLiteral("Six-digit code"));
+    SecondCaption->setText(QCoreApplication::translate("TfrmSignIn", "SIX-DIGIT CODE"));
+    SecondEdit->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Six-digit code"));
     Relayout();
-    PrimaryButton->setText(QStringLiteral("Sign in"));
-    SwitchButton->setText(QStringLiteral("Use a different address"));
+    PrimaryButton->setText(QCoreApplication::translate("TfrmSignIn", "Sign in"));
+    SwitchButton->setText(QCoreApplication::translate("TfrmSignIn", "Use a different address"));
     SecondEdit->setFocus();
 }
 
@@ -246,7 +249,7 @@ bool TfrmSignIn::Busy() const {
 void TfrmSignIn::PrimaryClick() {
     const QString address = EmailEdit->text().trimmed().toLower();
     if (!address.contains(QLatin1Char('@'))) {
-        Say(QStringLiteral("That does not look like an email address."), true);
+        Say(QCoreApplication::translate("TfrmSignIn", "That does not look like an email address."), true);
         return;
     }
     if (Calls_->Busy()) return;  // the code or the sign-in asked for is still out
@@ -261,7 +264,8 @@ void TfrmSignIn::PrimaryClick() {
             [this, address] {
                 PrimaryButton->setEnabled(true);
                 EnterCodeStep();
-                Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
+                Say(QCoreApplication::translate("TfrmSignIn", "Code sent to %1. It lasts 15 minutes.").arg(address),
+                    false);
                 RefreshAccounts();
             },
             failed);
@@ -349,7 +353,7 @@ void TfrmSignIn::RemoveAccountClick() {
     const bool forgotten = Guarded([&] { Host_ ? Host_->SignOut(userId) : Store_.ForgetUser(userId, true); });
     RefreshAccounts();
     if (!forgotten) return;
-    Say(QStringLiteral("Signed out on this PC."), false);
+    Say(QCoreApplication::translate("TfrmSignIn", "Signed out on this PC."), false);
 }
 
 }  // namespace tovik
