@@ -797,6 +797,10 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
         <source>Calendar files open from the email or the web for now.</source>
         <translation>Kalenderdateien lassen sich vorerst aus der E-Mail oder im Web öffnen.</translation>
     </message>
+    <message>
+        <source>Clear the filter</source>
+        <translation>Filter leeren</translation>
+    </message>
 </context>
 <context>
     <name>TfrmProgress</name>

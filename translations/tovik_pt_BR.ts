@@ -797,6 +797,10 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
         <source>Calendar files open from the email or the web for now.</source>
         <translation>Por enquanto, os arquivos de agenda abrem pelo e-mail ou pela web.</translation>
     </message>
+    <message>
+        <source>Clear the filter</source>
+        <translation>Limpar o filtro</translation>
+    </message>
 </context>
 <context>
     <name>TfrmProgress</name>

@@ -85,29 +85,23 @@ void TfrmChat::BuildUI() {
     SetUpWindow(*this, "frmChat", QCoreApplication::translate("TfrmChat", "Chat"), 460, 560);
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QCoreApplication::translate("TfrmChat", "Chat"));
-    TitleLabel->setGeometry(16, 14, 200, 28);
     UseDisplayFont(*TitleLabel, 16);
     RoomLabel = MakePlainLabel(this, "RoomLabel");
-    RoomLabel->setGeometry(16, 42, 300, 16);
     UseLabelFont(*RoomLabel, 8, false);
     SetTextColour(*RoomLabel, MutedColour);
 
     ToggleButton = MakeButton(this, "ToggleButton", QString());
-    ToggleButton->setGeometry(250, 14, 90, 26);
     ToggleButton->hide();
     connect(ToggleButton, &QPushButton::clicked, this, &TfrmChat::ToggleClick);
     CloseButton = MakeButton(this, "CloseButton", QCoreApplication::translate("TfrmChat", "Close"));
-    CloseButton->setGeometry(348, 14, 90, 26);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
     PeopleLabel = MakePlainLabel(this, "PeopleLabel");
-    PeopleLabel->setGeometry(16, 66, 422, 34);
     PeopleLabel->setWordWrap(true);
     UseLabelFont(*PeopleLabel, 8, true);
     SetTextColour(*PeopleLabel, SuccessColour);
 
     MessageMemo = MakeChild<QPlainTextEdit>(this, "MessageMemo");
-    MessageMemo->setGeometry(16, 104, 422, 372);
     MessageMemo->setReadOnly(true);
     MessageMemo->setAccessibleName(QCoreApplication::translate("TfrmChat", "Messages"));
     MessageMemo->setFrameShape(QFrame::NoFrame);
@@ -120,17 +114,14 @@ void TfrmChat::BuildUI() {
     Log_ = std::make_unique<TMessageLog>(*MessageMemo);
 
     ErrorLabel = MakePlainLabel(this, "ErrorLabel");
-    ErrorLabel->setGeometry(16, 480, 422, 16);
     UseLabelFont(*ErrorLabel, 8, false);
     SetStatusLabel(*ErrorLabel);
 
     MessageEdit = MakeChild<QLineEdit>(this, "MessageEdit");
-    MessageEdit->setGeometry(16, 500, 330, 26);
     MessageEdit->setPlaceholderText(QCoreApplication::translate("TfrmChat", "Say something to the others"));
     MessageEdit->setAccessibleName(QCoreApplication::translate("TfrmChat", "Chat message"));
     MessageEdit->setAccessibleDescription(MessageEdit->placeholderText());
     SendButton = MakeButton(this, "SendButton", QCoreApplication::translate("TfrmChat", "Send"));
-    SendButton->setGeometry(354, 500, 84, 26);
     SendButton->setDefault(true);
     connect(SendButton, &QPushButton::clicked, this, &TfrmChat::SendClick);
 
@@ -140,7 +131,32 @@ void TfrmChat::BuildUI() {
     connect(RefreshTimer_, &QTimer::timeout, this, &TfrmChat::LoadRoom);
     RefreshTimer_->start();
 
+    PlaceControls();
     MessageEdit->setFocus();
+}
+
+// The buttons as wide as their captions need, "Turn chat off" or "on"
+// alike; the window widens for a translation that runs longer.
+void TfrmChat::PlaceControls() {
+    const int toggleWidth =
+        std::max(CaptionWidth(*ToggleButton, QCoreApplication::translate("TfrmChat", "Turn chat off"), 90),
+                 CaptionWidth(*ToggleButton, QCoreApplication::translate("TfrmChat", "Turn chat on"), 90));
+    const int closeWidth = CaptionWidth(*CloseButton, 90);
+    const int sendWidth = CaptionWidth(*SendButton, 84);
+    const int titleWidth = TitleLabel->fontMetrics().horizontalAdvance(TitleLabel->text()) + 4;
+    const int W = std::max(460, 16 + titleWidth + 16 + toggleWidth + 8 + closeWidth + 22);
+    resize(W, height());
+    const int closeLeft = W - 22 - closeWidth;
+    const int sendLeft = W - 22 - sendWidth;
+    Place(*TitleLabel, 16, 14, std::max(200, titleWidth), 28);
+    Place(*RoomLabel, 16, 42, 300, 16);
+    Place(*ToggleButton, closeLeft - 8 - toggleWidth, 14, toggleWidth, 26);
+    Place(*CloseButton, closeLeft, 14, closeWidth, 26);
+    Place(*PeopleLabel, 16, 66, W - 38, 34);
+    Place(*MessageMemo, 16, 104, W - 38, 372);
+    Place(*ErrorLabel, 16, 480, W - 38, 16);
+    Place(*MessageEdit, 16, 500, sendLeft - 8 - 16, 26);
+    Place(*SendButton, sendLeft, 500, sendWidth, 26);
 }
 
 void TfrmChat::hideEvent(QHideEvent* event) {

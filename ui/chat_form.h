@@ -48,6 +48,7 @@ protected:
 
 private:
     void BuildUI();
+    void PlaceControls();
     void Render();
     void RenderPeople();
     void RenderMessages();

@@ -8,6 +8,7 @@
 
 #include "prompts.h"
 #include "text_utils.h"
+#include "widget_factory.h"
 
 namespace tovik {
 
@@ -49,6 +50,17 @@ void ShowDueOnButton(QPushButton& button, const QString& due) {
     button.setText(ButtonCaption(due, button.font(), room));
     button.setToolTip(PlainToolTip(due));
     button.setAccessibleName(QCoreApplication::translate("DueChoice", "Due %1").arg(due));
+}
+
+void PlaceComposer(QWidget& panel, QWidget& input, QPushButton& due, QPushButton& add) {
+    constexpr int kButtonWidth = 76;
+    const int addWidth = CaptionWidth(add, kButtonWidth);
+    const int dueWidth = CaptionWidth(due, DueCaption(), kButtonWidth);
+    const int addLeft = panel.width() - 12 - addWidth;
+    const int dueLeft = addLeft - 8 - dueWidth;
+    Place(add, addLeft, 8, addWidth, 28);
+    Place(due, dueLeft, 8, dueWidth, 28);
+    Place(input, 12, 12, std::max(0, dueLeft - 6 - 12), 22);
 }
 
 }  // namespace tovik

@@ -272,20 +272,22 @@ void TItemCard::paintEvent(QPaintEvent*) {
 void TItemCard::PaintMetaLine(QPainter& canvas) {
     UseLabelFont(canvas, 7, true);
     canvas.setPen(MutedColour);
+    int x = kTextLeft;
+    // A badge as wide as the English words get, or as its text needs.
+    const auto badge = [&canvas, &x](int least, const QColor& colour, const QString& text) {
+        const int w = std::max(least, TextWidth(canvas, text) + 14);
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w, 49)), colour, text);
+        x += w + 7;
+    };
+    const QString waiting = QCoreApplication::translate("TItemCard", "WAITING TO SEND");
     if (Item_.Waiting == TItemWaiting::ToAdd) {  // no number yet: the service gives it
-        DrawPill(canvas, QRect(QPoint(kTextLeft, 34), QPoint(kTextLeft + 107, 49)), MutedColour,
-                 QCoreApplication::translate("TItemCard", "WAITING TO SEND"));
+        badge(107, MutedColour, waiting);
         return;
     }
     const QString number = QStringLiteral("#") + QString::number(Item_.Ref);
     DrawTextAt(canvas, kTextLeft, 36, number);
-    int x = kTextLeft + TextWidth(canvas, number) + 8;
-    if (Item_.Waiting == TItemWaiting::ToChange) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 107, 49)), MutedColour,
-                 QCoreApplication::translate("TItemCard", "WAITING TO SEND"));
-        x += 114;
-    }
-
+    x += TextWidth(canvas, number) + 8;
+    if (Item_.Waiting == TItemWaiting::ToChange) badge(107, MutedColour, waiting);
     if (!Item_.Code.empty()) {
         UseLabelFont(canvas, 7, false);
         canvas.setPen(MixColour(MutedColour, PaperColour, 0.45));
@@ -294,35 +296,22 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
         x += TextWidth(canvas, code) + 8;
         UseLabelFont(canvas, 7, true);
     }
-    if (Item_.LongTerm) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 73, 49)), AccentColour,
-                 QCoreApplication::translate("TItemCard", "LONG TERM"));
-        x += 80;
-    }
+    if (Item_.LongTerm) badge(73, AccentColour, QCoreApplication::translate("TItemCard", "LONG TERM"));
     if (!Item_.DueLabel.empty()) {
         const QString label = Isolated(AsciiUpper(Item_.DueLabel));
         const int w = TextWidth(canvas, label) + 16;
         if (Item_.Overdue) {
-            DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w + 59, 49)), DangerColour,
-                     QCoreApplication::translate("TItemCard", "OVERDUE \u00B7 %1").arg(label));
-            x += w + 66;
+            badge(w + 59, DangerColour, QCoreApplication::translate("TItemCard", "OVERDUE \u00B7 %1").arg(label));
         } else {
             DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w - 1, 49)), MutedColour, label);
             x += w + 6;
         }
     }
-    if (Item_.Urgent) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 57, 49)), AccentColour,
-                 QCoreApplication::translate("TItemCard", "URGENT"));
-        x += 64;
-    }
-    if (Item_.CalendarStale) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 131, 49)), DangerColour,
-                 QCoreApplication::translate("TItemCard", "CALENDAR OUT OF DATE"));
-    } else if (Item_.InCalendar) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 85, 49)), SuccessColour,
-                 QCoreApplication::translate("TItemCard", "IN CALENDAR"));
-    }
+    if (Item_.Urgent) badge(57, AccentColour, QCoreApplication::translate("TItemCard", "URGENT"));
+    if (Item_.CalendarStale)
+        badge(131, DangerColour, QCoreApplication::translate("TItemCard", "CALENDAR OUT OF DATE"));
+    else if (Item_.InCalendar)
+        badge(85, SuccessColour, QCoreApplication::translate("TItemCard", "IN CALENDAR"));
 }
 
 void TItemCard::PaintProgress(QPainter& canvas) {

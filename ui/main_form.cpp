@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 
 #include "account_session.h"
@@ -39,7 +40,6 @@ namespace tovik {
 namespace {
 
 constexpr int kHeaderHeight = 86;
-constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
 constexpr int kFilterHeight = 34;        // the filter's row, above the cards
 QString SignedOutText() {
@@ -115,6 +115,7 @@ void TfrmMain::SessionChanged() {
     if (session == Shown_) return;
     Bind(session);
     AccountsButton->setText(session ? AccountsCaption() : SignInCaption());
+    Relayout();
     if (!session) {
         ClearShownList();
         return;
@@ -299,10 +300,12 @@ bool TfrmMain::ShowCachedList() {
 // After each load, good or not: the Accounts button follows whether an account is left.
 void TfrmMain::LoadEnded() {
     AccountsButton->setText(Session() ? AccountsCaption() : SignInCaption());
+    Relayout();
 }
 
 void TfrmMain::ShowSignedOut() {
     AccountsButton->setText(SignInCaption());
+    Relayout();
     ClearShownList();
 }
 
@@ -346,6 +349,7 @@ void TfrmMain::ShowOpenCount() {
     CountLabel->setText(Shown_->User().IsPro()
                             ? count + QStringLiteral("   \u00B7   ") + QCoreApplication::translate("TfrmMain", "PRO")
                             : count);
+    Relayout();
 }
 
 void TfrmMain::ShowCounts() {
@@ -549,6 +553,8 @@ void TfrmMain::BuildUI() {
     FilterBox->setAccessibleDescription(
         QCoreApplication::translate("TfrmMain", "Shows only the items whose title or note holds this text"));
     FilterBox->setClearButtonEnabled(true);
+    for (QToolButton* clear : FilterBox->findChildren<QToolButton*>())
+        clear->setAccessibleName(QCoreApplication::translate("TfrmMain", "Clear the filter"));
     UseLabelFont(*FilterBox, 9, false);
     FilterBox->installEventFilter(this);  // Escape clears and hides it
     FilterBox->hide();
@@ -589,31 +595,40 @@ void TfrmMain::BuildUI() {
 void TfrmMain::Relayout() {
     const int W = width();
     const int H = height();
-    HeaderPanel->setGeometry(0, 0, W, kHeaderHeight);
-    TitleLabel->setGeometry(16, 14, W - 232, 26);
-    SubtitleLabel->setGeometry(16, 40, W - 232, 18);
-    CountLabel->setGeometry(16, 62, 240, 16);
-    AccountsButton->setGeometry(W - 100, 14, 84, 26);
-    ChatButton->setGeometry(W - 162, 14, 56, 26);
-    DoneButton->setGeometry(W - kHeaderButtonsLeft, 14, 96, 26);
-    ComposerPanel->setGeometry(16, H - 58, W - 32, 44);
-    const int P = ComposerPanel->width();
-    Input->setGeometry(12, 12, P - 190, 22);
-    DueButton->setGeometry(P - 172, 8, 76, 28);
-    AddButton->setGeometry(P - 88, 8, 76, 28);
+    Place(*HeaderPanel, 0, 0, W, kHeaderHeight);
+    PlaceHeaderButtons();
+    Place(*TitleLabel, 16, 14, W - 232, 26);
+    Place(*SubtitleLabel, 16, 40, W - 232, 18);
+    Place(*CountLabel, 16, 62, std::min(W - 32, CaptionWidth(*CountLabel, CountLabel->text(), 240, 2)), 16);
+    Place(*ComposerPanel, 16, H - 58, W - 32, 44);
+    PlaceComposer(*ComposerPanel, *Input, *DueButton, *AddButton);
     const int listTop = kHeaderHeight + (FilterBox->isHidden() ? 0 : kFilterHeight);
-    FilterBox->setGeometry(16, kHeaderHeight + 6, W - 32, 24);
-    ListScroll->setGeometry(0, listTop, W, H - listTop - 84);
-    if (BusyBar) BusyBar->setGeometry(BusyBarPlace());
-    EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
+    Place(*FilterBox, 16, kHeaderHeight + 6, W - 32, 24);
+    Place(*ListScroll, 0, listTop, W, H - listTop - 84);
+    if (BusyBar) Place(*BusyBar, BusyBarPlace());
+    Place(*EmptyLabel, 16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
     PlaceUndoLink();
+}
+
+// "Crossed off", "Chat" and "Accounts" from the right edge, each as wide as
+// its caption needs.
+void TfrmMain::PlaceHeaderButtons() {
+    int left = width() - 16;
+    const std::pair<QPushButton*, int> buttons[] = {{AccountsButton, 84}, {ChatButton, 56}, {DoneButton, 96}};
+    for (const auto& [button, least] : buttons) {
+        const int buttonWidth = CaptionWidth(*button, least);
+        left -= buttonWidth;
+        Place(*button, left, 14, buttonWidth, 26);
+        left -= 6;
+    }
+    HeaderButtonsLeft_ = width() - left - 6;
 }
 
 // The list's name, in the buttons' row, stops before them; the line below
 // stops at its own edge. Cut texts end in "…" and show whole in tooltips.
 void TfrmMain::ElideHeader() {
-    const int beforeButtons = width() - kHeaderButtonsLeft - 8 - TitleLabel->x();
+    const int beforeButtons = width() - HeaderButtonsLeft_ - 8 - 16;
     ShowElided(*TitleLabel, FullTitle_, beforeButtons);
     ShowElided(*SubtitleLabel, FullSubtitle_, SubtitleLabel->width());
 }
@@ -689,7 +704,7 @@ void TfrmMain::PlaceUndoLink() {
     const int W = width();
     const int H = height();
     if (UndoLink->isHidden()) {
-        StatusLabel->setGeometry(16, H - 78, W - 32, 16);
+        Place(*StatusLabel, 16, H - 78, W - 32, 16);
         ShowElided(*StatusLabel, StatusText(), StatusLabel->width());
         return;
     }
@@ -697,8 +712,8 @@ void TfrmMain::PlaceUndoLink() {
     const int room = std::max(0, W - 32 - linkWidth);
     ShowElided(*StatusLabel, StatusText(), room);
     const int textWidth = std::min(room, StatusLabel->fontMetrics().horizontalAdvance(StatusLabel->text()) + 4);
-    StatusLabel->setGeometry(16, H - 78, textWidth, 16);
-    UndoLink->setGeometry(16 + textWidth, H - 80, linkWidth, 20);
+    Place(*StatusLabel, 16, H - 78, textWidth, 16);
+    Place(*UndoLink, 16 + textWidth, H - 80, linkWidth, 20);
     UndoLink->setAccessibleDescription(StatusText());
 }
 

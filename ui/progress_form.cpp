@@ -128,18 +128,20 @@ void TfrmProgress::BuildUI(const QString& title) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* heading = MakePlainLabel(this, "HeadingLabel", title);
-    heading->setGeometry(24, 18, 380, 24);
     UseDisplayFont(*heading, 13);
 
     HintLabel = MakePlainLabel(this, "HintLabel", QuestionText());
-    HintLabel->setGeometry(24, 48, 380, 18);
     UseLabelFont(*HintLabel, 9, false);
+    // Wide enough for the longest hint, the window with it where a
+    // translation runs longer.
+    int hintWidth = CaptionWidth(*HintLabel, QuestionText(), 380, 2);
+    for (int n = 1; n <= kBlockCount; ++n)
+        hintWidth = std::max(hintWidth, CaptionWidth(*HintLabel, ChosenPrefix() + HintFor(n), 380, 2));
     SetTextColour(*HintLabel, MutedColour);
 
     for (int n = 1; n <= kBlockCount; ++n) {
         auto* block = new TBlock(this, n);
         block->setObjectName(QStringLiteral("Block%1").arg(n));
-        block->setGeometry(24 + 32 * (n - 1), 74, 26, 26);
         block->setToolTip(HintFor(n));
         block->OnClick = [this](TBlock* b) { BlockClicked(b); };
         block->OnHover = [this](TBlock* b) { BlockHovered(b); };
@@ -148,21 +150,27 @@ void TfrmProgress::BuildUI(const QString& title) {
     }
 
     NoteEdit = MakeChild<QLineEdit>(this, "NoteEdit");
-    NoteEdit->setGeometry(24, 118, 380, 26);
     NoteEdit->setPlaceholderText(QCoreApplication::translate("TfrmProgress", "what the effort went on (optional)"));
     NoteEdit->setMaxLength(kNoteLimit);
     NoteEdit->setAccessibleName(QCoreApplication::translate("TfrmProgress", "Effort note"));
     NoteEdit->setAccessibleDescription(NoteEdit->placeholderText());
 
     auto* noteIt = MakeButton(this, "NoteItButton", QCoreApplication::translate("TfrmProgress", "Note it"));
-    noteIt->setGeometry(24, 164, 120, 30);
     noteIt->setDefault(true);
     connect(noteIt, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = MakeButton(this, "CancelButton", QCoreApplication::translate("TfrmProgress", "Cancel"));
-    cancel->setGeometry(156, 164, 100, 30);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(430, 210);
+    const int noteItWidth = CaptionWidth(*noteIt, 120);
+    const int cancelWidth = CaptionWidth(*cancel, 100);
+    const int W = std::max({430, 24 + hintWidth + 26, 24 + noteItWidth + 12 + cancelWidth + 24});
+    setFixedSize(W, 210);
+    Place(*heading, 24, 18, W - 50, 24);
+    Place(*HintLabel, 24, 48, hintWidth, 18);
+    for (int n = 1; n <= kBlockCount; ++n) Place(*Blocks_[n - 1], 24 + 32 * (n - 1), 74, 26, 26);
+    Place(*NoteEdit, 24, 118, W - 50, 26);
+    Place(*noteIt, 24, 164, noteItWidth, 30);
+    Place(*cancel, 24 + noteItWidth + 12, 164, cancelWidth, 30);
     NoteEdit->setFocus();
 }
 

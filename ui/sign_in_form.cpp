@@ -137,34 +137,41 @@ void TfrmSignIn::BuildUI() {
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// The buttons as wide as their captions need; the window widens for a
+// translation that runs longer.
 void TfrmSignIn::Relayout() {
-    const int width = kWidth - 2 * kMargin;
+    const int useWidth = CaptionWidth(*UseButton, 110);
+    const int signOutWidth = CaptionWidth(*SignOutButton, 100);
+    const int closeWidth = CaptionWidth(*CloseButton, 100);
+    const int W = std::max(kWidth, kMargin + useWidth + 8 + signOutWidth + 8 + closeWidth + kMargin);
+    setFixedWidth(W);
+    const int width = W - 2 * kMargin;
     int y = 20;
     auto place = [&](QWidget* widget, int height, int gap) {
         if (widget->isHidden()) return;
-        widget->setGeometry(kMargin, y, width, height);
+        Place(*widget, kMargin, y, width, height);
         y += height + gap;
     };
     place(TitleLabel, 34, 2);
-    place(TaglineLabel, 34, 18);
+    place(TaglineLabel, std::max(34, TaglineLabel->heightForWidth(width)), 18);
     place(EmailCaption, 14, 4);
     place(EmailEdit, 26, 12);
     place(SecondCaption, 14, 4);
     place(SecondEdit, 26, 12);
     place(PrimaryButton, 32, 8);
     place(SwitchButton, 26, 12);
-    place(StatusLabel, 32, 12);
+    place(StatusLabel, std::max(32, StatusLabel->heightForWidth(width)), 12);
     ListCaption->setHidden(Store_.Count() == 0);
     place(ListCaption, 14, 4);
-    const int closeLeft = kWidth - 124;
+    const int closeLeft = W - kMargin - closeWidth;
     if (!AccountList->isHidden()) {
         place(AccountList, 74, 10);
-        UseButton->setGeometry(kMargin, y, 110, 28);
-        SignOutButton->setGeometry(142, y, 100, 28);
+        Place(*UseButton, kMargin, y, useWidth, 28);
+        Place(*SignOutButton, kMargin + useWidth + 8, y, signOutWidth, 28);
     }
-    CloseButton->setGeometry(closeLeft, y, 100, 28);
+    Place(*CloseButton, closeLeft, y, closeWidth, 28);
     y += 28 + 24;
-    setFixedSize(kWidth, y);
+    setFixedSize(W, y);
 }
 
 void TfrmSignIn::RefreshAccounts() {
