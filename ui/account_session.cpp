@@ -20,7 +20,11 @@ namespace {
 constexpr int kRetrySeconds[] = {5, 15, 60, 300};
 
 QString ClockTime(const QDateTime& at) {
-    return QLocale().toString(at.time(), QLocale::ShortFormat);
+    // The C locale's short time has seconds; the program's own English
+    // clock shows hours and minutes, 10:42.
+    const QLocale locale;
+    if (locale.language() == QLocale::C) return at.toString(QStringLiteral("HH:mm"));
+    return locale.toString(at.time(), QLocale::ShortFormat);
 }
 
 QString EndedUnansweredText() {

@@ -42,9 +42,11 @@ constexpr std::array kLibraryTexts = {
 
 // "Could not write %1: %2" reads "Could not write (.*): (.*)" in full.
 QRegularExpression PatternOf(const char* english) {
-    QString pattern = QRegularExpression::escape(QString::fromUtf8(english));
-    pattern.replace(QStringLiteral("%1"), QStringLiteral("(.*)")).replace(QStringLiteral("%2"), QStringLiteral("(.*)"));
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+    const QRegularExpression placeholder(QStringLiteral("%[12]"));
+    QStringList pieces;
+    for (const QString& piece : QString::fromUtf8(english).split(placeholder))
+        pieces << QRegularExpression::escape(piece);
+    return QRegularExpression(QRegularExpression::anchoredPattern(pieces.join(QStringLiteral("(.*)"))),
                               QRegularExpression::DotMatchesEverythingOption);
 }
 

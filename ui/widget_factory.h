@@ -23,9 +23,12 @@ T* MakeChild(QWidget* parent, const char* name) {
 }
 
 // Plain text: a text from the service or the user is never read as markup.
+// In a right-to-left layout every text starts at the right edge, a name in
+// Latin letters too (a label would otherwise align it by its own letters).
 inline QLabel* MakePlainLabel(QWidget* parent, const char* name, const QString& text = QString()) {
     auto* label = MakeChild<QLabel>(parent, name);
     label->setTextFormat(Qt::PlainText);
+    if (label->isRightToLeft()) label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     label->setText(text);
     return label;
 }
