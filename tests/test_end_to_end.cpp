@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -1096,4 +1097,121 @@ TEST(EndToEnd, AStartWithARejectedTokenKeepsTheWindowShownBesideATray) {
     Xdo({"windowfocus", "--sync", program.Window});
     Keys({"ctrl+q"});
     EXPECT_EQ(program.App->WaitForExit(20s), 0);
+}
+
+namespace {
+
+// What the program shows, through the accessibility bus: the name of each
+// window, label and button, one a line.
+std::string ShownTexts() {
+    return RunToEnd({std::string(TOVIK_TEST_SOURCE_DIR) + "/atspi_probe.py", "texts"});
+}
+
+// Waits until the program shows a text that `pattern` finds, and gives it.
+std::string AwaitShownText(const std::string& pattern) {
+    const std::regex wanted(pattern);
+    std::string found;
+    WaitUntil([&] {
+        std::istringstream lines(ShownTexts());
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, wanted)) return !(found = line).empty();
+        return false;
+    });
+    return found;
+}
+
+bool HasAccessibilityBus() {
+    return RunToEnd({"/usr/bin/python3", "-c", "import pyatspi; print('ok')"}).find("ok") != std::string::npos;
+}
+
+}  // namespace
+
+// Under LANGUAGE=de and a German locale every window speaks German, and the
+// lines with a time give it as the locale writes it: the kept list's
+// "Aktualisiert um 18:14" while the service is silent, "Offline seit 18:14"
+// once it is gone.
+TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
+    NEEDS_DISPLAY();
+    if (!HasAccessibilityBus()) GTEST_SKIP() << "needs python3-pyatspi (scripts/bootstrap installs it)";
+    RunToEnd({std::string(TOVIK_TEST_SOURCE_DIR) + "/atspi_probe.py", "start"});
+    TempHome home;
+    std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, home.Path() + "/service.db");
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb", "LANGUAGE=de",
+                                                  "LC_ALL=de_DE.UTF-8", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    {
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        EXPECT_NE(AwaitShownText("^\\d+ offen"), "") << ShownTexts();
+        Screenshot(list, "german-list");
+        const struct {
+            int tabs;
+            const char* title;
+        } windows[] = {{4, "Abgehakt"}, {5, "Chat"}, {6, "Konten"}, {2, "Fälligkeit"}};
+        for (const auto& window : windows) {
+            SCOPED_TRACE(window.title);
+            const std::string shown = OpenFromHeader(app, list, window.tabs, window.title);
+            ASSERT_FALSE(shown.empty()) << "it did not open";
+            std::this_thread::sleep_for(300ms);  // its answer painted
+            Screenshot(shown, std::string("german-") + window.title);
+            const std::string texts = ShownTexts();
+            for (const char* english : {"Crossed off", "Accounts", "Close", "Cancel", "Due date", "Turn chat"})
+                EXPECT_EQ(texts.find(english), std::string::npos) << english << " in\n" << texts;
+            EXPECT_TRUE(ClosesWithEscape(app, window.title));
+        }
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"Tab", "shift+F10", "Down", "Down", "Down", "Return"});
+        const std::string effort = AwaitDialog(app, "Aufwand eintragen");
+        ASSERT_FALSE(effort.empty()) << "the effort dialog did not open";
+        Screenshot(effort, "german-effort");
+        EXPECT_TRUE(ClosesWithEscape(app, "Aufwand eintragen"));
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"ctrl+q"});
+        ASSERT_EQ(app.WaitForExit(20s), 0);
+    }
+    server.reset();
+    {
+        SilentPort silent(TOVIK_E2E_PORT);
+        ASSERT_TRUE(silent.Listening());
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        EXPECT_NE(AwaitShownText("^Aktualisiert um \\d\\d:\\d\\d – wird geprüft…$"), "") << ShownTexts();
+        Screenshot(list, "german-kept-list");
+        ::kill(app.Pid(), SIGTERM);
+        app.WaitForExit(20s);
+    }
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+    EXPECT_NE(AwaitShownText("^Offline seit \\d\\d:\\d\\d\\. Die Liste wird im letzten bekannten Stand gezeigt\\.$"),
+              "")
+        << ShownTexts();
+    Screenshot(list, "german-offline");
+}
+
+// Right to left, the header and the composer are mirrored, and a click on a
+// card's circle still finishes its item.
+TEST(EndToEnd, RightToLeftTheCirclesStillFinishTheirItems) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("LANGUAGE=ar_XB");
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+    Xdo({"windowfocus", "--sync", list});
+    const std::vector<std::string> before = OpenTitles(demo.Api, demo.Token);
+    ASSERT_FALSE(before.empty());
+    std::this_thread::sleep_for(300ms);
+    Screenshot(list, "right-to-left-list");
+    Click(list, 16 + 24, 86 + 8 + 25);
+    EXPECT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
+        << "the click on the circle did not finish the first item";
+    Screenshot(list, "right-to-left-after-circle");
 }

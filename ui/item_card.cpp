@@ -345,7 +345,8 @@ void TItemCard::PaintProgress(QPainter& canvas) {
     canvas.setPen(MixColour(MutedColour, PaperColour, 0.35));
     QString label = IsolatedUtf8(Item_.ProgressLabel);
     if (Item_.ProgressCount > 1) label += QStringLiteral(" \u00B7 ") + UpdatesText(Item_.ProgressCount);
-    DrawTextAt(canvas, x, y, label);
+    // Cut at the card's edge where a translation's count runs longer.
+    DrawTextAt(canvas, x, y, canvas.fontMetrics().elidedText(label, Qt::ElideRight, std::max(0, width() - x - 12)));
 }
 
 }  // namespace tovik
