@@ -1195,8 +1195,8 @@ TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
     Screenshot(list, "german-offline");
 }
 
-// Right to left, the header and the composer are mirrored, and a click on a
-// card's circle still finishes its item.
+// Right to left, the header, the composer and the cards are mirrored, and a
+// click on a card's circle, now at its right edge, still finishes its item.
 TEST(EndToEnd, RightToLeftTheCirclesStillFinishTheirItems) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
@@ -1210,7 +1210,8 @@ TEST(EndToEnd, RightToLeftTheCirclesStillFinishTheirItems) {
     ASSERT_FALSE(before.empty());
     std::this_thread::sleep_for(300ms);
     Screenshot(list, "right-to-left-list");
-    Click(list, 16 + 24, 86 + 8 + 25);
+    // The first card's circle, mirrored: 8..39 from the card's right edge.
+    Click(list, WindowWidth(list) - 16 - 24, 86 + 8 + 25);
     EXPECT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
         << "the click on the circle did not finish the first item";
     Screenshot(list, "right-to-left-after-circle");

@@ -238,7 +238,12 @@ TEST_F(Languages, RightToLeftMirrorsTheWindowAndACircleStillFinishes) {
     SaveScreenshot(window, QStringLiteral("language-right-to-left"));
 
     QPointer<TItemCard> card = window.Cards()[0];
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    // The circle at the card's right edge, the dots at its left.
+    EXPECT_EQ(card->CircleRect(), QRect(card->width() - 40, 10, 32, 32));
+    EXPECT_EQ(card->DotsRect().left(), 4);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(37, 40));
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/11/complete"), 0u) << "where the circle stands left to right";
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->CircleRect().center());
     WaitIdle(window);
     EXPECT_EQ(Count("POST", "/api/v1/tasks/11/complete"), 1u);
 }

@@ -146,7 +146,8 @@ void TItemCard::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TItemCard::OpenMenuBelow() {
-    Menu()->popup(mapToGlobal(QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
+    Menu()->popup(mapToGlobal(isRightToLeft() ? DotsRect().bottomRight() + QPoint(0, 1)
+                                              : QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
 }
 
 // Space finishes, Delete asks to delete, the Menu key or Shift+F10 opens the
@@ -226,6 +227,10 @@ void TItemCard::paintEvent(QPaintEvent*) {
     const int H = height();
     const bool goes = Item_.Waiting == TItemWaiting::ToFinish || Item_.Waiting == TItemWaiting::ToDelete;
     if (goes) canvas.setOpacity(0.5);
+    if (isRightToLeft()) {  // the circle at the right edge, the dots at the left
+        canvas.translate(W, 0);
+        canvas.scale(-1, 1);
+    }
 
     if (Item_.Overdue) {
         DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.94),
@@ -259,7 +264,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
 
     UseLabelFont(canvas, 10, true);
     canvas.setPen(MutedColour);
-    DrawTextAt(canvas, DotsRect().left() + 4, DotsRect().top() + 8, QStringLiteral("\u00B7\u00B7\u00B7"));
+    DrawTextAt(canvas, LogicalDotsRect().left() + 4, LogicalDotsRect().top() + 8, QStringLiteral("\u00B7\u00B7\u00B7"));
 
     if (hasFocus()) {
         // The keyboard's place in the list.
