@@ -88,6 +88,7 @@ void TReminders::AnnounceOne(const TDueItem& item) {
     TNotice notice;
     notice.Summary = QCoreApplication::translate("Reminders", "Due now");
     notice.Body = NoticeLine(item.Title);
+    //: Button of a reminder: marks the item as done
     notice.Actions = {{QStringLiteral("done"), QCoreApplication::translate("Reminders", "Done")},
                       {QStringLiteral("snooze"), QCoreApplication::translate("Reminders", "Snooze a day")},
                       {QStringLiteral("default"), QCoreApplication::translate("Reminders", "Show")}};

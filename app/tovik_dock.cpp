@@ -67,6 +67,7 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
     menu->setObjectName(QStringLiteral("DockMenu"));
     const std::array<const char*, SlotCount> titles = {
         QT_TRANSLATE_NOOP("TovikDock", "Show list"), QT_TRANSLATE_NOOP("TovikDock", "Add an item\u2026"),
+        //: Menu entry: opens the window of the finished items
         QT_TRANSLATE_NOOP("TovikDock", "Crossed off"), QT_TRANSLATE_NOOP("TovikDock", "Chat")};
     for (int slot = 0; slot < SlotCount; ++slot) {
         if (!state.Actions[slot]) continue;

@@ -1144,6 +1144,14 @@ TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
     const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb", "LANGUAGE=de",
                                                   "LC_ALL=de_DE.UTF-8", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
     {
+        // The command line's own words, before any window.
+        ChildProcess help({TOVIK_E2E_CLIENT_PATH, "--help"}, environment);
+        const std::string words = help.OutputToEnd(20s);
+        for (const char* german : {"TovikTodo: Ihre offenen Einträge, mit Erinnerungen.",
+                                   "Startet im Infobereich, ohne das Listenfenster zu zeigen."})
+            EXPECT_NE(words.find(german), std::string::npos) << german << " not in\n" << words;
+    }
+    {
         ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
         const std::string list = AwaitWindow(app);
         ASSERT_FALSE(list.empty());

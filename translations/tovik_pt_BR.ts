@@ -375,6 +375,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>Done</source>
+        <extracomment>Button of a reminder: marks the item as done</extracomment>
         <translation>Concluir</translation>
     </message>
     <message>
@@ -463,10 +464,12 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>Done</source>
+        <extracomment>Menu entry: marks the item as done</extracomment>
         <translation>Concluir</translation>
     </message>
     <message>
         <source>Snooze a day</source>
+        <extracomment>Menu entry: moves the item out of the way until tomorrow</extracomment>
         <translation>Adiar um dia</translation>
     </message>
     <message>
@@ -624,6 +627,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>You</source>
+        <extracomment>The user, among the chat&apos;s people and as the author of a message</extracomment>
         <translation>Você</translation>
     </message>
     <message>
@@ -671,6 +675,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <name>TfrmDone</name>
     <message>
         <source>Crossed off</source>
+        <extracomment>Title of the window of the finished items</extracomment>
         <translation>Concluídos</translation>
     </message>
     <message>
@@ -695,6 +700,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>Note</source>
+        <extracomment>Title of the prompt for a finished item&apos;s note</extracomment>
         <translation>Nota</translation>
     </message>
 </context>
@@ -735,6 +741,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>What it says</source>
+        <extracomment>Label of the item&apos;s text in the edit prompt</extracomment>
         <translation>Texto do item</translation>
     </message>
     <message>
@@ -755,6 +762,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>Crossed off</source>
+        <extracomment>Button: opens the window of the finished items</extracomment>
         <translation>Concluídos</translation>
     </message>
     <message>
@@ -783,6 +791,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>call the dentist tomorrow 9am</source>
+        <extracomment>An example of an item typed with its due time, in the box where items are typed</extracomment>
         <translation>ligar para o dentista amanhã às 9h</translation>
     </message>
     <message>
@@ -814,6 +823,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>a little</source>
+        <extracomment>The smallest of five sizes of effort; the next are &quot;a bit&quot;, &quot;a fair chunk&quot;, &quot;a lot&quot;, &quot;a big push&quot;</extracomment>
         <translation>um pouco</translation>
     </message>
     <message>
@@ -846,6 +856,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>Note it</source>
+        <extracomment>Button: records the effort chosen</extracomment>
         <translation>Registrar</translation>
     </message>
     <message>
@@ -900,6 +911,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>ON THIS PC</source>
+        <extracomment>Caption, in capitals, of the accounts remembered on this computer</extracomment>
         <translation>NESTE COMPUTADOR</translation>
     </message>
     <message>
@@ -908,6 +920,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>Use this one</source>
+        <extracomment>Button: switches to the account chosen in the list above</extracomment>
         <translation>Usar esta</translation>
     </message>
     <message>
@@ -971,6 +984,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>Crossed off</source>
+        <extracomment>Menu entry: opens the window of the finished items</extracomment>
         <translation>Concluídos</translation>
     </message>
     <message>

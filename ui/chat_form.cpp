@@ -32,6 +32,7 @@ QString ChatOffText() {
 
 QString PersonPart(const TChatPerson& person) {
     QString part = person.Online ? QStringLiteral("\u25CF ") : QStringLiteral("\u25CB ");
+    //: The user, among the chat's people and as the author of a message
     part += person.IsYou ? QCoreApplication::translate("TfrmChat", "You") : IsolatedUtf8(person.Name);
     if (person.IsHost) part += QCoreApplication::translate("TfrmChat", " (host)");
     return part;
@@ -199,6 +200,7 @@ void TfrmChat::RenderPeople() {
         line += PersonPart(person);
     }
     PeopleLabel->setText(line + QStringLiteral("      ") +
+                         //: %1 is how many of the chat's people are online
                          QCoreApplication::translate("TfrmChat", "%1 here now").arg(QLocale().toString(online)));
 }
 

@@ -61,6 +61,7 @@ void TfrmDone::CallEnded() {
 }
 
 void TfrmDone::BuildUI() {
+    //: Title of the window of the finished items
     SetUpWindow(*this, "frmDone", QCoreApplication::translate("TfrmDone", "Crossed off"), 520, 520);
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QCoreApplication::translate("TfrmDone", "Crossed off"));
@@ -172,6 +173,7 @@ void TfrmDone::NoteClick() {
     TTodoItem item;
     if (!Selected(item)) return;
     QString note = FromUtf8(item.Notes);
+    //: Title of the prompt for a finished item's note
     if (!InputQuery(this, QCoreApplication::translate("TfrmDone", "Note"), FromUtf8(item.Title), note)) return;
     if (Session_) Session_->UpdateNotes(item.Id, ToUtf8(note), ThenReload(), FailedHere());
 }

@@ -78,7 +78,9 @@ QMenu* TItemCard::Menu() {
 void TItemCard::BuildMenu() {
     Menu_ = new QMenu(this);
     Menu_->setObjectName(QStringLiteral("Menu"));
+    //: Menu entry: marks the item as done
     Menu_->addAction(QCoreApplication::translate("TItemCard", "Done"), this, &TItemCard::DoComplete);
+    //: Menu entry: moves the item out of the way until tomorrow
     Menu_->addAction(QCoreApplication::translate("TItemCard", "Snooze a day"), this, &TItemCard::DoSnooze);
     Menu_->addAction(QCoreApplication::translate("TItemCard", "Add Effort\u2026"), this, &TItemCard::DoProgress);
     Menu_->addAction(QCoreApplication::translate("TItemCard", "Edit\u2026"), this, &TItemCard::DoEdit);

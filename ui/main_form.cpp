@@ -455,6 +455,7 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     const int32_t id = item.Id;
     QString title = oldTitle;
     if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Edit item"),
+                    //: Label of the item's text in the edit prompt
                     QCoreApplication::translate("TfrmMain", "What it says"), title))
         return;
     QString notes = oldNotes;
@@ -504,6 +505,7 @@ void TfrmMain::BuildUI() {
     CountLabel = MakePlainLabel(HeaderPanel, "CountLabel");
     UseLabelFont(*CountLabel, 8, true);
     SetTextColour(*CountLabel, AccentColour);
+    //: Button: opens the window of the finished items
     DoneButton = MakeButton(HeaderPanel, "DoneButton", QCoreApplication::translate("TfrmMain", "Crossed off"));
     ChatButton = MakeButton(HeaderPanel, "ChatButton", QCoreApplication::translate("TfrmMain", "Chat"));
     ChatButton->hide();
@@ -564,6 +566,7 @@ void TfrmMain::BuildUI() {
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
+    //: An example of an item typed with its due time, in the box where items are typed
     Input->setPlaceholderText(QCoreApplication::translate("TfrmMain", "call the dentist tomorrow 9am"));
     Input->setAccessibleName(QCoreApplication::translate("TfrmMain", "New item"));
     Input->setAccessibleDescription(Input->placeholderText());

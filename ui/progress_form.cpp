@@ -105,6 +105,7 @@ bool TfrmProgress::Ask(QWidget* owner, const QString& title, QString& note, int&
 QString TfrmProgress::HintFor(int n) {
     switch (n) {
         case 1:
+            //: The smallest of five sizes of effort; the next are "a bit", "a fair chunk", "a lot", "a big push"
             return QCoreApplication::translate("TfrmProgress", "a little");
         case 2:
             return QCoreApplication::translate("TfrmProgress", "a bit");
@@ -155,6 +156,7 @@ void TfrmProgress::BuildUI(const QString& title) {
     NoteEdit->setAccessibleName(QCoreApplication::translate("TfrmProgress", "Effort note"));
     NoteEdit->setAccessibleDescription(NoteEdit->placeholderText());
 
+    //: Button: records the effort chosen
     auto* noteIt = MakeButton(this, "NoteItButton", QCoreApplication::translate("TfrmProgress", "Note it"));
     noteIt->setDefault(true);
     connect(noteIt, &QPushButton::clicked, this, &QDialog::accept);

@@ -124,11 +124,13 @@ void TfrmSignIn::BuildUI() {
     StatusLabel->setWordWrap(true);
     UseLabelFont(*StatusLabel, 8, false);
     SetStatusLabel(*StatusLabel);
+    //: Caption, in capitals, of the accounts remembered on this computer
     ListCaption = MakeCaption(this, "ListCaption", QCoreApplication::translate("TfrmSignIn", "ON THIS PC"));
     AccountList = MakeChild<QListWidget>(this, "AccountList");
     AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
     AccountList->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Accounts on this PC"));
     AccountList->installEventFilter(this);  // Return on a row uses that account
+    //: Button: switches to the account chosen in the list above
     UseButton = MakeButton(this, "UseButton", QCoreApplication::translate("TfrmSignIn", "Use this one"));
     connect(UseButton, &QPushButton::clicked, this, &TfrmSignIn::UseAccountClick);
     SignOutButton = MakeButton(this, "SignOutButton", QCoreApplication::translate("TfrmSignIn", "Sign out"));
