@@ -7,6 +7,7 @@
 #include "main_form.h"
 #include "quick_add_form.h"
 #include "text_utils.h"
+#include "window_activation.h"
 
 namespace tovik {
 
@@ -27,12 +28,12 @@ void TCommandDesk::Handle(const TInstanceCommand& command, TInstanceServer::TAns
     if (List_) return Run(command, answer);
     if (command.Command == TInstanceCommand::Show) {
         // The sign-in window, while there is no list window yet.
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            modal->raise();
-            modal->activateWindow();
-        }
+        if (QWidget* modal = QApplication::activeModalWidget()) BringForward(*modal, command.ActivationToken);
         return answer({true, QString()});
     }
+    // An item waits for the sign-in, whose window it brings forward.
+    if (command.Command == TInstanceCommand::Add)
+        if (QWidget* modal = QApplication::activeModalWidget()) BringForward(*modal, command.ActivationToken);
     Waiting_.emplace_back(command, std::move(answer));
 }
 
@@ -55,10 +56,10 @@ void TCommandDesk::Detach() {
 void TCommandDesk::Run(const TInstanceCommand& command, const TInstanceServer::TAnswer& answer) {
     switch (command.Command) {
         case TInstanceCommand::Show:
-            List_->AwayShowList();
+            List_->ShowListWith(command.ActivationToken);
             return answer({true, QString()});
         case TInstanceCommand::QuickAdd:
-            OpenQuickAdd();
+            OpenQuickAdd(command.ActivationToken);
             return answer({true, QString()});
         case TInstanceCommand::Add:
             // A waiting item is taken in: a failure would invite a second add of it.
@@ -71,7 +72,7 @@ void TCommandDesk::Run(const TInstanceCommand& command, const TInstanceServer::T
     }
 }
 
-void TCommandDesk::OpenQuickAdd() {
+void TCommandDesk::OpenQuickAdd(const QString& activationToken) {
     if (!List_) return;
     if (!QuickAdd_) {
         TfrmMain* list = List_;
@@ -79,7 +80,7 @@ void TCommandDesk::OpenQuickAdd() {
             list->AddItem(title, due, [done](TAddEnd end, const TTodoItem*, const QString& text) { done(end, text); });
         });
     }
-    QuickAdd_->Present();
+    QuickAdd_->Present(activationToken);
 }
 
 }  // namespace tovik

@@ -29,7 +29,8 @@ public:
     void Attach(TfrmMain& list);
     // Before the list window goes: later commands are refused.
     void Detach();
-    void OpenQuickAdd();
+    // Brought forward with `activationToken`, as BringForward takes it.
+    void OpenQuickAdd(const QString& activationToken = QString());
 
 private:
     void Run(const TInstanceCommand& command, const TInstanceServer::TAnswer& answer);

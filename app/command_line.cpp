@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "activation_token.h"
 #include "clean_text.h"
 #include "instance_protocol.h"
 #include "language.h"
@@ -80,7 +81,7 @@ std::optional<int> ReadItem(const QCommandLineParser& parser, const QCommandLine
     line.Due = *when;
     if (line.Title.isEmpty())
         return Refuse(words, words(QT_TRANSLATE_NOOP("CommandLine", "--add needs the item's text.")));
-    if (!instance::CommandFits({TInstanceCommand::Add, line.Title, line.Due}))
+    if (!instance::CommandFits({TInstanceCommand::Add, line.Title, line.Due, StartActivationToken()}))
         return Refuse(words, words(QT_TRANSLATE_NOOP("CommandLine",
                                                      "the item's text is too long to hand to TovikTodo (at most "
                                                      "about %1 KB)."))

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 
+#include "activation_token.h"
 #include "clean_text.h"
 #include "instance_client.h"
 #include "instance_folder.h"
@@ -96,13 +97,17 @@ int Report(const TInstanceAnswer& answer, bool adding) {
 }
 
 int AddThroughProgram(const TCommandLine& line) {
-    const TInstanceCommand command{TInstanceCommand::Add, line.Title, line.Due};
+    const TInstanceCommand command{TInstanceCommand::Add, line.Title, line.Due, StartActivationToken()};
     TInstanceAnswer answer = SendToInstance(command);
     if (answer.Kind == EKind::NoProgram) answer = SendOnceStarted(command);
     return Report(answer, true);
 }
 
 }  // namespace
+
+TInstanceCommand ShowCommandFor(const TCommandLine& line) {
+    return {line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}, StartActivationToken()};
+}
 
 std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line, TLanguage& language) {
     if (line.Add) HideArguments(argc, argv);
@@ -116,8 +121,7 @@ std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line, TLa
         if (places.Socket.isEmpty()) return Fail(places.Problem, true);
         return std::nullopt;
     }
-    const TInstanceAnswer answer =
-        SendToInstance({line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}});
+    const TInstanceAnswer answer = SendToInstance(ShowCommandFor(line));
     if (answer.Kind == EKind::NoProgram) return std::nullopt;
     return Report(answer, false);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "command_line.h"
+#include "instance_protocol.h"
 
 namespace tovik {
 
@@ -17,5 +18,9 @@ class TLanguage;
 // program in the tray when none runs. Needs no display: it runs before the
 // application object exists; its texts are in `language`'s.
 std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line, TLanguage& language);
+
+// The command that hands the running program this start's request to show
+// the list or the small add window, with the start's activation token.
+TInstanceCommand ShowCommandFor(const TCommandLine& line);
 
 }  // namespace tovik

@@ -3,12 +3,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "activation_token.h"
+
 namespace tovik::instance {
 
 namespace {
 
 const QString kCommand = QStringLiteral("command");
 const QString kAnswerBy = QStringLiteral("answer_by");
+const QString kActivationToken = QStringLiteral("activation_token");
 
 QByteArray Line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -36,6 +39,7 @@ QByteArray EncodeCommand(const TInstanceCommand& command, qint64 answerBy) {
         object.insert(QStringLiteral("title"), command.Title);
         object.insert(QStringLiteral("due"), command.Due);
     }
+    if (!command.ActivationToken.isEmpty()) object.insert(kActivationToken, command.ActivationToken);
     return Line(object);
 }
 
@@ -53,6 +57,9 @@ std::optional<TReceivedCommand> DecodeCommand(const QByteArray& line) {
     TReceivedCommand received;
     received.Command.Command = *kind;
     received.AnswerBy = answerBy.toInteger();
+    // A token that is not one brings nothing forward; the command still runs.
+    const QString token = object.value(kActivationToken).toString();
+    if (IsActivationToken(token)) received.Command.ActivationToken = token;
     if (*kind == TInstanceCommand::Add) {
         received.Command.Title = object.value(QStringLiteral("title")).toString();
         received.Command.Due = object.value(QStringLiteral("due")).toString();

@@ -1,6 +1,6 @@
 // What a later start and the running program say to each other over the
 // instance socket, one JSON line at a time:
-//   start:   {"command":"add","title":...,"due":...,"answer_by":T}
+//   start:   {"command":"add","title":...,"due":...,"answer_by":T,"activation_token":...}
 //   program: {"received":true}        at once, unless T has passed
 //            {"working":true}         every second while the command runs
 //            {"ok":...,"text":...}    its outcome, then the program hangs up
@@ -24,6 +24,8 @@ struct TInstanceCommand {
     Kind Command = Show;
     QString Title;  // Add only
     QString Due;    // Add only, may be empty
+    // What the start was given to bring a window forward; empty when nothing.
+    QString ActivationToken;
 };
 
 struct TInstanceReply {

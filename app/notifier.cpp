@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
+#include "activation_token.h"
 #include "clean_text.h"
 #include "tovik_dock.h"
 
@@ -74,7 +75,7 @@ bool ShowTrayMessage(const TNotice& notice) {
     QObject::disconnect(clicked);
     if (notice.Invoked)
         clicked = QObject::connect(tray, &QSystemTrayIcon::messageClicked, tray,
-                                   [invoked = notice.Invoked] { invoked(kDefault); });
+                                   [invoked = notice.Invoked] { invoked(kDefault, QString()); });
     tray->showMessage(notice.Summary, notice.Body, QSystemTrayIcon::Information);
     return true;
 }
@@ -86,6 +87,8 @@ TNotifier::TNotifier(QDBusConnection bus, TFallback fallback) : Bus_(std::move(b
     }
     Bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                  SLOT(OnActionInvoked(uint, QString)));
+    Bus_.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                 SLOT(OnActivationToken(uint, QString)));
     Bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                  SLOT(OnNotificationClosed(uint, uint)));
 }
@@ -155,12 +158,23 @@ void TNotifier::OnActionInvoked(uint id, const QString& key) {
     if (shown == Shown_.end()) return;
     const TNotice notice = std::move(shown->second);
     Shown_.erase(shown);  // one action per notification
+    const auto token = Tokens_.find(id);
+    QString activationToken;
+    if (token != Tokens_.end()) {
+        activationToken = token->second;
+        Tokens_.erase(token);
+    }
     for (const TNotice::TAction& action : notice.Actions)
-        if (action.Key == key && notice.Invoked) return notice.Invoked(key);
+        if (action.Key == key && notice.Invoked) return notice.Invoked(key, activationToken);
+}
+
+void TNotifier::OnActivationToken(uint id, const QString& token) {
+    if (Shown_.count(id) && IsActivationToken(token)) Tokens_[id] = token;
 }
 
 void TNotifier::OnNotificationClosed(uint id, uint /*reason*/) {
     Shown_.erase(id);
+    Tokens_.erase(id);
 }
 
 }  // namespace tovik

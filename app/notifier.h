@@ -24,7 +24,8 @@ struct TNotice {
     QString Summary;  // plain text, one line
     QString Body;     // plain text; its lines are kept apart
     std::vector<TAction> Actions;
-    std::function<void(const QString& key)> Invoked;
+    // With the activation token the server gave for the click, where it gives one.
+    std::function<void(const QString& key, const QString& activationToken)> Invoked;
 };
 
 class TNotifier : public QObject {
@@ -41,6 +42,7 @@ public:
 
 private slots:
     void OnActionInvoked(uint id, const QString& key);
+    void OnActivationToken(uint id, const QString& token);
     void OnNotificationClosed(uint id, uint reason);
 
 private:
@@ -53,8 +55,9 @@ private:
     TFallback Fallback_;
     enum class TServer { Unknown, Asking, Present, Absent } Server_ = TServer::Unknown;
     QStringList Capabilities_;
-    std::vector<TNotice> Waiting_;   // until the capabilities are known
-    std::map<uint, TNotice> Shown_;  // by the server's id, while they can be acted on
+    std::vector<TNotice> Waiting_;    // until the capabilities are known
+    std::map<uint, TNotice> Shown_;   // by the server's id, while they can be acted on
+    std::map<uint, QString> Tokens_;  // sent just before the action they go with
 };
 
 // Shows a notice without actions at once, waiting a moment at most for the

@@ -23,13 +23,13 @@ TReminderActions ActionsOf(TfrmMain& list) {
             [&list](int32_t account, int32_t id) {
                 if (TAccountSession* session = SessionOf(list, account)) session->Snooze(id, "1d");
             },
-            [&list](int32_t account, int32_t id) {
+            [&list](int32_t account, int32_t id, const QString& token) {
                 if (SessionOf(list, account))
-                    list.ShowItem(id);
+                    list.ShowItem(id, token);
                 else
-                    list.AwayShowList();
+                    list.ShowListWith(token);
             },
-            [&list] { list.AwayShowList(); }};
+            [&list](const QString& token) { list.ShowListWith(token); }};
 }
 
 }  // namespace

@@ -92,10 +92,10 @@ void TReminders::AnnounceOne(const TDueItem& item) {
     notice.Actions = {{QStringLiteral("done"), QCoreApplication::translate("Reminders", "Done")},
                       {QStringLiteral("snooze"), QCoreApplication::translate("Reminders", "Snooze a day")},
                       {QStringLiteral("default"), QCoreApplication::translate("Reminders", "Show")}};
-    notice.Invoked = [actions = Actions_, account = Account_, id = item.Id](const QString& key) {
+    notice.Invoked = [actions = Actions_, account = Account_, id = item.Id](const QString& key, const QString& token) {
         if (key == QLatin1String("done") && actions.Complete) actions.Complete(account, id);
         if (key == QLatin1String("snooze") && actions.SnoozeDay) actions.SnoozeDay(account, id);
-        if (key == QLatin1String("default") && actions.ShowItem) actions.ShowItem(account, id);
+        if (key == QLatin1String("default") && actions.ShowItem) actions.ShowItem(account, id, token);
     };
     Notifier_.Notify(std::move(notice));
 }
@@ -114,8 +114,8 @@ void TReminders::AnnounceOverdue(const std::vector<TDueItem>& overdue) {
         titles << QCoreApplication::translate("Reminders", "and %n more", nullptr, count - kTitlesShown);
     notice.Body = titles.join(QLatin1Char('\n'));  // each title one line: none can forge another
     notice.Actions = {{QStringLiteral("default"), QCoreApplication::translate("Reminders", "Show")}};
-    notice.Invoked = [show = Actions_.ShowList](const QString&) {
-        if (show) show();
+    notice.Invoked = [show = Actions_.ShowList](const QString&, const QString& token) {
+        if (show) show(token);
     };
     Notifier_.Notify(std::move(notice));
 }

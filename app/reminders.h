@@ -25,8 +25,9 @@ class TNotifier;
 struct TReminderActions {
     std::function<void(int32_t account, int32_t id)> Complete;
     std::function<void(int32_t account, int32_t id)> SnoozeDay;
-    std::function<void(int32_t account, int32_t id)> ShowItem;  // the list window, with that item's card focused
-    std::function<void()> ShowList;
+    // The list window, with that item's card focused; brought forward with the notice's activation token.
+    std::function<void(int32_t account, int32_t id, const QString& activationToken)> ShowItem;
+    std::function<void(const QString& activationToken)> ShowList;
 };
 
 class TReminders {

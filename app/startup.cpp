@@ -17,6 +17,7 @@
 
 #include "accessibility.h"
 #include "account_notice_handover.h"
+#include "appearance.h"
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
@@ -105,7 +106,7 @@ private:
     bool Ready_ = false;
 };
 
-int Run(const std::string& baseUrl, const TCommandLine& line) {
+int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance& appearance) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
     // Told once: in the sign-in window if one opens, else after the list's
@@ -119,7 +120,7 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
     const TInstanceServer::TOutcome listening = server.Listen();
     if (listening == TInstanceServer::TOutcome::AnotherRuns) {
         // Another start got there first: it gets this start's request.
-        SendToInstance({line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}});
+        SendToInstance(ShowCommandFor(line));
         return 0;
     }
     // Without its socket, the next start would not find this program and
@@ -145,6 +146,8 @@ int Run(const std::string& baseUrl, const TCommandLine& line) {
     // The last list known paints at once; the service's answer replaces it.
     list.ShowCachedList();
     TReminderSet reminders(list, QDBusConnection::sessionBus());
+    SetDockExtras(reminders.Options.Actions() << appearance.MenuAction());
+    list.AddHeaderActions({appearance.MenuAction()});
     list.LoadList();
     // In the tray only where there is one to come back from; the icon is
     // there from the start, whatever the first load brings.
@@ -187,6 +190,8 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
     QApplication::setWindowIcon(ApplicationIcon());
     KeepRunningWithoutWindows();
+    // Asked now, so that the desktop's dark preference is known by the first window.
+    const TAppearance appearance(QDBusConnection::sessionBus());
     // The secret store's round trips run while the fonts load.
     PrefetchAccountsKey();
     RegisterFontSubstitutions();
@@ -194,7 +199,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     QFontMetrics(WindowFont()).height();  // loads the font database now
     AwaitKeyringShowingIt();              // the accounts file is read with its answer
     try {
-        return Run(baseUrl, line);
+        return Run(baseUrl, line, appearance);
     } catch (const std::exception& e) {
         QMessageBox box(
             QMessageBox::Critical, QStringLiteral("TovikTodo"),

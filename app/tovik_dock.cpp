@@ -104,6 +104,11 @@ void ShowDockCounts(int open, int overdue) {
 #endif
 }
 
+void RepaintDockIcon() {
+    DockState& state = State();
+    if (state.Tray) state.Tray->setIcon(BadgedIcon(ApplicationIcon(), state.Overdue));
+}
+
 void SetDockExtras(const QList<QAction*>& extras) {
     State().Extras.clear();
     for (QAction* extra : extras) State().Extras << extra;

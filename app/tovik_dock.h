@@ -24,6 +24,9 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
 // tray's tooltip. Kept for a tray icon made later.
 void ShowDockCounts(int open, int overdue);
 
+// Draws the tray icon again in the theme's shown variant.
+void RepaintDockIcon();
+
 // Entries of the program's own (checkable choices) that follow the four
 // actions in every menu installed from now on; the caller keeps them alive.
 void SetDockExtras(const QList<QAction*>& extras);

@@ -17,7 +17,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in ./usr/bin/tovik ./usr/share/applications/tovik.desktop \
+metainfo=./usr/share/metainfo/example.tovik.TovikTodo.metainfo.xml
+for path in ./usr/bin/tovik ./usr/share/applications/tovik.desktop "$metainfo" \
             ./usr/share/icons/hicolor/scalable/apps/tovik.svg ./usr/share/icons/hicolor/48x48/apps/tovik.png \
             ./usr/share/tovik/translations/tovik_de.qm ./usr/share/tovik/translations/tovik_pt_BR.qm; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
@@ -27,7 +28,19 @@ done
 grep -q 'tovik_en_XA\|tovik_ar_XB' <<<"$contents" && fail "the package holds a test language"
 
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/tovik.desktop" || fail "the desktop entry does not validate"
+desktop_entry="$work/root/usr/share/applications/tovik.desktop"
+report=$(desktop-file-validate "$desktop_entry" 2>&1) || fail "the desktop entry does not validate"
+[ -z "$report" ] || { echo "$report"; fail "desktop-file-validate has something to say about the desktop entry"; }
+grep -qx 'X-GNOME-UsesNotifications=true' "$desktop_entry" || fail "the desktop entry does not say it sends notifications"
+# Software centres: no error and no warning (infos, such as an unknown top-level domain, pass).
+report=$(appstreamcli validate --no-net --no-color "$work/root/$metainfo" 2>&1) ||
+  { echo "$report"; fail "appstreamcli refuses the metainfo file"; }
+if grep -Eq '^[EW]:' <<<"$report"; then
+  echo "$report"
+  fail "appstreamcli has errors or warnings about the metainfo file"
+fi
+grep -q '<launchable type="desktop-id">tovik.desktop</launchable>' "$work/root/$metainfo" ||
+  fail "the metainfo file does not launch tovik.desktop"
 
 # Hardening, as the binary shows it.
 program="$work/root/usr/bin/tovik"
@@ -75,4 +88,4 @@ if [ "$failures" -gt 0 ]; then
   echo "0 passed, $failures failed"
   exit 1
 fi
-echo "package $(basename "$deb"): contents, desktop entry, hardening and $count libraries checked"
+echo "package $(basename "$deb"): contents, desktop entry, metainfo, hardening and $count libraries checked"

@@ -1191,8 +1191,9 @@ TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
         ASSERT_FALSE(list.empty());
         EXPECT_NE(AwaitShownText("^Aktualisiert um \\d\\d:\\d\\d – wird geprüft…$"), "") << ShownTexts();
         Screenshot(list, "german-kept-list");
-        ::kill(app.Pid(), SIGTERM);
-        app.WaitForExit(20s);
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"ctrl+q"});
+        EXPECT_EQ(app.WaitForExit(20s), 0);
     }
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
     const std::string list = AwaitWindow(app);
@@ -1201,6 +1202,9 @@ TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
               "")
         << ShownTexts();
     Screenshot(list, "german-offline");
+    Xdo({"windowfocus", "--sync", list});
+    Keys({"ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(20s), 0);
 }
 
 // Right to left, the header, the composer and the cards are mirrored, and a
@@ -1223,4 +1227,23 @@ TEST(EndToEnd, RightToLeftTheCirclesStillFinishTheirItems) {
     EXPECT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
         << "the click on the circle did not finish the first item";
     Screenshot(list, "right-to-left-after-circle");
+}
+
+TEST(EndToEnd, UnderX11ASecondStartHandsItsStartupIdToTheWindow) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    // The desktop file's StartupWMClass names the window's class.
+    EXPECT_NE(RunToEnd({"/usr/bin/xprop", "-id", window, "WM_CLASS"}).find("\"TovikTodo\""), std::string::npos);
+
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("DESKTOP_STARTUP_ID=launcher-7-host-tovik-0_TIME4242");
+    ChildProcess second({TOVIK_E2E_CLIENT_PATH}, environment);
+    EXPECT_EQ(second.WaitForExit(20s), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return RunToEnd({"/usr/bin/xprop", "-id", window, "_NET_STARTUP_ID"})
+                   .find("launcher-7-host-tovik-0_TIME4242") != std::string::npos;
+    })) << "the window does not carry the start's startup id";
 }

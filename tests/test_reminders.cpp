@@ -391,3 +391,35 @@ TEST_F(RemindersTest, HostileTextLeavesAsPlainLines) {
         EXPECT_TRUE(SetStartAtLogin(false, path, error));
     }
 }
+
+TEST_F(RemindersTest, ANoticesClickHandsOnTheServersActivationTokenForItsOwnNoticeOnly) {
+    Start();
+    TNotifier notifier(Bus.Connect(QStringLiteral("notifier")), {});
+    const struct {
+        const char* What;
+        QString Sent;  // the server's token; null: none sent
+        bool ForAnotherNotice;
+        QString Handed;
+    } rows[] = {
+        {"a token", QStringLiteral("4f1c-token_TIME123"), false, QStringLiteral("4f1c-token_TIME123")},
+        {"no token", QString(), false, QString()},
+        {"a token with a control character", QStringLiteral("bad\ntoken"), false, QString()},
+        {"another notice's token", QStringLiteral("other"), true, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        const size_t shown = Server->Calls().size();
+        std::optional<QString> handed;
+        notifier.Notify({QStringLiteral("Due now"),
+                         QStringLiteral("x"),
+                         {{QStringLiteral("default"), QStringLiteral("Show")}},
+                         [&handed](const QString&, const QString& token) { handed = token; }});
+        const auto& calls = AwaitNotices(shown + 1);
+        const uint id = calls.back().Id;
+        QTest::qWait(100);  // the notifier has the server's id for it
+        if (row.ForAnotherNotice) Server->Invoke(id + 1000, QStringLiteral("default"), row.Sent);
+        Server->Invoke(id, QStringLiteral("default"), row.ForAnotherNotice ? QString() : row.Sent);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handed.has_value(); }, 10000));
+        EXPECT_EQ(*handed, row.Handed);
+    }
+}

@@ -25,8 +25,10 @@
 
 #include "child_process.h"
 #include "command_line.h"
+#include "hand_over.h"
 #include "instance_folder.h"
 #include "instance_starts.h"
+#include "scoped_environment.h"
 #include "single_instance.h"
 #include "temp_folder.h"
 #include "temp_home.h"
@@ -133,6 +135,40 @@ TEST_F(InstanceTest, TakesItsCommandsInTimeAndIgnoresAnythingElse) {
         EXPECT_EQ(reply.rfind("{\"received\":true}\n", 0), 0u) << "received at once: " << reply;
         EXPECT_NE(reply.find("\"ok\":true"), std::string::npos) << reply;
     }
+}
+
+TEST(InstanceProtocol, ACommandCarriesItsStartsActivationTokenAndNothingThatIsNotOne) {
+    const struct {
+        const char* What;
+        QString Sent;
+        QString Taken;
+    } rows[] = {
+        {"a Wayland token", QStringLiteral("c83d2cc5646c3e99cf9f8feef96c1261"),
+         QStringLiteral("c83d2cc5646c3e99cf9f8feef96c1261")},
+        {"an X11 startup id", QStringLiteral("launcher-42-host-tovik-0_TIME8123"),
+         QStringLiteral("launcher-42-host-tovik-0_TIME8123")},
+        {"none", QString(), QString()},
+        {"a line break", QStringLiteral("abc\ndef"), QString()},
+        {"a space", QStringLiteral("abc def"), QString()},
+        {"too long", QString(513, QLatin1Char('a')), QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.What);
+        for (const auto kind : {TInstanceCommand::Show, TInstanceCommand::QuickAdd, TInstanceCommand::Add}) {
+            const TInstanceCommand sent{kind, QStringLiteral("call Sam"), {}, row.Sent};
+            const auto received = instance::DecodeCommand(instance::EncodeCommand(sent, 1).trimmed());
+            ASSERT_TRUE(received) << "the command itself still runs";
+            EXPECT_EQ(received->Command.Command, kind);
+            EXPECT_EQ(received->Command.ActivationToken, row.Taken);
+        }
+    }
+    // A start hands on the token its launcher gave it: Wayland's first, else X11's.
+    ScopedEnvironment environment;
+    environment.Set("XDG_ACTIVATION_TOKEN", "from-the-compositor");
+    environment.Set("DESKTOP_STARTUP_ID", "from-the-launcher_TIME1");
+    EXPECT_EQ(ShowCommandFor({}).ActivationToken, QStringLiteral("from-the-compositor"));
+    environment.Set("XDG_ACTIVATION_TOKEN", "");
+    EXPECT_EQ(ShowCommandFor({}).ActivationToken, QStringLiteral("from-the-launcher_TIME1"));
 }
 
 TEST_F(InstanceTest, TheSocketIsTheUsersAloneAndEveryStartFindsIt) {

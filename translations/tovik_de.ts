@@ -1014,4 +1014,23 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
         <translation>„%1“ zurückgestellt.</translation>
     </message>
 </context>
+<context>
+    <name>tovik::TAppearance</name>
+    <message>
+        <source>Appearance</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Wie das System</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+</context>
 </TS>

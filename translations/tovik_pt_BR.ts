@@ -824,11 +824,11 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>a little</source>
         <extracomment>The smallest of five sizes of effort; the next are &quot;a bit&quot;, &quot;a fair chunk&quot;, &quot;a lot&quot;, &quot;a big push&quot;</extracomment>
-        <translation>um pouco</translation>
+        <translation>um pouquinho</translation>
     </message>
     <message>
         <source>a bit</source>
-        <translation>um tanto</translation>
+        <translation>um pouco</translation>
     </message>
     <message>
         <source>a fair chunk</source>
@@ -1012,6 +1012,25 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>Snoozed &quot;%1&quot;.</source>
         <translation>“%1” adiado.</translation>
+    </message>
+</context>
+<context>
+    <name>tovik::TAppearance</name>
+    <message>
+        <source>Appearance</source>
+        <translation>Aparência</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Do sistema</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Claro</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Escuro</translation>
     </message>
 </context>
 </TS>

@@ -109,9 +109,7 @@ void TfrmChat::BuildUI() {
     MessageMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MessageMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MessageMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QPalette memo = MessageMemo->palette();
-    memo.setColor(QPalette::Base, SurfaceColour);
-    MessageMemo->setPalette(memo);
+    SetBaseColour(*MessageMemo, SurfaceColour);
     Log_ = std::make_unique<TMessageLog>(*MessageMemo);
 
     ErrorLabel = MakePlainLabel(this, "ErrorLabel");

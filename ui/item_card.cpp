@@ -235,14 +235,14 @@ void TItemCard::paintEvent(QPaintEvent*) {
     }
 
     if (Item_.Overdue) {
-        DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.94),
-                 MixColour(DangerColour, QColor(0xFF, 0xFF, 0xFF), 0.72));
+        DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, SurfaceColour, 0.94),
+                 MixColour(DangerColour, SurfaceColour, 0.72));
     } else {
         DrawCard(canvas, QRect(0, 0, W, H), 10, SurfaceColour, CardBorderColour);
     }
 
     canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(QPen(MutedColour, 1));
+    canvas.setPen(QPen(QColor(MutedColour), 1));
     canvas.drawEllipse(QRectF(14.5, 16.5, 19, 19));
 
     UseLabelFont(canvas, 10, Item_.Urgent);
@@ -271,7 +271,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         // The keyboard's place in the list.
         canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(QPen(AccentColour, 2));
+        canvas.setPen(QPen(QColor(AccentColour), 2));
         canvas.drawRoundedRect(QRectF(1, 1, W - 2, H - 2), 9, 9);
     }
 }
@@ -297,7 +297,7 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
     if (Item_.Waiting == TItemWaiting::ToChange) badge(107, MutedColour, waiting);
     if (!Item_.Code.empty()) {
         UseLabelFont(canvas, 7, false);
-        canvas.setPen(MixColour(MutedColour, PaperColour, 0.45));
+        canvas.setPen(FadedTextColour(0.45));
         const QString code = IsolatedUtf8(Item_.Code);
         DrawTextAt(canvas, x, 36, code);
         x += TextWidth(canvas, code) + 8;
@@ -349,7 +349,7 @@ void TItemCard::PaintProgress(QPainter& canvas) {
     DrawTextAt(canvas, x, y, note);
     x += note.isEmpty() ? 8 : TextWidth(canvas, note) + 8;
 
-    canvas.setPen(MixColour(MutedColour, PaperColour, 0.35));
+    canvas.setPen(FadedTextColour(0.35));
     QString label = IsolatedUtf8(Item_.ProgressLabel);
     if (Item_.ProgressCount > 1) label += QStringLiteral(" \u00B7 ") + UpdatesText(Item_.ProgressCount);
     // Cut at the card's edge where a translation's count runs longer.

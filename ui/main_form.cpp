@@ -34,6 +34,7 @@
 #include "tovik_store.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
+#include "window_activation.h"
 
 namespace tovik {
 
@@ -71,8 +72,7 @@ void AddShortcut(QWidget* window, QKeySequence::StandardKey standard, const QLis
 bool RaiseOpenModal() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return false;
-    modal->raise();
-    modal->activateWindow();
+    BringForward(*modal, {});
     return true;
 }
 
@@ -410,8 +410,8 @@ void TfrmMain::RefreshInBackground() {
     if (TAccountSession* session = Session()) session->RefreshInBackground();
 }
 
-void TfrmMain::ShowItem(int32_t id) {
-    AwayShowList();
+void TfrmMain::ShowItem(int32_t id, const QString& activationToken) {
+    ShowListWith(activationToken);
     const int row = ListContent->RowOfItem(id);
     if (row >= 0) ListContent->FocusRow(row, true);
 }
@@ -543,9 +543,10 @@ void TfrmMain::BuildUI() {
     linkFont.setUnderline(true);
     UndoLink->setFont(linkFont);
     // A flat button draws no focus of its own: the link is framed while it has the keyboard.
-    UndoLink->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid transparent; color: %1; }"
-                                           "QPushButton:focus { border-color: %1; border-radius: 3px; }")
-                                .arg(AccentColour.name()));
+    SetStyleSheetIn(*UndoLink,
+                    QStringLiteral("QPushButton { border: 1px solid transparent; color: %1; }"
+                                   "QPushButton:focus { border-color: %1; border-radius: 3px; }"),
+                    AccentColour);
     UndoLink->hide();
     connect(UndoLink, &QPushButton::clicked, this, &TfrmMain::UndoLast);
 
@@ -778,10 +779,13 @@ void TfrmMain::BuildAwayMenu() {
 }
 
 void TfrmMain::AwayShowList() {
+    ShowListWith({});
+}
+
+void TfrmMain::ShowListWith(const QString& activationToken) {
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
+    BringForward(*this, activationToken);
 }
 
 void TfrmMain::AddHeaderActions(const QList<QAction*>& actions) {

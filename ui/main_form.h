@@ -97,6 +97,9 @@ public:
     void SetAwayMenu(TAwayMenu away) { Away_ = std::move(away); }
     void BuildAwayMenu();
     void AwayShowList();
+    // Shows the list window and brings it forward with the activation token
+    // another start or a notification handed over (none: it asks for attention).
+    void ShowListWith(const QString& activationToken);
     void AwayAddItem();
     void AwayShowDone();
     void AwayShowChat();
@@ -111,8 +114,8 @@ public:
     // scroll position, what is typed and the status line's message stay;
     // skipped while a call is out or a prompt is open.
     void RefreshInBackground();
-    // Shows the window with the card of item `id` focused.
-    void ShowItem(int32_t id);
+    // Shows the window with the card of item `id` focused, brought forward as ShowListWith does.
+    void ShowItem(int32_t id, const QString& activationToken = QString());
     // Adds an item from outside the composer, which keeps what it holds; the
     // list reloads. `done` tells how it ended: `added` is the service's item
     // when `end` is Added; otherwise `text` tells what became of it.

@@ -86,7 +86,7 @@ void TBlock::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         // A keyboard user must see which block Space acts on.
         canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(QPen(InkColour, 1, Qt::DotLine));
+        canvas.setPen(QPen(QColor(InkColour), 1, Qt::DotLine));
         canvas.drawRoundedRect(QRectF(3.5, 3.5, width() - 7.0, height() - 7.0), 2, 2);
     }
 }

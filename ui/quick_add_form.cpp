@@ -10,6 +10,7 @@
 #include "due_choice.h"
 #include "text_utils.h"
 #include "widget_factory.h"
+#include "window_activation.h"
 
 namespace tovik {
 
@@ -52,7 +53,7 @@ void TfrmQuickAdd::BuildUI() {
     Input->setFocus();
 }
 
-void TfrmQuickAdd::Present() {
+void TfrmQuickAdd::Present(const QString& activationToken) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
@@ -60,8 +61,7 @@ void TfrmQuickAdd::Present() {
         move(area.left() + (area.width() - width()) / 2, area.top() + area.height() / 8);
     }
     show();
-    raise();
-    activateWindow();
+    BringForward(*this, activationToken);
     Input->setFocus(Qt::ActiveWindowFocusReason);
 }
 

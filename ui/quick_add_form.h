@@ -29,7 +29,7 @@ public:
 
     // Shows the window near the top of the screen under the pointer, in front,
     // with the caret in its line.
-    void Present();
+    void Present(const QString& activationToken = QString());
     void AddAndClose();
     void PickDue();
 

@@ -49,7 +49,7 @@ void TStatusLine::SetStatusLabel(QLabel& line) {
     Line_->hide();
 }
 
-void TStatusLine::ShowStatusNote(const QString& text, const QColor& colour) {
+void TStatusLine::ShowStatusNote(const QString& text, TThemeColour colour) {
     Text_ = text;
     // A one-line label cuts a longer text and shows it whole in its tooltip.
     if (Line_->wordWrap())

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+#include "tovik_theme.h"
+
 class QLabel;
 
 namespace tovik {
@@ -42,7 +44,7 @@ protected:
     // The label the window built for its line; hidden until a text is said.
     void SetStatusLabel(QLabel& line);
     // A note that is neither an error nor a confirmation, in `colour`.
-    void ShowStatusNote(const QString& text, const QColor& colour);
+    void ShowStatusNote(const QString& text, TThemeColour colour);
     // Told after every change of the line's text, e.g. to make room for it.
     virtual void StatusLineChanged() {}
     // After the line's width changed: its whole text cut to the new width.

@@ -1,5 +1,6 @@
 #include "tovik_theme.h"
 
+#include <array>
 #include <cmath>
 
 #include <QFontMetrics>
@@ -9,6 +10,59 @@
 namespace tovik {
 
 namespace {
+
+using TPalette = std::array<QColor, kColourRoles>;
+
+// In the order of TColourRole.
+const TPalette& PaletteOf(TThemeVariant variant) {
+    static const TPalette light = {QColor(0xFB, 0xF7, 0xF2), QColor(0xFF, 0xFF, 0xFF), QColor(0x1A, 0x16, 0x14),
+                                   QColor(0x6B, 0x62, 0x5B), QColor(0xC9, 0x66, 0x18), QColor(0xB4, 0x23, 0x18),
+                                   QColor(0x2F, 0x85, 0x5A), QColor(0xE9, 0xE1, 0xD7)};
+    // The same warm hues, light on dark; every text keeps 4.5:1 on what it is drawn over.
+    static const TPalette dark = {QColor(0x1B, 0x18, 0x16), QColor(0x26, 0x22, 0x1F), QColor(0xF2, 0xEC, 0xE6),
+                                  QColor(0xB3, 0xA8, 0x9F), QColor(0xEE, 0x9A, 0x4E), QColor(0xF5, 0x88, 0x78),
+                                  QColor(0x6C, 0xC8, 0x95), QColor(0x3D, 0x36, 0x31)};
+    return variant == TThemeVariant::Dark ? dark : light;
+}
+
+TThemeVariant& Shown() {
+    static TThemeVariant shown = TThemeVariant::Light;
+    return shown;
+}
+
+// How much of a light fade the dark variant keeps.
+constexpr double kDarkFade = 0.3;
+
+// What a widget was given, kept on it so that a change of variant can set it again.
+const char* const kTextRole = "tovikTextRole";
+const char* const kBackgroundRole = "tovikBackgroundRole";
+const char* const kBaseRole = "tovikBaseRole";
+const char* const kSheet = "tovikStyleSheet";
+const char* const kSheetRole = "tovikStyleSheetRole";
+
+void ApplyTextColour(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget.setPalette(palette);
+}
+
+void ApplyBase(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, colour);
+    widget.setPalette(palette);
+}
+
+void ApplyBackground(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+TThemeColour RoleKept(const QWidget& widget, const char* name) {
+    return TThemeColour(static_cast<TColourRole>(widget.property(name).toInt()));
+}
 
 const QString kLabelFace = QStringLiteral("Segoe UI");
 const QString kDisplayFace = QStringLiteral("Segoe UI Semibold");
@@ -30,6 +84,34 @@ QRectF OutlineRect(const QRect& rect) {
 }
 
 }  // namespace
+
+TThemeColour::operator QColor() const {
+    return In(Shown());
+}
+
+QColor TThemeColour::In(TThemeVariant variant) const {
+    return PaletteOf(variant)[static_cast<size_t>(Role)];
+}
+
+TThemeVariant ShownVariant() {
+    return Shown();
+}
+
+void SetShownVariant(TThemeVariant variant) {
+    Shown() = variant;
+}
+
+QColor FadedTextColour(double fraction) {
+    return MixColour(MutedColour, PaperColour, Shown() == TThemeVariant::Dark ? fraction * kDarkFade : fraction);
+}
+
+QColor BadgeDiscColour() {
+    return DangerColour;
+}
+
+QColor BadgeTextColour() {
+    return Shown() == TThemeVariant::Dark ? QColor(PaperColour) : QColor(0xFF, 0xFF, 0xFF);
+}
 
 QColor MixColour(const QColor& from, const QColor& to, double fraction) {
     return QColor(MixChannel(from.red(), to.red(), fraction), MixChannel(from.green(), to.green(), fraction),
@@ -92,18 +174,33 @@ void UseLabelFont(QPainter& canvas, int size, bool bold) {
     canvas.setFont(font);
 }
 
-void SetTextColour(QWidget& widget, const QColor& colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget.setPalette(palette);
+void SetTextColour(QWidget& widget, TThemeColour colour) {
+    widget.setProperty(kTextRole, static_cast<int>(colour.Role));
+    ApplyTextColour(widget, colour);
 }
 
-void SetBackground(QWidget& widget, const QColor& colour) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
-    widget.setAutoFillBackground(true);
+void SetBackground(QWidget& widget, TThemeColour colour) {
+    widget.setProperty(kBackgroundRole, static_cast<int>(colour.Role));
+    ApplyBackground(widget, colour);
+}
+
+void SetBaseColour(QWidget& widget, TThemeColour colour) {
+    widget.setProperty(kBaseRole, static_cast<int>(colour.Role));
+    ApplyBase(widget, colour);
+}
+
+void SetStyleSheetIn(QWidget& widget, const QString& sheet, TThemeColour colour) {
+    widget.setProperty(kSheet, sheet);
+    widget.setProperty(kSheetRole, static_cast<int>(colour.Role));
+    widget.setStyleSheet(sheet.arg(colour.name()));
+}
+
+void RestyleForVariant(QWidget& widget) {
+    if (widget.property(kTextRole).isValid()) ApplyTextColour(widget, RoleKept(widget, kTextRole));
+    if (widget.property(kBackgroundRole).isValid()) ApplyBackground(widget, RoleKept(widget, kBackgroundRole));
+    if (widget.property(kBaseRole).isValid()) ApplyBase(widget, RoleKept(widget, kBaseRole));
+    if (widget.property(kSheet).isValid())
+        widget.setStyleSheet(widget.property(kSheet).toString().arg(RoleKept(widget, kSheetRole).name()));
 }
 
 void DrawTextAt(QPainter& canvas, int x, int y, const QString& text) {

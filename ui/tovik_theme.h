@@ -12,14 +12,44 @@ class QWidget;
 
 namespace tovik {
 
-inline const QColor PaperColour{0xFB, 0xF7, 0xF2};
-inline const QColor SurfaceColour{0xFF, 0xFF, 0xFF};
-inline const QColor InkColour{0x1A, 0x16, 0x14};
-inline const QColor MutedColour{0x6B, 0x62, 0x5B};
-inline const QColor AccentColour{0xC9, 0x66, 0x18};
-inline const QColor DangerColour{0xB4, 0x23, 0x18};
-inline const QColor SuccessColour{0x2F, 0x85, 0x5A};
-inline const QColor CardBorderColour{0xE9, 0xE1, 0xD7};
+// The palette comes in two variants: the light one, and a dark one for
+// desktops that prefer dark. Every colour named below is the shown
+// variant's at the moment it is read.
+enum class TThemeVariant { Light, Dark };
+enum class TColourRole { Paper, Surface, Ink, Muted, Accent, Danger, Success, CardBorder };
+inline constexpr int kColourRoles = 8;
+
+class TThemeColour {
+public:
+    constexpr explicit TThemeColour(TColourRole role) : Role(role) {}
+    operator QColor() const;  // in the shown variant
+    QColor In(TThemeVariant variant) const;
+    QString name() const { return QColor(*this).name(); }
+
+    TColourRole Role;
+};
+
+inline constexpr TThemeColour PaperColour{TColourRole::Paper};
+inline constexpr TThemeColour SurfaceColour{TColourRole::Surface};
+inline constexpr TThemeColour InkColour{TColourRole::Ink};
+inline constexpr TThemeColour MutedColour{TColourRole::Muted};
+inline constexpr TThemeColour AccentColour{TColourRole::Accent};
+inline constexpr TThemeColour DangerColour{TColourRole::Danger};
+inline constexpr TThemeColour SuccessColour{TColourRole::Success};
+inline constexpr TThemeColour CardBorderColour{TColourRole::CardBorder};
+
+// The variant the windows are drawn in; light until told otherwise.
+TThemeVariant ShownVariant();
+// Only the theme's switch (theme_switch.h) changes it, and repaints.
+void SetShownVariant(TThemeVariant variant);
+
+// Secondary text faded towards the paper by `fraction` of the way in the
+// light variant (an item's code, an effort's date); less in the dark one,
+// where the same fraction would leave it too faint to read.
+QColor FadedTextColour(double fraction);
+// The overdue count on the tray icon: its disc, and the digits and ring on it.
+QColor BadgeDiscColour();
+QColor BadgeTextColour();
 
 // The colour the fraction of the way from one colour to the other, channel by channel;
 // halves round to the even neighbour.
@@ -45,10 +75,17 @@ void UseLabelFont(QFont& font, int size, bool bold);
 void UseLabelFont(QWidget& widget, int size, bool bold);
 void UseLabelFont(QPainter& canvas, int size, bool bold);
 
-// The text colour of a label or other widget.
-void SetTextColour(QWidget& widget, const QColor& colour);
-// The background of a panel-like widget, not taken from its parent.
-void SetBackground(QWidget& widget, const QColor& colour);
+// The text colour of a label or other widget; it follows the shown variant.
+void SetTextColour(QWidget& widget, TThemeColour colour);
+// The background of a panel-like widget, not taken from its parent; it
+// follows the shown variant.
+void SetBackground(QWidget& widget, TThemeColour colour);
+// The background of a text box or list, following the shown variant.
+void SetBaseColour(QWidget& widget, TThemeColour colour);
+// A style sheet in which "%1" stands for `colour`, kept in the shown variant.
+void SetStyleSheetIn(QWidget& widget, const QString& sheet, TThemeColour colour);
+// Sets again what the three above set on `widget`, in the shown variant.
+void RestyleForVariant(QWidget& widget);
 
 // text with its top-left corner at (x, y), neither clipped nor wrapped.
 void DrawTextAt(QPainter& canvas, int x, int y, const QString& text);

@@ -51,11 +51,11 @@ QImage DrawCountBadge(const QIcon& icon, int count, int size) {
     const int width = std::min(size, std::max(height, textWidth + 4));
     const QRectF badge(size - width, size - height, width, height);
 
-    canvas.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1));
-    canvas.setBrush(DangerColour);
+    canvas.setPen(QPen(BadgeTextColour(), 1));
+    canvas.setBrush(BadgeDiscColour());
     canvas.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), height / 2.0, height / 2.0);
     canvas.setFont(font);
-    canvas.setPen(QColor(0xFF, 0xFF, 0xFF));
+    canvas.setPen(BadgeTextColour());
     canvas.drawText(badge, Qt::AlignCenter, text);
     return image;
 }

@@ -61,7 +61,8 @@ QString NotificationServer::GetServerInformation(QString& vendor, QString& versi
     return QStringLiteral("test notification server");
 }
 
-void NotificationServer::Invoke(uint id, const QString& key) {
+void NotificationServer::Invoke(uint id, const QString& key, const QString& activationToken) {
+    if (!activationToken.isNull()) Emit(QStringLiteral("ActivationToken"), {id, activationToken});
     Emit(QStringLiteral("ActionInvoked"), {id, key});
     Emit(QStringLiteral("NotificationClosed"), {id, 2u});
 }

@@ -55,7 +55,8 @@ public:
 
     const std::vector<Call>& Calls() const { return Calls_; }
     // What a person's click on an action button (or the notice itself, "default") sends.
-    void Invoke(uint id, const QString& key);
+    // With `activationToken`, the ActivationToken signal goes first, as servers that give one send it.
+    void Invoke(uint id, const QString& key, const QString& activationToken = QString());
 
 public slots:
     QStringList GetCapabilities();
