@@ -9,9 +9,10 @@ namespace tovik {
 
 namespace {
 
-// "de-DE" gives "de_DE", then "de".
+// "de-DE" (or "de_DE.UTF-8") gives "de_DE", then "de".
 QStringList FileNamesFor(const QString& language) {
-    QStringList parts = QString(language).replace(QLatin1Char('-'), QLatin1Char('_')).split(QLatin1Char('_'));
+    const QString name = language.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    QStringList parts = QString(name).replace(QLatin1Char('-'), QLatin1Char('_')).split(QLatin1Char('_'));
     QStringList names;
     while (!parts.isEmpty()) {
         names << parts.join(QLatin1Char('_'));
@@ -44,7 +45,8 @@ bool TLanguage::LoadFirstOf(const QStringList& uiLanguages, const QStringList& f
         for (const QString& name : FileNamesFor(language)) {
             for (const QString& folder : folders) {
                 if (!Program_.load(QStringLiteral("tovik_") + name, folder)) continue;
-                Name_ = name;
+                // The file found: the load shortens a name it has no file for.
+                Name_ = QFileInfo(Program_.filePath()).completeBaseName().mid(QStringLiteral("tovik_").size());
                 const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
                 for (const QString& qtName : FileNamesFor(language))
                     if (Qt_.load(QStringLiteral("qtbase_") + qtName, qtFolder)) break;

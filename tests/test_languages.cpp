@@ -135,6 +135,22 @@ protected:
 
 }  // namespace
 
+TEST(Language, TheFirstOfTheUsersLanguagesThatHasATranslationWins) {
+    const struct {
+        QStringList languages;
+        const char* chosen;  // empty: English, the code's own
+    } rows[] = {
+        {{"de"}, "de"},        {{"de-DE", "en"}, "de"}, {{"de_AT.UTF-8"}, "de"}, {{"fr", "pt-BR"}, "pt_BR"},
+        {{"en_US", "de"}, ""},  // English first stays English
+        {{"C"}, ""},           {{"pt_PT"}, ""},         {{"fr", "it"}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.languages.join(QLatin1Char(':')).toStdString());
+        EXPECT_EQ(TLanguage(QCoreApplication::applicationDirPath(), row.languages).Name(),
+                  QString::fromLatin1(row.chosen));
+    }
+}
+
 TEST_F(Languages, EveryWindowShowsItsWholeTextInEachLanguage) {
     // German and Portuguese as shipped, and a language whose every text is
     // 40 % longer than the English one.
