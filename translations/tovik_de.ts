@@ -695,13 +695,16 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
         <translation>Schließen</translation>
     </message>
     <message>
-        <source>%1 finished</source>
-        <translation>%1 erledigt</translation>
-    </message>
-    <message>
         <source>Note</source>
         <extracomment>Title of the prompt for a finished item&apos;s note</extracomment>
         <translation>Notiz</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n finished</source>
+        <translation>
+            <numerusform>%n erledigt</numerusform>
+            <numerusform>%n erledigt</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -695,13 +695,16 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
         <translation>Fechar</translation>
     </message>
     <message>
-        <source>%1 finished</source>
-        <translation>%1 concluídos</translation>
-    </message>
-    <message>
         <source>Note</source>
         <extracomment>Title of the prompt for a finished item&apos;s note</extracomment>
         <translation>Nota</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n finished</source>
+        <translation>
+            <numerusform>%n concluído</numerusform>
+            <numerusform>%n concluídos</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1000,7 +1003,7 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <name>TrayBadge</name>
     <message>
         <source>%1 open, %2 overdue</source>
-        <translation>%1 em aberto, %2 atrasados</translation>
+        <translation>%1 em aberto, %2 em atraso</translation>
     </message>
 </context>
 <context>

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 
 #include "account_session.h"
@@ -154,7 +153,7 @@ std::function<void()> TfrmDone::ThenReload() {
 }
 
 void TfrmDone::Render() {
-    CountLabel->setText(QCoreApplication::translate("TfrmDone", "%1 finished").arg(QLocale().toString(Total_)));
+    CountLabel->setText(QCoreApplication::translate("TfrmDone", "%n finished", nullptr, Total_));
     ItemList->setUpdatesEnabled(false);
     ItemList->clear();
     for (const TTodoItem& item : Items_) ItemList->addItem(RowText(item));
