@@ -1128,7 +1128,7 @@ bool HasAccessibilityBus() {
 
 // Under LANGUAGE=de and a German locale every window speaks German, and the
 // lines with a time give it as the locale writes it: the kept list's
-// "Aktualisiert um 18:14" while the service is silent, "Offline seit 18:14"
+// "Aktualisiert um 18:14" while the service hangs, "Offline seit 18:14"
 // once it is gone.
 TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
     NEEDS_DISPLAY();
@@ -1182,10 +1182,14 @@ TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
         Keys({"ctrl+q"});
         ASSERT_EQ(app.WaitForExit(20s), 0);
     }
-    server.reset();
     {
-        SilentPort silent(TOVIK_E2E_PORT);
-        ASSERT_TRUE(silent.Listening());
+        // A service that hangs, until the end of this scope: the kept list
+        // shows while its load is out.
+        struct Hung {
+            DevServer& Server;
+            ~Hung() { Server.Resume(); }
+        } hung{*server};
+        server->Pause();
         ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
         const std::string list = AwaitWindow(app);
         ASSERT_FALSE(list.empty());
@@ -1195,6 +1199,7 @@ TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
         Keys({"ctrl+q"});
         EXPECT_EQ(app.WaitForExit(20s), 0);
     }
+    server.reset();
     ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
     const std::string list = AwaitWindow(app);
     ASSERT_FALSE(list.empty());
