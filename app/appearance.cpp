@@ -53,8 +53,10 @@ QAction* TAppearance::MenuAction() const {
 
 void TAppearance::Choose(TAppearanceChoice choice) {
     Choice_ = choice;
-    SetAppearanceChoice(choice);
     Apply();
+    if (!SetAppearanceChoice(choice) && SayNotKept_)
+        SayNotKept_(
+            tr("The appearance is changed for now, but the choice could not be kept in %1.").arg(SettingsPath()));
 }
 
 void TAppearance::Apply() {

@@ -3,6 +3,7 @@
 // settings.ini) or, for "System", as the desktop prefers.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -29,6 +30,8 @@ public:
 
     // The "Appearance" entry with its three choices, for the tray and header menus.
     QAction* MenuAction() const;
+    // Hears a choice that holds for the run but could not be kept.
+    void OnNotKept(std::function<void(const QString&)> say) { SayNotKept_ = std::move(say); }
 
 private:
     void Choose(TAppearanceChoice choice);
@@ -37,6 +40,7 @@ private:
     TColourSchemePortal Portal_;
     TAppearanceChoice Choice_;
     std::unique_ptr<QMenu> Menu_;
+    std::function<void(const QString&)> SayNotKept_;
 };
 
 }  // namespace tovik

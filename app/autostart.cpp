@@ -1,13 +1,17 @@
 #include "autostart.h"
 
+#include <exception>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 #include "clean_text.h"
+#include "failure_words.h"
+#include "private_file.h"
+#include "tovik_paths.h"
 
 namespace tovik {
 
@@ -51,12 +55,17 @@ QString LaunchAgent(const QString& program) {
 }
 #endif
 
+// Whole or not at all: on a full disk QSaveFile was seen to put an empty
+// entry in place and say it had written it.
 bool WriteFile(const QString& path, const QByteArray& content, QString& error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit()) return true;
-    error = QCoreApplication::translate("Autostart", "Could not write %1: %2").arg(path, file.errorString());
-    return false;
+    try {
+        WriteAtomically(QFile::encodeName(path).toStdString(), content.toStdString(), "Could not write");
+        return true;
+    } catch (const std::exception& failure) {
+        error = TranslatedFailure(QString::fromLocal8Bit(failure.what()));
+        return false;
+    }
 }
 #endif
 
@@ -85,9 +94,7 @@ QString AutostartEntryPath() {
 #elif defined(Q_OS_MACOS)
     return QDir::homePath() + QStringLiteral("/Library/LaunchAgents/com.toviktodo.tovik.plist");
 #else
-    QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    if (!config.startsWith(QLatin1Char('/'))) config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart/tovik.desktop");
+    return QString::fromStdString(AutostartFolder()) + QStringLiteral("/tovik.desktop");
 #endif
 }
 

@@ -19,6 +19,16 @@ std::unique_ptr<QAction> MakeChoice(const QString& title, const char* name, bool
     return action;
 }
 
+QString NotKept(bool remindersOn) {
+    const QString path = SettingsPath();
+    return remindersOn ? QCoreApplication::translate(
+                             "TProgramOptions", "Reminders are on for now, but the choice could not be kept in %1.")
+                             .arg(path)
+                       : QCoreApplication::translate(
+                             "TProgramOptions", "Reminders are off for now, but the choice could not be kept in %1.")
+                             .arg(path);
+}
+
 }  // namespace
 
 TProgramOptions::TProgramOptions(std::function<void(bool)> remindersChanged,
@@ -27,10 +37,12 @@ TProgramOptions::TProgramOptions(std::function<void(bool)> remindersChanged,
                             "RemindersOption", RemindersOn())),
       StartAtLogin_(MakeChoice(QCoreApplication::translate("ProgramOptions", "Start at login"), "StartAtLoginOption",
                                StartsAtLogin())) {
-    QObject::connect(Reminders_.get(), &QAction::toggled, [changed = std::move(remindersChanged)](bool on) {
-        SetRemindersOn(on);
-        if (changed) changed(on);
-    });
+    // The choice holds for this run even where it cannot be kept.
+    QObject::connect(Reminders_.get(), &QAction::toggled,
+                     [changed = std::move(remindersChanged), say = sayError](bool on) {
+                         if (changed) changed(on);
+                         if (!SetRemindersOn(on) && say) say(NotKept(on));
+                     });
     QAction* startAtLogin = StartAtLogin_.get();
     QObject::connect(startAtLogin, &QAction::toggled, [startAtLogin, say = std::move(sayError)](bool on) {
         QString error;

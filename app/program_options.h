@@ -16,7 +16,8 @@ namespace tovik {
 class TProgramOptions {
 public:
     // `remindersChanged` follows the reminders choice; `sayError` tells a
-    // start-at-login change that could not be made.
+    // choice that could not be kept, or a start-at-login change that could
+    // not be made.
     TProgramOptions(std::function<void(bool)> remindersChanged, std::function<void(const QString&)> sayError);
     ~TProgramOptions();
     TProgramOptions(const TProgramOptions&) = delete;

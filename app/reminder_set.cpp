@@ -34,12 +34,13 @@ TReminderActions ActionsOf(TfrmMain& list) {
 
 }  // namespace
 
-TReminderSet::TReminderSet(TfrmMain& list, QDBusConnection bus)
+TReminderSet::TReminderSet(TfrmMain& list, QDBusConnection bus, std::chrono::milliseconds refresh)
     : List(list),
       Notifier(std::move(bus), &ShowTrayMessage),
       Reminders(Notifier, ActionsOf(list)),
       Options([this](bool on) { Reminders.SetEnabled(on); }, [&list](const QString& error) { list.Say(error, true); }),
-      Refresh(list, [&list] { list.RefreshInBackground(); }) {
+      Refresh(
+          list, [&list] { list.RefreshInBackground(); }, refresh) {
     Reminders.SetEnabled(RemindersOn());
     list.SetListWatcher([this](int32_t account, const TTodoItems& items) {
         Reminders.ListLoaded(account, items);

@@ -21,6 +21,7 @@
 #include "command_desk.h"
 #include "command_line.h"
 #include "hand_over.h"
+#include "home_check.h"
 #include "keyring_wait.h"
 #include "language.h"
 #include "main_form.h"
@@ -106,7 +107,7 @@ private:
     bool Ready_ = false;
 };
 
-int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance& appearance) {
+int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appearance, const TPace& pace) {
     std::unique_ptr<TAccountStore> openedStore = OpenStore();
     TAccountStore& store = *openedStore;
     // Told once: in the sign-in window if one opens, else after the list's
@@ -145,8 +146,10 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance&
                       &DockAvailable, &ShowDockCounts});
     // The last list known paints at once; the service's answer replaces it.
     list.ShowCachedList();
-    TReminderSet reminders(list, QDBusConnection::sessionBus());
+    list.UseChatRefresh(pace.ChatRefresh);
+    TReminderSet reminders(list, QDBusConnection::sessionBus(), pace.BackgroundRefresh);
     SetDockExtras(reminders.Options.Actions() << appearance.MenuAction());
+    appearance.OnNotKept([&list](const QString& text) { list.Say(text, true); });
     list.AddHeaderActions({appearance.MenuAction()});
     list.LoadList();
     // In the tray only where there is one to come back from; the icon is
@@ -167,6 +170,7 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance&
     const int status = QApplication::exec();
     desk.Detach();
     RemoveDockMenu();  // its actions reach the list window
+    appearance.OnNotKept({});
     // The session goes with this scope and abandons its calls, keeping the
     // changes that never left for the next start; the application object
     // waits only for those calls to unwind.
@@ -175,13 +179,14 @@ int Run(const std::string& baseUrl, const TCommandLine& line, const TAppearance&
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const std::string& baseUrl) {
+int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& pace) {
     QCoreApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVIK_VERSION));
     TLanguage language(TLanguage::ProgramFolder());
     TCommandLine line;
     if (const std::optional<int> status = ParseCommandLine(ArgumentsOf(argc, argv), line, ReadStandardInput, &language))
         return *status;
+    if (const std::optional<int> status = RefuseWithoutHome(argc, argv, language)) return *status;
     if (const std::optional<int> status = HandOver(argc, argv, line, language)) return *status;
 
     QApplication app(argc, argv);
@@ -191,7 +196,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     QApplication::setWindowIcon(ApplicationIcon());
     KeepRunningWithoutWindows();
     // Asked now, so that the desktop's dark preference is known by the first window.
-    const TAppearance appearance(QDBusConnection::sessionBus());
+    TAppearance appearance(QDBusConnection::sessionBus());
     // The secret store's round trips run while the fonts load.
     PrefetchAccountsKey();
     RegisterFontSubstitutions();
@@ -199,7 +204,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl) {
     QFontMetrics(WindowFont()).height();  // loads the font database now
     AwaitKeyringShowingIt();              // the accounts file is read with its answer
     try {
-        return Run(baseUrl, line, appearance);
+        return Run(baseUrl, line, appearance, pace);
     } catch (const std::exception& e) {
         QMessageBox box(
             QMessageBox::Critical, QStringLiteral("TovikTodo"),

@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "pace.h"
+
 namespace tovik {
 
-// The program's whole run against the service at `baseUrl`; its exit status.
-int RunProgram(int argc, char** argv, const std::string& baseUrl);
+// The program's whole run against the service at `baseUrl`, refreshing at
+// `pace`; its exit status.
+int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& pace = {});
 
 }  // namespace tovik

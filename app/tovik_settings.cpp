@@ -1,7 +1,8 @@
 #include "tovik_settings.h"
 
-#include <QDir>
 #include <QSettings>
+
+#include "tovik_paths.h"
 
 namespace tovik {
 
@@ -17,15 +18,18 @@ QSettings Open() {
 }  // namespace
 
 QString SettingsPath() {
-    return QDir::homePath() + QStringLiteral("/.config/TovikTodo/settings.ini");
+    return QString::fromStdString(ConfigFolder()) + QStringLiteral("/settings.ini");
 }
 
 bool RemindersOn() {
     return Open().value(kReminders, true).toBool();
 }
 
-void SetRemindersOn(bool on) {
-    Open().setValue(kReminders, on);
+bool SetRemindersOn(bool on) {
+    QSettings settings = Open();
+    settings.setValue(kReminders, on);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 TAppearanceChoice AppearanceChoice() {
@@ -35,9 +39,12 @@ TAppearanceChoice AppearanceChoice() {
     return TAppearanceChoice::System;
 }
 
-void SetAppearanceChoice(TAppearanceChoice choice) {
+bool SetAppearanceChoice(TAppearanceChoice choice) {
     static const char* const names[] = {"system", "light", "dark"};
-    Open().setValue(kAppearance, QLatin1String(names[static_cast<int>(choice)]));
+    QSettings settings = Open();
+    settings.setValue(kAppearance, QLatin1String(names[static_cast<int>(choice)]));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 }  // namespace tovik

@@ -1,5 +1,5 @@
 // The program's own choices, kept in an ini file beside the accounts file
-// (~/.config/TovikTodo/settings.ini).
+// (settings.ini in the configuration folder, ~/.config/TovikTodo by default).
 #pragma once
 
 #include <QString>
@@ -11,10 +11,13 @@ QString SettingsPath();
 // The theme chosen in the menus; System (the desktop's preference) unless chosen.
 enum class TAppearanceChoice { System, Light, Dark };
 TAppearanceChoice AppearanceChoice();
-void SetAppearanceChoice(TAppearanceChoice choice);
+// False when the choice could not be written, as SetRemindersOn.
+bool SetAppearanceChoice(TAppearanceChoice choice);
 
 // Desktop reminders when items fall due; on unless turned off.
 bool RemindersOn();
-void SetRemindersOn(bool on);
+// False when the choice could not be written (a full disk, a read-only
+// folder): the file then holds what it held.
+bool SetRemindersOn(bool on);
 
 }  // namespace tovik

@@ -1,12 +1,12 @@
 #include "tovik_list_cache.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "private_file.h"
 #include "sealed_file.h"
 #include "tovik_json.h"
+#include "tovik_paths.h"
 #include "write_queue.h"
 
 namespace tovik {
@@ -124,10 +124,7 @@ TListCache::TListCache(TListCache&&) noexcept = default;
 TListCache& TListCache::operator=(TListCache&&) noexcept = default;
 
 std::string TListCache::Folder() {
-    const char* home = std::getenv("HOME");
-    std::string folder = home ? home : "";
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + ".cache/TovikTodo";
+    return CacheFolder();
 }
 
 std::string TListCache::PathFor(const std::string& email) {
@@ -173,8 +170,8 @@ std::string TListCache::TextOf(const TCachedList& list) {
     return text;
 }
 
-void TListCache::Keep(const std::string& email, std::string text) {
-    Post(email, std::move(text));
+void TListCache::Keep(const std::string& email, std::string text, TKeepFailed failed) {
+    Post(email, std::move(text), std::move(failed));
 }
 
 // A list's generation only tells lists kept since files were bound, or since
@@ -191,17 +188,21 @@ TFileBinding TListCache::Binding(const std::string& email) const {
     return binding;
 }
 
-void TListCache::Post(const std::string& email, std::string text) const {
+void TListCache::Post(const std::string& email, std::string text, TKeepFailed failed) const {
     auto sealer = Protector_->Sealer();
     if (!sealer) return;
     const std::string path = PathFor(email);
     Writes_->Post(path, [path, sealer = std::move(sealer), binding = Binding(email),
-                         text = std::make_shared<std::string>(std::move(text))] {
+                         text = std::make_shared<std::string>(std::move(text)), failed = std::move(failed)] {
         std::string bytes = SealedFileBytes(*sealer, binding, *text);
         text->clear();
         text->shrink_to_fit();
-        MakeFolder(fs::path(path).parent_path());
-        WriteAtomically(path, bytes, "Could not keep the list in");
+        try {
+            MakeFolder(fs::path(path).parent_path());
+            WriteAtomically(path, bytes, "Could not keep the list in");
+        } catch (const std::exception& error) {
+            if (failed) failed(error.what());
+        }
     });
 }
 

@@ -1,6 +1,6 @@
 // The last good list of each account, kept so that the list window can show
 // it at once at start and while the service cannot be reached. Each list is
-// a file of its own under ~/.cache/TovikTodo/, sealed with the accounts key
+// a file of its own in the cache folder (~/.cache/TovikTodo/), sealed with the accounts key
 // and bound to its account (file_binding.h), written whole or not at all,
 // and named after a hash of the account's address, so that neither the
 // address nor a title can be read from it, and no account shows another's.
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,7 +37,7 @@ public:
     TListCache(TListCache&&) noexcept;
     TListCache& operator=(TListCache&&) noexcept;
 
-    // $HOME/.cache/TovikTodo.
+    // The cache folder (tovik_paths.h).
     static std::string Folder();
     static std::string PathFor(const std::string& email);
 
@@ -53,8 +54,9 @@ public:
     // caller does not wait for the disk; the key is got here, on the
     // caller's thread. A list of the same account still waiting to be
     // written is replaced. One that cannot be sealed or written leaves the
-    // old file as it was.
-    void Keep(const std::string& email, std::string text);
+    // old file as it was; `failed` then hears why, on the cache's thread.
+    using TKeepFailed = std::function<void(const std::string& reason)>;
+    void Keep(const std::string& email, std::string text, TKeepFailed failed = {});
     // Returns once the account's list asked to be kept is written, or failed.
     void Flush(const std::string& email) const;
     // Drops a write still waiting and removes the file.
@@ -62,7 +64,7 @@ public:
 
 private:
     // Keep, for Read too.
-    void Post(const std::string& email, std::string text) const;
+    void Post(const std::string& email, std::string text, TKeepFailed failed = {}) const;
     TFileBinding Binding(const std::string& email) const;
 
     std::shared_ptr<TProtector> Protector_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "private_file.h"
 #include "tovik_json.h"
 #include "tovik_keychain_protector.h"
+#include "tovik_paths.h"
 
 namespace tovik {
 
@@ -113,10 +113,7 @@ TAccountStore::TAccountStore(std::shared_ptr<TProtector> protector) : Protector_
 }
 
 std::string TAccountStore::StorePath() {
-    const char* home = std::getenv("HOME");
-    std::string folder = home ? home : "";
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + ".config/TovikTodo/accounts.dat";
+    return AccountsFilePath();
 }
 
 TStoredAccount TAccountStore::Account(int32_t position) const {
@@ -147,15 +144,19 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         lock.emplace(LockPath(path));
     } catch (const std::runtime_error&) {
         apply();  // signed in for this run at least
+        Unwritten_ = true;
         throw;
     }
-    // A file that cannot be read again (replaced by a folder, say), or that
-    // no write may replace (its key is missing), leaves the accounts this
-    // run holds; the change applies to them for this run.
+    // A file that cannot be read again (replaced by a folder, say), that no
+    // write may replace (its key is missing), or that lacks changes this run
+    // could not write (a full disk), leaves the accounts this run holds; the
+    // change applies to them for this run.
     const std::vector<TStoredAccount> held = Accounts_;
+    const std::vector<std::string> heldSignOuts = SignOuts_;
     const int32_t heldActive = ActiveIndex_;
     auto keepHeld = [&] {
         Accounts_ = held;
+        SignOuts_ = heldSignOuts;
         ActiveIndex_ = heldActive;
     };
     try {
@@ -165,10 +166,10 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
         apply();
         throw;
     }
-    if (FileLocked_) keepHeld();
+    if (FileLocked_ || Unwritten_) keepHeld();
     const std::string before = DocumentText();
     apply();
-    if (DocumentText() != before || PlainOnDisk_)
+    if (DocumentText() != before || PlainOnDisk_ || Unwritten_)
         Persist();
     else
         LastWrite_ = {};
@@ -336,8 +337,10 @@ void TAccountStore::Persist() {
         return;
     }
     const std::string path = StorePath();
+    Unwritten_ = true;  // until the write lands
     MakeFolder(fs::path(path).parent_path());
     WriteAtomically(WriteTarget(path), bytes, "Could not save the accounts in");
+    Unwritten_ = false;
     LastWrite_ = {};
 }
 
@@ -349,7 +352,13 @@ void TAccountStore::Load() {
         ReadFile();
         return;
     }
-    const FileLock lock(LockPath(path));
+    // Where no lock can be taken (a read-only home), the file is read all
+    // the same: it is only ever replaced whole, never written in place.
+    std::optional<FileLock> lock;
+    try {
+        lock.emplace(LockPath(path));
+    } catch (const std::runtime_error&) {
+    }
     ReadFile();
 }
 

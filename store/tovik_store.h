@@ -1,5 +1,5 @@
 // The accounts remembered on this machine, the active one, and the sealed
-// file ~/.config/TovikTodo/accounts.dat that holds them.
+// file accounts.dat that holds them (in ~/.config/TovikTodo by default).
 #pragma once
 
 #include <cstdint>
@@ -73,7 +73,7 @@ public:
     TAccountStore(const TAccountStore&) = delete;
     TAccountStore& operator=(const TAccountStore&) = delete;
 
-    // $HOME/.config/TovikTodo/accounts.dat.
+    // accounts.dat in the configuration folder (tovik_paths.h).
     static std::string StorePath();
 
     int32_t Count() const { return static_cast<int32_t>(Accounts_.size()); }
@@ -88,9 +88,10 @@ public:
     // on a lock file beside it, the file is read again, the one change is
     // applied, and the file is written only when its content changed. The
     // list in memory then is what the file holds, changes made by another
-    // program included. A position names the account it held before the
-    // re-read; one that is outside the list, or whose account another
-    // program forgot meanwhile, changes nothing.
+    // program included. A change that could not be written (a full disk, a
+    // read-only folder) holds for this run: until a write lands, the file is
+    // not read again, and the next change writes everything this run holds. A position names the account it held before
+    // the re-read; one that is outside the list, or whose account another program forgot meanwhile, changes nothing.
     void Add(const std::string& token, const TApiUser& user);
     void Update(int32_t position, const TApiUser& user);
     void SwitchTo(int32_t position);
@@ -173,6 +174,7 @@ private:
     bool Changing_ = false;
     bool FileLocked_ = false;   // the file exists but could not be opened: never overwritten
     bool PlainOnDisk_ = false;  // read from a file written before sealing: the next change seals it
+    bool Unwritten_ = false;    // this run holds changes the file lacks: the next change writes them all
     TAccountsRead LastRead_;
     TAccountsWrite LastWrite_;
     std::function<void(const TAccountsRead&)> ReadListener_;

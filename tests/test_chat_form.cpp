@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -42,14 +43,19 @@ const std::string kMessages =
 const std::string kOpenRoom = Room(R"("open":true,"can_post":true,"is_host":false)", kMessages);
 
 class ChatWindow : public FormTest<TfrmChat> {
-protected:
+public:
     void SetUp() override { Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, kOpenRoom)); }
+    void TestBody() override {}
     QString Memo() { return Get<QPlainTextEdit>("MessageMemo")->toPlainText(); }
+    QString Error() { return ShownText(Window(), "ErrorLabel"); }
     void Tick() {
         emit Window().RefreshTimer()->timeout({});
         WaitIdle(Window());
     }
 };
+
+// The same window, made afresh for each row of a table.
+using ChatWindowTest = ChatWindow;
 
 }  // namespace
 
@@ -154,13 +160,50 @@ TEST_F(ChatWindow, AFailedFirstLoadShowsItsMessageUntilAGoodTick) {
     EXPECT_FALSE(Memo().isEmpty());
 }
 
-TEST_F(ChatWindow, AFailedRefreshWithMessagesOnScreenChangesNothing) {
+// One failed refresh with messages on screen changes nothing; the second in
+// a row says the messages may be old, and the first good one takes it back.
+TEST(ChatWindowFailures, FromTheSecondFailedRefreshTheMessagesMayBeOutOfDate) {
+    struct Row {
+        const char* name;
+        ScriptedReply failure;
+        QString notice;
+    };
+    const Row rows[] = {
+        {"an error answer", ScriptedReply::Json(500, R"({"message":"Oops."})"),
+         "The messages may be out of date: Oops."},
+        {"the answer lost", ScriptedReply::Failing(ScriptedReply::Fault::CloseBeforeAnswer),
+         "The messages may be out of date: Tovik did not answer."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChatWindowTest test;
+        test.Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, kOpenRoom));
+        const QString before = test.Memo();
+        test.Service.Route("GET", "/api/v1/chat", row.failure);
+        test.Tick();
+        EXPECT_EQ(test.Memo(), before);
+        EXPECT_EQ(test.Error(), "") << "one failure goes unsaid";
+        test.Tick();
+        EXPECT_EQ(test.Error(), row.notice);
+        EXPECT_EQ(test.Memo(), before) << "the messages stay readable";
+        test.Tick();
+        EXPECT_EQ(test.Error(), row.notice);
+        test.Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, kOpenRoom));
+        test.Tick();
+        EXPECT_EQ(test.Error(), "") << "a good refresh takes it back";
+        test.Service.Route("GET", "/api/v1/chat", row.failure);
+        test.Tick();
+        EXPECT_EQ(test.Error(), "") << "the count starts again";
+    }
+}
+
+TEST_F(ChatWindow, ARejectedTokenInARefreshSignsTheAccountOut) {
     Window();
-    const QString before = Memo();
-    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(500, R"({"message":"Oops."})"));
-    Tick();
-    EXPECT_EQ(Memo(), before);
-    EXPECT_EQ(ShownText(Window(), "ErrorLabel"), "");
+    QSignalSpy signedOut(&Session(), &TAccountSession::SignedOut);
+    Service.Route("GET", "/api/v1/chat", ScriptedReply::Json(401, R"({"message":"Signed out."})"));
+    for (int tick = 0; tick < 2; ++tick) emit Window().RefreshTimer()->timeout({});
+    EXPECT_TRUE(WaitFor([&] { return signedOut.count() == 1; }));
+    EXPECT_EQ(Error(), "") << "the session tells it, not the chat";
 }
 
 TEST_F(ChatWindow, ARefreshKeepsAReaderWhoScrolledUp) {

@@ -1,5 +1,6 @@
 // The real tovik binary in an X window against a real tovik-devserver,
 // driven with the keyboard and mouse through xdotool.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +10,14 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -193,6 +198,22 @@ TEST(EndToEnd, AnAccountsFileThatCannotBeReadEndsWithAMessage) {
     Xdo({"key", "Return"});
     EXPECT_EQ(app.WaitForExit(20s), 1);
     EXPECT_NE(home.ReadAccounts().find("\"abc\""), std::string::npos) << "the file is left as it was";
+}
+
+TEST(EndToEnd, AStartWithoutAHomeFolderSaysWhyOnTheScreenAndEnds) {
+    NEEDS_DISPLAY();
+    ChildProcess app({"/bin/sh", "-c", "unset HOME && exec \"$0\" 2>&1", TOVIK_E2E_CLIENT_PATH},
+                     {"QT_QPA_PLATFORM=xcb"});
+    const std::string box = AwaitWindow(app);
+    ASSERT_FALSE(box.empty()) << "no message appeared";
+    Screenshot(box, "start-without-home");
+    Xdo({"windowfocus", "--sync", box});
+    Xdo({"key", "Return"});
+    EXPECT_EQ(app.WaitForExit(20s), 1);
+    const std::string said = app.OutputToEnd(5s);
+    EXPECT_NE(said.find("TovikTodo cannot start: HOME is not set, so there is no folder to keep its files in.\n"),
+              std::string::npos)
+        << said;
 }
 
 TEST(EndToEnd, WithoutATrayARejectedTokenKeepsTheWindowOpen) {
@@ -1101,6 +1122,141 @@ TEST(EndToEnd, AStartWithARejectedTokenKeepsTheWindowShownBesideATray) {
 
 namespace {
 
+// What a running program holds, read from /proc.
+struct HeldByProcess {
+    long RssKb = 0;
+    long Descriptors = 0;
+    long Threads = 0;
+    long Pooled = 0;                   // of the threads, the call workers' (Qt's global pool)
+    std::multiset<std::string> Files;  // what the descriptors lead to, and the threads' names
+};
+
+HeldByProcess HeldBy(pid_t pid) {
+    HeldByProcess held;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) held.RssKb = std::stol(line.substr(6));
+        if (line.starts_with("Threads:")) held.Threads = std::stol(line.substr(8));
+    }
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(proc + "/fd", error); !error && it != decltype(it)(); ++it) {
+        ++held.Descriptors;
+        std::error_code unreadable;
+        held.Files.insert(std::filesystem::read_symlink(it->path(), unreadable).string());
+    }
+    for (auto it = std::filesystem::directory_iterator(proc + "/task", error); !error && it != decltype(it)(); ++it) {
+        std::ifstream comm(it->path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        held.Files.insert("thread " + name);
+        if (name == "Thread (pooled)") ++held.Pooled;
+    }
+    return held;
+}
+
+std::ostream& operator<<(std::ostream& out, const HeldByProcess& held) {
+    return out << "RSS " << held.RssKb << " KiB, " << held.Descriptors << " descriptors, " << held.Threads
+               << " threads (" << held.Pooled << " call workers)";
+}
+
+// The descriptors open at the end that were not at the start.
+std::string OpenedSince(const HeldByProcess& start, const HeldByProcess& end) {
+    std::vector<std::string> opened;
+    std::set_difference(end.Files.begin(), end.Files.end(), start.Files.begin(), start.Files.end(),
+                        std::back_inserter(opened));
+    std::string text;
+    for (const std::string& file : opened) text += " " + file;
+    return text;
+}
+
+}  // namespace
+
+// A day of running compressed into its refreshes: the chat window open all
+// day (a refresh every 5 s) and the list refreshed in the background (every
+// 10 minutes), both TOVIK_TEST_PACE times faster, with a message arriving
+// every hour. What the program holds at the end of the day is what it held
+// an hour in. TOVIK_SOAK_DAYS=N runs N days.
+TEST(EndToEnd, ADayWithTheChatOpenLeavesMemoryDescriptorsAndThreadsFlat) {
+    NEEDS_DISPLAY();
+    constexpr int kPace = 1000;
+    const char* daysSet = std::getenv("TOVIK_SOAK_DAYS");
+    const int days = daysSet ? std::max(1, std::atoi(daysSet)) : 1;
+    const auto hour = std::chrono::milliseconds(3'600'000 / kPace);
+    SignedInDemo demo;
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("TOVIK_TEST_PACE=" + std::to_string(kPace));
+    // A small quarantine: freed memory goes back to use, as without the sanitizer.
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1");
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty()) << "the list window did not appear";
+    const std::string chat = OpenFromHeader(app, list, 5, "Chat");
+    ASSERT_FALSE(chat.empty()) << "the chat window did not open";
+
+    const auto live = [&](int hours) {
+        for (int i = 0; i < hours; ++i) {
+            std::this_thread::sleep_for(hour);
+            demo.Api.Say(demo.Token, "hour " + std::to_string(i), 0);
+        }
+    };
+    live(1);
+    const HeldByProcess start = HeldBy(app.Pid());
+    std::cout << "soak, an hour in: " << start << "\n";
+    for (int day = 0; day < days; ++day) {
+        for (int quarter = 1; quarter <= 4; ++quarter) {
+            live(6);
+            std::cout << "soak, day " << day + 1 << " hour " << quarter * 6 << ": " << HeldBy(app.Pid()) << "\n";
+        }
+    }
+    ASSERT_TRUE(app.Running());
+    const HeldByProcess end = HeldBy(app.Pid());
+    Screenshot(chat, "soak-chat-at-the-end");
+    RecordProperty("rss_start_kib", static_cast<int>(start.RssKb));
+    RecordProperty("rss_end_kib", static_cast<int>(end.RssKb));
+    // Leaks, not timings: a leak of one descriptor, thread or a few hundred
+    // bytes per refresh would show many times over these margins. Calls run
+    // on Qt's pool, which starts another worker when a call comes before the
+    // last one's worker is back, up to its limit, and keeps them all while
+    // calls keep coming; each holds an event descriptor, libcurl's wake-up
+    // pair and its share of memory. Those are counted apart.
+    const auto own = [](const HeldByProcess& held) { return held.Descriptors - 3 * held.Pooled; };
+    EXPECT_LE(own(end), own(start) + 2) << start << " -> " << end << "; opened:" << OpenedSince(start, end);
+    EXPECT_LE(end.Threads - end.Pooled, start.Threads - start.Pooled) << start << " -> " << end;
+    EXPECT_LE(end.Pooled, std::max(8L, static_cast<long>(std::thread::hardware_concurrency())));
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer the figure also holds the sanitizer's own record
+    // of every allocation, which grows with their number.
+    const long addedWorkers = std::max(0L, end.Pooled - start.Pooled);
+    EXPECT_LE(end.RssKb, start.RssKb + start.RssKb / 10 + addedWorkers * 6 * 1024) << start << " -> " << end;
+#endif
+    EXPECT_TRUE(ClosesWithEscape(app, "Chat"));
+    Xdo({"windowfocus", "--sync", list});
+    Keys({"ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(20s), 0);
+}
+
+TEST(EndToEnd, UnderX11ASecondStartHandsItsStartupIdToTheWindow) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    // The desktop file's StartupWMClass names the window's class.
+    EXPECT_NE(RunToEnd({"/usr/bin/xprop", "-id", window, "WM_CLASS"}).find("\"TovikTodo\""), std::string::npos);
+
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("DESKTOP_STARTUP_ID=launcher-7-host-tovik-0_TIME4242");
+    ChildProcess second({TOVIK_E2E_CLIENT_PATH}, environment);
+    EXPECT_EQ(second.WaitForExit(20s), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return RunToEnd({"/usr/bin/xprop", "-id", window, "_NET_STARTUP_ID"})
+                   .find("launcher-7-host-tovik-0_TIME4242") != std::string::npos;
+    })) << "the window does not carry the start's startup id";
+}
+
+namespace {
+
 // What the program shows, through the accessibility bus: the name of each
 // window, label and button, one a line.
 std::string ShownTexts() {
@@ -1232,23 +1388,4 @@ TEST(EndToEnd, RightToLeftTheCirclesStillFinishTheirItems) {
     EXPECT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
         << "the click on the circle did not finish the first item";
     Screenshot(list, "right-to-left-after-circle");
-}
-
-TEST(EndToEnd, UnderX11ASecondStartHandsItsStartupIdToTheWindow) {
-    NEEDS_DISPLAY();
-    SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    const std::string window = AwaitWindow(app);
-    ASSERT_FALSE(window.empty());
-    // The desktop file's StartupWMClass names the window's class.
-    EXPECT_NE(RunToEnd({"/usr/bin/xprop", "-id", window, "WM_CLASS"}).find("\"TovikTodo\""), std::string::npos);
-
-    std::vector<std::string> environment = demo.Environment();
-    environment.push_back("DESKTOP_STARTUP_ID=launcher-7-host-tovik-0_TIME4242");
-    ChildProcess second({TOVIK_E2E_CLIENT_PATH}, environment);
-    EXPECT_EQ(second.WaitForExit(20s), 0);
-    EXPECT_TRUE(WaitUntil([&] {
-        return RunToEnd({"/usr/bin/xprop", "-id", window, "_NET_STARTUP_ID"})
-                   .find("launcher-7-host-tovik-0_TIME4242") != std::string::npos;
-    })) << "the window does not carry the start's startup id";
 }

@@ -45,10 +45,6 @@
 <context>
     <name>Autostart</name>
     <message>
-        <source>Could not write %1: %2</source>
-        <translation>%1 konnte nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
         <source>Start at login was not set: the program&apos;s path holds control characters (%1).</source>
         <translation>Der Start bei der Anmeldung wurde nicht eingerichtet: Der Pfad des Programms enthält Steuerzeichen (%1).</translation>
     </message>
@@ -306,6 +302,21 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     <message>
         <source>TovikTodo took the item, then stopped answering before it said how it went. Look at your list before you add it again.</source>
         <translation>TovikTodo hat den Eintrag angenommen und dann nicht mehr geantwortet, bevor es das Ergebnis mitteilen konnte. Sehen Sie in Ihrer Liste nach, bevor Sie ihn noch einmal hinzufügen.</translation>
+    </message>
+</context>
+<context>
+    <name>HomeCheck</name>
+    <message>
+        <source>TovikTodo cannot start: HOME is not set, so there is no folder to keep its files in.</source>
+        <translation>TovikTodo kann nicht starten: HOME ist nicht gesetzt, es gibt also keinen Ordner für seine Dateien.</translation>
+    </message>
+    <message>
+        <source>TovikTodo cannot start: HOME (%1) is not an absolute path.</source>
+        <translation>TovikTodo kann nicht starten: HOME (%1) ist kein absoluter Pfad.</translation>
+    </message>
+    <message>
+        <source>TovikTodo cannot start: HOME (%1) is not a folder.</source>
+        <translation>TovikTodo kann nicht starten: HOME (%1) ist kein Ordner.</translation>
     </message>
 </context>
 <context>
@@ -620,6 +631,17 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     </message>
 </context>
 <context>
+    <name>TProgramOptions</name>
+    <message>
+        <source>Reminders are on for now, but the choice could not be kept in %1.</source>
+        <translation>Erinnerungen sind vorerst an, aber die Wahl konnte nicht in %1 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Reminders are off for now, but the choice could not be kept in %1.</source>
+        <translation>Erinnerungen sind vorerst aus, aber die Wahl konnte nicht in %1 gespeichert werden.</translation>
+    </message>
+</context>
+<context>
     <name>TfrmChat</name>
     <message>
         <source>The host has turned chat off. What was said stays readable.</source>
@@ -669,6 +691,10 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     <message>
         <source>%1 here now</source>
         <translation>%1 gerade hier</translation>
+    </message>
+    <message>
+        <source>The messages may be out of date: %1</source>
+        <translation>Die Nachrichten sind womöglich nicht aktuell: %1</translation>
     </message>
 </context>
 <context>
@@ -1018,6 +1044,13 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     </message>
 </context>
 <context>
+    <name>tovik::TAccountSession</name>
+    <message>
+        <source>The list is up to date, but this computer could not keep a copy: %1</source>
+        <translation>Die Liste ist aktuell, aber dieser Computer konnte keine Kopie davon aufbewahren: %1</translation>
+    </message>
+</context>
+<context>
     <name>tovik::TAppearance</name>
     <message>
         <source>Appearance</source>
@@ -1034,6 +1067,10 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     <message>
         <source>Dark</source>
         <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>The appearance is changed for now, but the choice could not be kept in %1.</source>
+        <translation>Die Darstellung ist vorerst geändert, aber die Wahl konnte nicht in %1 gespeichert werden.</translation>
     </message>
 </context>
 </TS>

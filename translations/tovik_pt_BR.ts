@@ -45,10 +45,6 @@
 <context>
     <name>Autostart</name>
     <message>
-        <source>Could not write %1: %2</source>
-        <translation>Não foi possível gravar %1: %2</translation>
-    </message>
-    <message>
         <source>Start at login was not set: the program&apos;s path holds control characters (%1).</source>
         <translation>A inicialização ao fazer login não foi ativada: o caminho do programa contém caracteres de controle (%1).</translation>
     </message>
@@ -306,6 +302,21 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>TovikTodo took the item, then stopped answering before it said how it went. Look at your list before you add it again.</source>
         <translation>O TovikTodo recebeu o item e parou de responder antes de dizer como foi. Confira sua lista antes de adicioná-lo de novo.</translation>
+    </message>
+</context>
+<context>
+    <name>HomeCheck</name>
+    <message>
+        <source>TovikTodo cannot start: HOME is not set, so there is no folder to keep its files in.</source>
+        <translation>O TovikTodo não pode iniciar: HOME não está definido, então não há pasta para guardar os arquivos dele.</translation>
+    </message>
+    <message>
+        <source>TovikTodo cannot start: HOME (%1) is not an absolute path.</source>
+        <translation>O TovikTodo não pode iniciar: HOME (%1) não é um caminho absoluto.</translation>
+    </message>
+    <message>
+        <source>TovikTodo cannot start: HOME (%1) is not a folder.</source>
+        <translation>O TovikTodo não pode iniciar: HOME (%1) não é uma pasta.</translation>
     </message>
 </context>
 <context>
@@ -620,6 +631,17 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
 </context>
 <context>
+    <name>TProgramOptions</name>
+    <message>
+        <source>Reminders are on for now, but the choice could not be kept in %1.</source>
+        <translation>Os lembretes estão ativados por enquanto, mas não foi possível guardar a escolha em %1.</translation>
+    </message>
+    <message>
+        <source>Reminders are off for now, but the choice could not be kept in %1.</source>
+        <translation>Os lembretes estão desativados por enquanto, mas não foi possível guardar a escolha em %1.</translation>
+    </message>
+</context>
+<context>
     <name>TfrmChat</name>
     <message>
         <source>The host has turned chat off. What was said stays readable.</source>
@@ -669,6 +691,10 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>%1 here now</source>
         <translation>%1 aqui agora</translation>
+    </message>
+    <message>
+        <source>The messages may be out of date: %1</source>
+        <translation>As mensagens podem estar desatualizadas: %1</translation>
     </message>
 </context>
 <context>
@@ -1018,6 +1044,13 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
 </context>
 <context>
+    <name>tovik::TAccountSession</name>
+    <message>
+        <source>The list is up to date, but this computer could not keep a copy: %1</source>
+        <translation>A lista está atualizada, mas este computador não conseguiu guardar uma cópia: %1</translation>
+    </message>
+</context>
+<context>
     <name>tovik::TAppearance</name>
     <message>
         <source>Appearance</source>
@@ -1034,6 +1067,10 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>Dark</source>
         <translation>Escuro</translation>
+    </message>
+    <message>
+        <source>The appearance is changed for now, but the choice could not be kept in %1.</source>
+        <translation>A aparência foi alterada por enquanto, mas não foi possível guardar a escolha em %1.</translation>
     </message>
 </context>
 </TS>

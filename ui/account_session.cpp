@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 
 #include "status_line.h"
@@ -213,11 +214,27 @@ void TAccountSession::ShowLoaded(TCachedList&& list, std::string keptText) {
     SendWaiting();
     if (!StillRemembered()) return;  // signed out meanwhile: nothing of it is written
     RememberUser();
-    Store_.Lists().Keep(Account_.Email, std::move(keptText));
+    Store_.Lists().Keep(Account_.Email, std::move(keptText), KeepFailedHere());
     // A message the person has not read yet stays through a refresh; a
     // failure's, or a note that the list is being checked, is over.
     if (quiet && !before.Text.isEmpty() && before.Tone == TSessionStatus::TTone::Success && Status_.Text.isEmpty())
         SayStatus(before);
+}
+
+// The copy is written on the cache's own thread; what went wrong is told
+// here, on the session's, while the session lasts.
+TListCache::TKeepFailed TAccountSession::KeepFailedHere() {
+    return [session = QPointer<TAccountSession>(this)](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [session, reason] {
+                if (session && !session->Ending_)
+                    session->Say(tr("The list is up to date, but this computer could not keep a copy: %1")
+                                     .arg(QString::fromStdString(reason)),
+                                 true);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void TAccountSession::RememberUser() {

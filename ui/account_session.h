@@ -164,6 +164,7 @@ private:
     void SayStatus(TSessionStatus status);
     bool StillRemembered() const;
     void RememberUser();
+    TListCache::TKeepFailed KeepFailedHere();
     // Sends a change of the list, or keeps it behind those waiting;
     // `then` follows once it was carried out.
     void Change(TPendingChange change, std::function<void()> then, TFailureHandler failedHere = {});

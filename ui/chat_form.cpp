@@ -25,7 +25,7 @@ namespace tovik {
 
 namespace {
 
-constexpr int kRefreshMs = 5000;
+constexpr int kFailuresBeforeStale = 2;
 QString ChatOffText() {
     return QCoreApplication::translate("TfrmChat", "The host has turned chat off. What was said stays readable.");
 }
@@ -40,8 +40,8 @@ QString PersonPart(const TChatPerson& person) {
 
 }  // namespace
 
-void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft) {
-    auto* window = new TfrmChat(owner, session);
+void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft, std::chrono::milliseconds refresh) {
+    auto* window = new TfrmChat(owner, session, refresh);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->MessageEdit->setText(draft);
     connect(window, &QDialog::finished, window, [window, &draft] { draft = window->MessageEdit->text(); });
@@ -49,8 +49,9 @@ void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft) {
     window->open();
 }
 
-TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session) : QDialog(owner), Session_(&session) {
-    BuildUI();
+TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session, std::chrono::milliseconds refresh)
+    : QDialog(owner), Session_(&session) {
+    BuildUI(refresh);
     BusyBar = MakeBusyBar(*this, QRect(0, 0, width(), 3));
     // The account signed out or switched away: nothing of it stays open.
     connect(&session, &TAccountSession::destroyed, this, &QDialog::reject);
@@ -82,7 +83,7 @@ void TfrmChat::CallRoom(Call call, Done done, TFailureHandler failed) {
 
 TfrmChat::~TfrmChat() = default;
 
-void TfrmChat::BuildUI() {
+void TfrmChat::BuildUI(std::chrono::milliseconds refresh) {
     SetUpWindow(*this, "frmChat", QCoreApplication::translate("TfrmChat", "Chat"), 460, 560);
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QCoreApplication::translate("TfrmChat", "Chat"));
@@ -126,7 +127,7 @@ void TfrmChat::BuildUI() {
 
     RefreshTimer_ = new QTimer(this);
     RefreshTimer_->setObjectName(QStringLiteral("RefreshTimer"));
-    RefreshTimer_->setInterval(kRefreshMs);
+    RefreshTimer_->setInterval(refresh);
     connect(RefreshTimer_, &QTimer::timeout, this, &TfrmChat::LoadRoom);
     RefreshTimer_->start();
 
@@ -173,12 +174,17 @@ void TfrmChat::LoadRoom() {
              [this](const std::exception& error) { ShowLoadFailure(error); });
 }
 
-// With messages on screen a failed refresh changes nothing; the next tick tries again.
+// With messages on screen one failed refresh goes unsaid (the next tick
+// tries again); from the second in a row on, the messages may be old.
 void TfrmChat::ShowLoadFailure(const std::exception& error) {
-    if (RoomState_.Messages.empty()) SayFailure(error);
+    if (RoomState_.Messages.empty()) return SayFailure(error);
+    if (++FailedRefreshes_ < kFailuresBeforeStale) return;
+    Say(QCoreApplication::translate("TfrmChat", "The messages may be out of date: %1").arg(FailureText(error)), true);
 }
 
+// A fresh room, from a refresh or a send.
 void TfrmChat::Render() {
+    FailedRefreshes_ = 0;
     if (!RoomState_.Room.empty()) RoomLabel->setText(IsolatedUtf8(RoomState_.Room));
     RenderPeople();
     RenderMessages();

@@ -3,12 +3,14 @@
 // the chat off and on. It reloads the room every five seconds while open.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include <QDialog>
 #include <QPointer>
 
+#include "pace.h"
 #include "status_line.h"
 #include "tovik_models.h"
 
@@ -29,10 +31,12 @@ public:
     // Opens the window over `owner` and returns at once. `draft` is the
     // unsent text: in the line when the window opens, and what is left there
     // when it closes; it must outlive the window.
-    static void Open(QWidget* owner, TAccountSession& session, QString& draft);
+    static void Open(QWidget* owner, TAccountSession& session, QString& draft,
+                     std::chrono::milliseconds refresh = TPace().ChatRefresh);
 
-    // Builds the window and asks for the room (a failure shows in it).
-    TfrmChat(QWidget* owner, TAccountSession& session);
+    // Builds the window and asks for the room (a failure shows in it), and
+    // again every `refresh` while it is shown.
+    TfrmChat(QWidget* owner, TAccountSession& session, std::chrono::milliseconds refresh = TPace().ChatRefresh);
     ~TfrmChat() override;
 
     QTimer* RefreshTimer() const { return RefreshTimer_; }
@@ -47,7 +51,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void BuildUI();
+    void BuildUI(std::chrono::milliseconds refresh);
     void PlaceControls();
     void Render();
     void RenderPeople();
@@ -61,6 +65,7 @@ private:
 
     QPointer<TAccountSession> Session_;
     int CallsOut_ = 0;
+    int FailedRefreshes_ = 0;  // in a row, since the last good one
     QProgressBar* BusyBar = nullptr;
     TChatRoom RoomState_;
 

@@ -392,7 +392,8 @@ void TfrmMain::OpenAccounts() {
 }
 
 void TfrmMain::OpenChat() {
-    if (TAccountSession* session = Session()) TfrmChat::Open(this, *session, ChatDrafts_[session->UserId()]);
+    if (TAccountSession* session = Session())
+        TfrmChat::Open(this, *session, ChatDrafts_[session->UserId()], ChatRefresh_);
 }
 
 void TfrmMain::OpenDone() {

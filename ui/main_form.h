@@ -2,6 +2,7 @@
 // under a header with the list's name and counts and above the composer.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "account_session.h"
 #include "away_menu.h"
 #include "offline_queue.h"
+#include "pace.h"
 #include "session_host.h"
 #include "status_line.h"
 #include "tovik_models.h"
@@ -107,6 +109,8 @@ public:
     // Shows what is handed over about the accounts after each good load, and
     // hands the accounts window the same.
     void UseAccountNotices(TAccountNotices notices) { Notices_ = std::move(notices); }
+    // How often the chat window it opens refreshes.
+    void UseChatRefresh(std::chrono::milliseconds every) { ChatRefresh_ = every; }
     // Hands the items of every good load, with the account's user, to `watcher` (the reminders).
     using TListWatcher = std::function<void(int32_t userId, const TTodoItems&)>;
     void SetListWatcher(TListWatcher watcher) { ListWatcher_ = std::move(watcher); }
@@ -197,8 +201,9 @@ private:
     bool AwayBuilt_ = false;
     bool SeenGoodLoad_ = false;              // a list came from the service in this run
     std::map<int32_t, QString> ChatDrafts_;  // unsent chat text, per account's room
-    QPointer<QWidget> FilterReturn_;         // where Escape sends the keyboard back
-    bool FilterFromList_ = false;            // ... or the list's keyboard row, when it came from a card
+    std::chrono::milliseconds ChatRefresh_ = TPace().ChatRefresh;
+    QPointer<QWidget> FilterReturn_;  // where Escape sends the keyboard back
+    bool FilterFromList_ = false;     // ... or the list's keyboard row, when it came from a card
     QString FullTitle_;
     QString FullSubtitle_;
     TApiUser NoUser_;

@@ -11,6 +11,9 @@ namespace tovik {
 
 TMessageLog::TMessageLog(QPlainTextEdit& box) : Box_(box) {
     Box_.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Nobody undoes what the log shows; kept, every message appended and
+    // dropped over a long run would stay in the document's undo stack.
+    Box_.setUndoRedoEnabled(false);
 }
 
 long TMessageLog::Overlap(const std::vector<QString>& wanted) const {

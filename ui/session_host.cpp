@@ -1,5 +1,8 @@
 #include "session_host.h"
 
+#include <exception>
+#include <stdexcept>
+
 #include <QTimer>
 
 #include "call_runner.h"
@@ -49,8 +52,16 @@ void TSessionHost::EndSession(bool mayBeInItsOwnCall) {
 }
 
 void TSessionHost::SwitchTo(int32_t userId) {
-    Guarded([&] { Store_.SwitchToUser(userId); }, [](const std::exception&) {});
+    // Switched for this run even when the file cannot be written; the
+    // caller hears that it was not kept.
+    std::exception_ptr notKept;
+    try {
+        Store_.SwitchToUser(userId);
+    } catch (const std::runtime_error&) {
+        notKept = std::current_exception();
+    }
     Session();
+    if (notKept) std::rethrow_exception(notKept);
 }
 
 void TSessionHost::SignOut(int32_t userId) {

@@ -32,6 +32,8 @@ public:
     // A store whose active account changed gets a new session here.
     TAccountSession* Session();
 
+    // Throws std::runtime_error when the choice could not be written; the
+    // account is then the current one for this run all the same.
     void SwitchTo(int32_t userId);
     // Signs the account out on this machine at once; the service is told
     // after, or at a later start when it cannot be reached now.

@@ -1,14 +1,14 @@
 // Points HOME at a fresh temporary folder for the lifetime of the object,
-// and XDG_DATA_HOME at its .local/share; puts the old values back and the
-// folder away at its end.
+// and the XDG configuration, cache and data folders at their places in it;
+// puts the old values back and the folder away at its end.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "scoped_environment.h"
 #include "temp_folder.h"
 
 namespace tovik::test {
@@ -16,24 +16,10 @@ namespace tovik::test {
 class TempHome {
 public:
     TempHome() {
-        const char* old = std::getenv("HOME");
-        HadHome_ = old != nullptr;
-        if (old) OldHome_ = old;
-        ::setenv("HOME", Path().c_str(), 1);
-        const char* data = std::getenv("XDG_DATA_HOME");
-        HadData_ = data != nullptr;
-        if (data) OldData_ = data;
-        ::setenv("XDG_DATA_HOME", (Path() + "/.local/share").c_str(), 1);
-    }
-    ~TempHome() {
-        if (HadHome_)
-            ::setenv("HOME", OldHome_.c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        if (HadData_)
-            ::setenv("XDG_DATA_HOME", OldData_.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        Environment_.Set("HOME", Path());
+        Environment_.Set("XDG_CONFIG_HOME", Path() + "/.config");
+        Environment_.Set("XDG_CACHE_HOME", Path() + "/.cache");
+        Environment_.Set("XDG_DATA_HOME", Path() + "/.local/share");
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -54,10 +40,7 @@ public:
 
 private:
     TempFolder Folder_{"tovik-home"};
-    std::string OldHome_;
-    bool HadHome_ = false;
-    std::string OldData_;
-    bool HadData_ = false;
+    ScopedEnvironment Environment_;
 };
 
 }  // namespace tovik::test
