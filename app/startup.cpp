@@ -197,12 +197,15 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     KeepRunningWithoutWindows();
     // Asked now, so that the desktop's dark preference is known by the first window.
     TAppearance appearance(QDBusConnection::sessionBus());
-    // The secret store's round trips run while the fonts load.
-    PrefetchAccountsKey();
+    // The secret store's round trips run while the fonts load; the window's
+    // thread never waits for them.
+    PrefetchAccountsKey(TAccountStore::LockFilePath());
+    NeverWaitForTheKeyring(TAccountStore::LockFilePath());
     RegisterFontSubstitutions();
     InstallAccessibility();
     QFontMetrics(WindowFont()).height();  // loads the font database now
-    AwaitKeyringShowingIt();              // the accounts file is read with its answer
+    TKeyringWait keyring;
+    keyring.AwaitAnswer();  // the accounts file is read with its answer
     try {
         return Run(baseUrl, line, appearance, pace);
     } catch (const std::exception& e) {

@@ -49,25 +49,23 @@ Request ToRequest(const httplib::Request& req) {
 
 // What went wrong with a request the server could not take, in words.
 Answer RefusalFor(int status) {
-    switch (status) {
-        case 400:
-            return {400, {{"error", "bad_request"}, {"message", "The request could not be read as HTTP."}}};
-        case 404:
-            return {404, {{"error", "not_found"}, {"message", "There is nothing at that address."}}};
-        case 405:
-            return {405, {{"error", "bad_method"}, {"message", "That address does not take this method."}}};
-        case 411:
-            return {411, {{"error", "length_required"}, {"message", "Send the body with a Content-Length."}}};
-        case 413:
-            return {413, {{"error", "too_large"}, {"message", "The request is larger than 1 MiB."}}};
-        case 414:
-            return {414, {{"error", "uri_too_long"}, {"message", "That address is too long."}}};
-        case 408:
-            return {408, {{"error", "too_slow"}, {"message", "The request took too long to arrive."}}};
-        default:
-            return {status,
-                    {{"error", "http_" + std::to_string(status)}, {"message", "The request could not be served."}}};
-    }
+    struct Refusal {
+        int Status;
+        const char* Code;
+        const char* Message;
+    };
+    static constexpr Refusal kRefusals[] = {
+        {400, "bad_request", "The request could not be read as HTTP."},
+        {404, "not_found", "There is nothing at that address."},
+        {405, "bad_method", "That address does not take this method."},
+        {411, "length_required", "Send the body with a Content-Length."},
+        {413, "too_large", "The request is larger than 1 MiB."},
+        {414, "uri_too_long", "That address is too long."},
+        {408, "too_slow", "The request took too long to arrive."},
+    };
+    for (const Refusal& refusal : kRefusals)
+        if (refusal.Status == status) return {status, {{"error", refusal.Code}, {"message", refusal.Message}}};
+    return {status, {{"error", "http_" + std::to_string(status)}, {"message", "The request could not be served."}}};
 }
 
 int MillisecondsUntil(Clock::time_point when) {

@@ -158,6 +158,14 @@ std::string TaskRowsText(Statement& rows, int64_t& count) {
     return text + "]";
 }
 
+// The items of the user's tasks chosen by `where` (after "WHERE user_id = ?
+// AND", with one more parameter, `second`), as TaskRowsText gives them.
+std::string UserTasksText(Database& db, const std::string& where, int64_t userId, int64_t second, int64_t& count) {
+    auto rows = db.Prepare(std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE user_id = ? AND " + where);
+    rows.Bind(1, userId).Bind(2, second);
+    return TaskRowsText(rows, count);
+}
+
 }  // namespace
 
 json DevService::TaskJson(int64_t taskId) {
@@ -194,12 +202,10 @@ int64_t DevService::OwnedTask(const Caller& caller, int64_t id) {
 }
 
 Answer DevService::OpenTasks(const Caller& caller) {
-    auto rows = Db_.Prepare(std::string("SELECT ") + kTaskColumns +
-                            " FROM tasks WHERE user_id = ? AND status = 'open' AND "
-                            "(snoozed_until IS NULL OR snoozed_until <= ?) ORDER BY due_at IS NULL, due_at, id");
-    rows.Bind(1, caller.UserId).Bind(2, static_cast<int64_t>(std::time(nullptr)));
     int64_t count = 0;
-    const std::string tasks = TaskRowsText(rows, count);
+    const std::string tasks = UserTasksText(
+        Db_, "status = 'open' AND (snoozed_until IS NULL OR snoozed_until <= ?) ORDER BY due_at IS NULL, due_at, id",
+        caller.UserId, static_cast<int64_t>(std::time(nullptr)), count);
     Answer answer;
     {
         ObjectWriter body(answer.Text);
@@ -223,12 +229,9 @@ Answer DevService::DoneTasks(const Caller& caller, const Request& request) {
     auto total = Db_.Prepare("SELECT COUNT(*) FROM tasks WHERE user_id = ? AND status = 'done'");
     total.Bind(1, caller.UserId).Step();
     const int64_t totalCount = total.Int(0);
-    auto rows = Db_.Prepare(std::string("SELECT ") + kTaskColumns +
-                            " FROM tasks WHERE user_id = ? AND status = 'done' ORDER BY completed_at DESC, id DESC "
-                            "LIMIT ?");
-    rows.Bind(1, caller.UserId).Bind(2, limit);
     int64_t count = 0;
-    const std::string tasks = TaskRowsText(rows, count);
+    const std::string tasks =
+        UserTasksText(Db_, "status = 'done' ORDER BY completed_at DESC, id DESC LIMIT ?", caller.UserId, limit, count);
     Answer answer;
     {
         ObjectWriter body(answer.Text);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace tovik::platform {
@@ -17,9 +18,14 @@ std::string PathText(const std::filesystem::path& path);
 // Writes `bytes` to a new temporary file beside `path` that only this user
 // can open, flushes it to disk and puts it in place of `path` in one step: a
 // crash or a full disk leaves the old file or the new one, never a torn one.
-// The temporary is named after the file, a dot and six letters or digits.
+// The temporary is named after the file, a dot and six letters or digits;
+// while the write lasts it is held, so that RemoveIfAbandoned leaves it.
 // Throws std::runtime_error "`what` path: reason"; the old file then stays.
 void ReplaceWhole(const std::filesystem::path& path, const std::string& bytes, const std::string& what);
+
+// Removes `path`, a temporary of ReplaceWhole's, when no write holds it any
+// more: one left by a program that was killed. True when it was removed.
+bool RemoveIfAbandoned(const std::filesystem::path& path);
 
 // Makes an existing folder private to this user; a failure is ignored, as
 // the files in it are private themselves.
@@ -32,11 +38,15 @@ void MakeOwnerOnly(const std::filesystem::path& folder);
 class TExclusiveFileLock {
 public:
     TExclusiveFileLock(const std::filesystem::path& path, const std::string& what);
+    // The lock when no other holds it now, else none; throws as above.
+    static std::unique_ptr<TExclusiveFileLock> TryTake(const std::filesystem::path& path, const std::string& what);
     ~TExclusiveFileLock();
     TExclusiveFileLock(const TExclusiveFileLock&) = delete;
     TExclusiveFileLock& operator=(const TExclusiveFileLock&) = delete;
 
 private:
+    explicit TExclusiveFileLock(std::intptr_t handle) : Handle_(handle) {}
+
     std::intptr_t Handle_;  // the open lock file: a descriptor, or a Windows handle
 };
 

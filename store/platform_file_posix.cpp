@@ -36,6 +36,8 @@ class TempFile {
 public:
     explicit TempFile(const fs::path& beside) : Path_(beside.string() + ".XXXXXX") {
         Fd_ = ::mkstemp(Path_.data());  // created 0600
+        // Held until it is in place or gone: a start that cleans up leaves it.
+        if (Fd_ >= 0) ::flock(Fd_, LOCK_EX);
     }
     ~TempFile() {
         if (Fd_ >= 0) ::close(Fd_);
@@ -55,10 +57,7 @@ public:
             if (n < 0) return false;
             written += static_cast<size_t>(n);
         }
-        if (!FlushToDisk(Fd_)) return false;
-        int fd = Fd_;
-        Fd_ = -1;
-        return ::close(fd) == 0;
+        return FlushToDisk(Fd_);
     }
 
     void MarkCommitted() { Committed_ = true; }
@@ -93,20 +92,50 @@ void ReplaceWhole(const fs::path& path, const std::string& bytes, const std::str
     SyncFolder(path.parent_path());
 }
 
+bool RemoveIfAbandoned(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    // The same file still under the name, and no writer holds it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        opened.st_ino == named.st_ino && opened.st_dev == named.st_dev && S_ISREG(named.st_mode))
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 void MakeOwnerOnly(const fs::path& folder) {
     ::chmod(folder.c_str(), kOwnerFolder);
 }
 
-TExclusiveFileLock::TExclusiveFileLock(const fs::path& path, const std::string& what) {
+namespace {
+
+// The lock file's descriptor with the lock taken; -1 when `wait` is false
+// and another holds it.
+int TakeLock(const fs::path& path, const std::string& what, bool wait) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly);
     if (fd < 0) Throw(what, path, errno);
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno == EINTR) continue;
         const int error = errno;
         ::close(fd);
+        if (error == EWOULDBLOCK) return -1;
         Throw(what, path, error);
     }
-    Handle_ = fd;
+    return fd;
+}
+
+}  // namespace
+
+TExclusiveFileLock::TExclusiveFileLock(const fs::path& path, const std::string& what)
+    : Handle_(TakeLock(path, what, true)) {}
+
+std::unique_ptr<TExclusiveFileLock> TExclusiveFileLock::TryTake(const fs::path& path, const std::string& what) {
+    const int fd = TakeLock(path, what, false);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<TExclusiveFileLock>(new TExclusiveFileLock(fd));
 }
 
 TExclusiveFileLock::~TExclusiveFileLock() {

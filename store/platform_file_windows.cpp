@@ -2,6 +2,7 @@
 #include "platform_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -170,6 +171,16 @@ void ReplaceWhole(const fs::path& path, const std::string& bytes, const std::str
     temp.MarkCommitted();
 }
 
+// A temporary is open without sharing while it is written, but closed for
+// the moment before it is moved into place: only one older than that moment
+// can be told apart as abandoned.
+bool RemoveIfAbandoned(const fs::path& path) {
+    std::error_code error;
+    const auto written = fs::last_write_time(path, error);
+    if (error || written > fs::file_time_type::clock::now() - std::chrono::minutes(1)) return false;
+    return DeleteFileW(path.c_str()) != 0;
+}
+
 void MakeOwnerOnly(const fs::path& folder) {
     OwnerOnlyAccess access;
     if (access.Acl() == nullptr) return;
@@ -178,7 +189,11 @@ void MakeOwnerOnly(const fs::path& folder) {
                           nullptr, nullptr, access.Acl(), nullptr);
 }
 
-TExclusiveFileLock::TExclusiveFileLock(const fs::path& path, const std::string& what) {
+namespace {
+
+// The lock file's handle with the lock taken; null when `wait` is false and
+// another holds it.
+HANDLE TakeLock(const fs::path& path, const std::string& what, bool wait) {
     OwnerOnlyAccess access;
     // FILE_FLAG_OPEN_REPARSE_POINT: a link put in the lock file's place is
     // locked itself, not followed.
@@ -187,12 +202,25 @@ TExclusiveFileLock::TExclusiveFileLock(const fs::path& path, const std::string& 
                     access.Attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) Throw(what, path, GetLastError());
     OVERLAPPED whole{};
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (!LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
         const DWORD error = GetLastError();
         CloseHandle(handle);
+        if (!wait && error == ERROR_LOCK_VIOLATION) return nullptr;
         Throw(what, path, error);
     }
-    Handle_ = reinterpret_cast<std::intptr_t>(handle);
+    return handle;
+}
+
+}  // namespace
+
+TExclusiveFileLock::TExclusiveFileLock(const fs::path& path, const std::string& what)
+    : Handle_(reinterpret_cast<std::intptr_t>(TakeLock(path, what, true))) {}
+
+std::unique_ptr<TExclusiveFileLock> TExclusiveFileLock::TryTake(const fs::path& path, const std::string& what) {
+    HANDLE handle = TakeLock(path, what, false);
+    if (!handle) return nullptr;
+    return std::unique_ptr<TExclusiveFileLock>(new TExclusiveFileLock(reinterpret_cast<std::intptr_t>(handle)));
 }
 
 TExclusiveFileLock::~TExclusiveFileLock() {

@@ -40,12 +40,29 @@ void MakeFolder(const fs::path& folder) {
     platform::MakeOwnerOnly(folder);
 }
 
-bool IsWriteTemporaryOf(const fs::path& file, const fs::path& candidate) {
-    const std::string prefix = file.filename().string() + ".";
-    const std::string name = candidate.filename().string();
-    return name.size() == prefix.size() + kTemporaryLetters && name.compare(0, prefix.size(), prefix) == 0 &&
-           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](unsigned char c) { return std::isalnum(c); });
+namespace {
+
+// The name of the file a temporary of ReplaceWhole's was for; empty when
+// `name` is not one.
+std::string TemporaryFor(const std::string& name) {
+    if (name.size() <= kTemporaryLetters + 1) return {};
+    const size_t dot = name.size() - kTemporaryLetters - 1;
+    if (name[dot] != '.' || !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(),
+                                         [](unsigned char c) { return std::isalnum(c); }))
+        return {};
+    return name.substr(0, dot);
+}
+
+}  // namespace
+
+void RemoveAbandonedTemporaries(const fs::path& folder, const std::function<bool(const std::string& name)>& isOurs) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string target = TemporaryFor(entry.path().filename().string());
+        if (target.empty() || !isOurs(target)) continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored)) platform::RemoveIfAbandoned(entry.path());
+    }
 }
 
 }  // namespace tovik

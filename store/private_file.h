@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace tovik {
@@ -20,8 +21,9 @@ std::string WriteTarget(const std::string& path);
 // std::runtime_error starting with `what`.
 void WriteAtomically(const std::string& path, const std::string& bytes, const std::string& what);
 
-// A temporary of WriteAtomically's for `file`, left by a write that was
-// killed before it put the temporary in place.
-bool IsWriteTemporaryOf(const std::filesystem::path& file, const std::filesystem::path& candidate);
+// Removes, in `folder`, the temporaries of killed writes of the files whose
+// names `isOurs` accepts; a write under way keeps its own.
+void RemoveAbandonedTemporaries(const std::filesystem::path& folder,
+                                const std::function<bool(const std::string& name)>& isOurs);
 
 }  // namespace tovik

@@ -1,5 +1,7 @@
 #include "sealed_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -117,16 +119,33 @@ std::string SealedFileBytes(const TSealer& sealer, const TFileBinding& binding, 
 }
 
 bool WriteSealedFile(TProtector& protector, const std::string& folder, const std::string& path,
-                     const TFileBinding& binding, const std::string& text) {
+                     const TFileBinding& binding, const std::string& text, std::string* problem) {
     const auto sealer = protector.Sealer();
-    if (!sealer) return false;
+    if (!sealer) {
+        if (problem) *problem = "the key could not be had from the keyring";
+        return false;
+    }
     try {
         MakeFolder(folder);
         WriteAtomically(path, SealedFileBytes(*sealer, binding, text), "Could not write");
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        if (problem) *problem = failure.what();
         return false;
     }
     return true;
+}
+
+void RemoveAbandonedAccountTemporaries(const std::string& folder, const std::string& prefix) {
+    constexpr size_t kHashLetters = 32;
+    RemoveAbandonedTemporaries(folder, [&prefix](const std::string& name) {
+        const std::string suffix = ".dat";
+        if (name.size() != prefix.size() + kHashLetters + suffix.size() ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+        const auto hash = name.begin() + static_cast<std::ptrdiff_t>(prefix.size());
+        return std::all_of(hash, hash + kHashLetters, [](unsigned char c) { return std::isxdigit(c); });
+    });
 }
 
 bool RemoveFile(const std::string& path) {

@@ -36,9 +36,13 @@ std::string SealedFileBytes(const TSealer& sealer, const TFileBinding& binding, 
 
 // Seals `text` bound to `binding` and replaces the file with it (0600),
 // making `folder` (private) when needed. False when it could not be sealed
-// or written: the old file stays.
+// or written: the old file stays, and `problem` says why.
 bool WriteSealedFile(TProtector& protector, const std::string& folder, const std::string& path,
-                     const TFileBinding& binding, const std::string& text);
+                     const TFileBinding& binding, const std::string& text, std::string* problem = nullptr);
+
+// Removes what killed writes left in `folder` of the files AccountFilePath
+// names with `prefix`.
+void RemoveAbandonedAccountTemporaries(const std::string& folder, const std::string& prefix);
 
 // True when no file is left at `path`.
 bool RemoveFile(const std::string& path);

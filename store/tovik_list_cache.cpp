@@ -131,6 +131,10 @@ std::string TListCache::PathFor(const std::string& email) {
     return AccountFilePath(Folder(), "list-", email);
 }
 
+void TListCache::RemoveAbandonedTemporaries() {
+    RemoveAbandonedAccountTemporaries(Folder(), "list-");
+}
+
 bool TListCache::Read(const std::string& email, TCachedList& list) const {
     const std::string path = PathFor(email);
     Writes_->Wait(path);

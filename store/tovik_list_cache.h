@@ -40,6 +40,8 @@ public:
     // The cache folder (tovik_paths.h).
     static std::string Folder();
     static std::string PathFor(const std::string& email);
+    // What killed writes left in the folder.
+    static void RemoveAbandonedTemporaries();
 
     // False when there is none, or when it is not the account's, does not
     // open or does not read as a list: such a file is ignored and the next

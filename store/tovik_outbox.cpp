@@ -1,14 +1,20 @@
 #include "tovik_outbox.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include <sodium.h>
+
+#include "platform_file.h"
+#include "private_file.h"
 #include "sealed_file.h"
 #include "tovik_json.h"
 #include "tovik_models.h"
+#include "tovik_paths.h"
 
 namespace tovik {
 
@@ -23,9 +29,16 @@ constexpr const char* kKindNames[] = {"add", "finish", "snooze", "update", "prog
 
 using TKind = TPendingChange::TKind;
 
+// The states as the file names them; a waiting change has none.
+constexpr const char* kStateNames[] = {"", "sending", "in_doubt"};
+
+using TState = TPendingChange::TState;
+
 ordered_json EntryOf(const TPendingChange& change) {
     ordered_json entry = ordered_json::object();
     entry["kind"] = kKindNames[static_cast<int>(change.Kind)];
+    entry["key"] = change.Key;
+    if (change.State != TState::Waiting) entry["state"] = kStateNames[static_cast<int>(change.State)];
     entry["title"] = change.Title;
     if (change.Kind == TKind::Add) {
         entry["due"] = change.Due;
@@ -70,7 +83,20 @@ TPendingChange ChangeFromJson(const json* entry) {
     change.Duration = JStr(entry, "duration", "");
     change.Blocks = JInt(entry, "blocks", 0);
     if (change.Kind != TKind::Update) change.NotesChanged = false;
+    change.Key = JStr(entry, "key", "");
+    const std::string state = JStr(entry, "state", "");
+    // A state this program does not know may have been sent: not sent again blindly.
+    const auto* stateName = std::find(std::begin(kStateNames), std::end(kStateNames), state);
+    change.State =
+        stateName == std::end(kStateNames) ? TState::Sending : static_cast<TState>(stateName - std::begin(kStateNames));
     return change;
+}
+
+// Changes kept before they had keys get one from their place, the same at
+// every read until the file is written with them.
+void GiveKeys(TPendingChanges& changes) {
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (changes[i].Key.empty()) changes[i].Key = "old-" + std::to_string(i);
 }
 
 bool ReadDocument(const std::string& text, TPendingChanges& changes) {
@@ -78,6 +104,7 @@ bool ReadDocument(const std::string& text, TPendingChanges& changes) {
         const json document = json::parse(text);
         if (!document.is_object() || !document.contains("changes") || !document["changes"].is_array()) return false;
         changes = ReadObjects(&document, "changes", &ChangeFromJson);
+        GiveKeys(changes);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -87,17 +114,78 @@ bool ReadDocument(const std::string& text, TPendingChanges& changes) {
 }  // namespace
 
 std::string TOutbox::Folder() {
-    // XDG_DATA_HOME counts only as an absolute path; otherwise ~/.local/share.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/TovikTodo";
-    const char* home = std::getenv("HOME");
-    std::string folder = home ? home : "";
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder + ".local/share/TovikTodo";
+    return DataFolder();
 }
 
+constexpr const char* kFilePrefix = "waiting-";
+
 std::string TOutbox::PathFor(const std::string& email) {
-    return AccountFilePath(Folder(), "waiting-", email);
+    return AccountFilePath(Folder(), kFilePrefix, email);
+}
+
+namespace {
+
+// Beside the account's file: "waiting-<hash>" + `suffix`.
+std::string PathBeside(const std::string& email, const std::string& suffix) {
+    std::string path = TOutbox::PathFor(email);
+    path.resize(path.size() - std::string_view(".dat").size());
+    return path + suffix;
+}
+
+std::string FileLockPath(const std::string& email) {
+    return PathBeside(email, ".lock");
+}
+
+std::string SendLockPath(const std::string& email) {
+    return PathBeside(email, ".sending");
+}
+
+}  // namespace
+
+std::string TOutbox::NewKey() {
+    unsigned char random[12];
+    randombytes_buf(random, sizeof random);
+    char hex[sizeof random * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, random, sizeof random);
+    return hex;
+}
+
+TOutboxEdit TOutbox::Edit(const std::string& email, const std::function<bool(TPendingChanges&)>& edit,
+                          TPendingChanges& changes) const {
+    std::optional<platform::TExclusiveFileLock> lock;
+    try {
+        MakeFolder(Folder());
+        lock.emplace(FileLockPath(email), "Could not lock the waiting changes with");
+    } catch (const std::exception&) {
+        // Where no lock file can be made, no file can be written either: the
+        // write below says why.
+    }
+    TOutboxEdit outcome;
+    outcome.Read = ReadUnlocked(email, changes);
+    if (outcome.Read == TSealedRead::NoKey) return outcome;
+    if (!edit(changes)) {
+        outcome.Written = true;
+        return outcome;
+    }
+    outcome.Written = WriteUnlocked(email, changes, &outcome.Problem);
+    return outcome;
+}
+
+TOutbox::TSendLock TOutbox::TrySendLock(const std::string& email) {
+    TSendLock send;
+    try {
+        MakeFolder(Folder());
+        send.Lock =
+            platform::TExclusiveFileLock::TryTake(SendLockPath(email), "Could not lock the waiting changes with");
+        send.Kind = send.Lock ? TSendLock::TKind::Held : TSendLock::TKind::HeldElsewhere;
+    } catch (const std::exception& failure) {
+        send.Problem = failure.what();
+    }
+    return send;
+}
+
+void TOutbox::RemoveAbandonedTemporaries() {
+    RemoveAbandonedAccountTemporaries(Folder(), kFilePrefix);
 }
 
 TFileBinding TOutbox::Expected(const std::string& email) const {
@@ -105,13 +193,19 @@ TFileBinding TOutbox::Expected(const std::string& email) const {
 }
 
 TSealedRead TOutbox::ReadChanges(const std::string& email, TPendingChanges& changes) const {
+    return Edit(
+               email, [](TPendingChanges&) { return false; }, changes)
+        .Read;
+}
+
+TSealedRead TOutbox::ReadUnlocked(const std::string& email, TPendingChanges& changes) const {
     changes.clear();
     std::string text;
     const TSealedRead read = ReadSealedFile(*Protector_, PathFor(email), kMaxOutboxBytes, Expected(email), text);
     if (read == TSealedRead::Missing) return TSealedRead::Opened;
     if (read == TSealedRead::NoKey) return TSealedRead::NoKey;
     if ((read == TSealedRead::Opened || read == TSealedRead::OpenedOldForm) && ReadDocument(text, changes)) {
-        if (read == TSealedRead::OpenedOldForm) Write(email, changes);  // bound from now on
+        if (read == TSealedRead::OpenedOldForm) WriteUnlocked(email, changes, nullptr);  // bound from now on
         return TSealedRead::Opened;
     }
     changes.clear();
@@ -120,13 +214,26 @@ TSealedRead TOutbox::ReadChanges(const std::string& email, TPendingChanges& chan
 }
 
 bool TOutbox::Write(const std::string& email, const TPendingChanges& changes) const {
+    TPendingChanges written;
+    return Edit(
+               email,
+               [&](TPendingChanges& found) {
+                   found = changes;
+                   return true;
+               },
+               written)
+        .Written;
+}
+
+bool TOutbox::WriteUnlocked(const std::string& email, const TPendingChanges& changes, std::string* problem) const {
     if (changes.empty()) {
-        Remove(email);
-        return true;
+        if (Remove(email)) return true;
+        if (problem) *problem = "Could not remove " + PathFor(email);
+        return false;
     }
     const std::string text = DocumentText(changes);
     const auto write = [&](const TFileBinding& binding) {
-        return WriteSealedFile(*Protector_, Folder(), PathFor(email), binding, text);
+        return WriteSealedFile(*Protector_, Folder(), PathFor(email), binding, text, problem);
     };
     if (!Binder_) return write(Expected(email));
     return Binder_->WriteNext(TFileKind::Waiting, email, true, write);
@@ -139,6 +246,8 @@ bool TOutbox::Remove(const std::string& email) {
 void TOutbox::RemoveAll(const std::string& email) {
     Remove(email);
     RemoveFilesAside(PathFor(email), kAsideSuffix);
+    RemoveFile(FileLockPath(email));
+    RemoveFile(SendLockPath(email));
 }
 
 bool TOutbox::MoveAside(const std::string& email) {

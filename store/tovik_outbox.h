@@ -7,9 +7,16 @@
 // generation that every write advances (file_binding.h): a copy under
 // another account's name, or one older than the last write (restored from a
 // backup), is set aside and never sent.
+//
+// Two programs may share one home. Every change of the file is made under an
+// exclusive lock beside it, on the file as it is then; a program sends an
+// account's changes only while it holds a second lock, and marks each one
+// in the file as being sent before its request goes out. A mark found by
+// the next holder is one whose sender ended before its answer came.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +41,32 @@ struct TPendingChange {
     std::string Duration;   // Snooze
     int32_t Blocks = 0;     // Progress
 
+    // Names the change in the file, whichever program reads it.
+    std::string Key;
+    enum class TState {
+        Waiting,
+        Sending,  // its request may be out: it is not sent again
+        InDoubt,  // its sender ended before the answer came, and the list did not show it
+    };
+    TState State = TState::Waiting;
+
     bool operator==(const TPendingChange&) const = default;
 };
 
 using TPendingChanges = std::vector<TPendingChange>;
+
+// What became of a change of the file.
+struct TOutboxEdit {
+    // How the file read: Opened (no file counts), NoKey (left where it is,
+    // nothing changed) or Unreadable (moved aside, the change made on none).
+    TSealedRead Read = TSealedRead::Opened;
+    bool Written = false;  // on disk, or nothing to write
+    std::string Problem;   // why not written
+};
+
+namespace platform {
+class TExclusiveFileLock;
+}
 
 class TOutbox {
 public:
@@ -47,6 +76,22 @@ public:
 
     static std::string Folder();
     static std::string PathFor(const std::string& email);
+    // A key no other change has.
+    static std::string NewKey();
+
+    // Runs `edit` on the account's changes as the file holds them now,
+    // under the file's lock; when it returns true they are written back
+    // (none removes the file). `changes` is what `edit` left, written or not.
+    TOutboxEdit Edit(const std::string& email, const std::function<bool(TPendingChanges&)>& edit,
+                     TPendingChanges& changes) const;
+
+    // The lock a program holds while it sends the account's changes.
+    struct TSendLock {
+        enum class TKind { Held, HeldElsewhere, NoFile } Kind = TKind::NoFile;
+        std::shared_ptr<platform::TExclusiveFileLock> Lock;
+        std::string Problem;  // NoFile: why the lock file could not be had
+    };
+    static TSendLock TrySendLock(const std::string& email);
 
     // The account's waiting changes; none when there is no file. False when
     // the file is there but is not the account's latest (another account's,
@@ -72,9 +117,13 @@ public:
     static constexpr const char* kAsideSuffix = ".unreadable";
     // The account's file and one kept aside: what goes with the account.
     static void RemoveAll(const std::string& email);
+    // What killed writes left in the folder.
+    static void RemoveAbandonedTemporaries();
 
 private:
     TFileBinding Expected(const std::string& email) const;
+    TSealedRead ReadUnlocked(const std::string& email, TPendingChanges& changes) const;
+    bool WriteUnlocked(const std::string& email, const TPendingChanges& changes, std::string* problem) const;
 
     std::shared_ptr<TProtector> Protector_;
     TFileBinder* Binder_ = nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,8 +63,19 @@ public:
     // it again; false when there was none to drop.
     virtual bool ForgetKey() { return false; }
 
+    // Hears, on the application's thread, that a key which could not be had
+    // before has come: what was left unopened or unsealed for want of it can
+    // be tried again. An empty one stops.
+    void OnKeyCame(std::function<void()> listener) { KeyCame_ = std::move(listener); }
+
 protected:
     virtual bool GetKey(Key& key) = 0;
+    void TellKeyCame() const {
+        if (KeyCame_) KeyCame_();
+    }
+
+private:
+    std::function<void()> KeyCame_;
 };
 
 // A key held in memory; for tests and tools.

@@ -25,8 +25,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr auto kStaleAfter = std::chrono::minutes(1);
-
 // An exclusive lock on the lock file beside the accounts file. Every program
 // that changes the file takes it, so one program's read, change and write
 // never interleave with another's.
@@ -34,10 +32,6 @@ class FileLock : public platform::TExclusiveFileLock {
 public:
     explicit FileLock(const std::string& path) : TExclusiveFileLock(path, "Could not lock the accounts with") {}
 };
-
-std::string LockPath(const std::string& storePath) {
-    return (fs::path(storePath).parent_path() / "accounts.lock").string();
-}
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,14 +44,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 // Temporary files of writes that were killed before they were put in place.
 void RemoveStaleTemporaries(const fs::path& file) {
-    std::error_code error;
-    const auto cutoff = fs::file_time_type::clock::now() - kStaleAfter;
-    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
-        if (!IsWriteTemporaryOf(file, entry.path())) continue;
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored) && entry.last_write_time(ignored) < cutoff)
-            fs::remove(entry.path(), ignored);
-    }
+    const std::string name = file.filename().string();
+    RemoveAbandonedTemporaries(file.parent_path(), [&name](const std::string& target) { return target == name; });
 }
 
 std::string DatedSuffix() {
@@ -110,10 +98,16 @@ TAccountStore::TAccountStore() : TAccountStore(std::make_shared<TKeychainProtect
 
 TAccountStore::TAccountStore(std::shared_ptr<TProtector> protector) : Protector_(std::move(protector)) {
     Load();
+    TListCache::RemoveAbandonedTemporaries();
+    TOutbox::RemoveAbandonedTemporaries();
 }
 
 std::string TAccountStore::StorePath() {
     return AccountsFilePath();
+}
+
+std::string TAccountStore::LockFilePath() {
+    return (fs::path(StorePath()).parent_path() / "accounts.lock").string();
 }
 
 TStoredAccount TAccountStore::Account(int32_t position) const {
@@ -141,7 +135,7 @@ void TAccountStore::ChangeFile(const std::function<void()>& apply) {
     std::optional<FileLock> lock;
     try {
         MakeFolder(fs::path(path).parent_path());
-        lock.emplace(LockPath(path));
+        lock.emplace(LockFilePath());
     } catch (const std::runtime_error&) {
         apply();  // signed in for this run at least
         Unwritten_ = true;
@@ -356,10 +350,21 @@ void TAccountStore::Load() {
     // the same: it is only ever replaced whole, never written in place.
     std::optional<FileLock> lock;
     try {
-        lock.emplace(LockPath(path));
+        lock.emplace(LockFilePath());
     } catch (const std::runtime_error&) {
     }
     ReadFile();
+}
+
+void TAccountStore::ReadOnceKeyCame() {
+    if (LastRead_.Kind != TAccountsRead::EKind::NoKey) return;
+    const std::vector<TStoredAccount> thisRun = Accounts_;
+    const int32_t activeUser = HasActive() ? Active().UserId : 0;
+    ChangeFile([&] {
+        for (const TStoredAccount& account : thisRun)
+            if (IndexOfUser(account.UserId) < 0) Accounts_.push_back(account);
+        if (activeUser != 0) ActiveIndex_ = IndexOfUser(activeUser);
+    });
 }
 
 void TAccountStore::ReadFile() {

@@ -75,6 +75,8 @@ public:
 
     // accounts.dat in the configuration folder (tovik_paths.h).
     static std::string StorePath();
+    // The lock file every change of the accounts file takes, beside it.
+    static std::string LockFilePath();
 
     int32_t Count() const { return static_cast<int32_t>(Accounts_.size()); }
     // A copy of the entry; an empty record for a position outside the list.
@@ -115,6 +117,10 @@ public:
     // under a dated name; one that cannot be opened now for want of the key
     // is left alone, and no write replaces it this run. LastRead() says which.
     void Load();
+    // The key came: a file left unread for want of it is read now (under
+    // the lock), and the accounts this run signed in meanwhile join it; the
+    // active one stays active.
+    void ReadOnceKeyCame();
     // Replaces the file atomically (through a symbolic link, to its target).
     // When the document cannot be sealed, or the file could not be opened,
     // the file is left as it was and nothing is raised: LastWrite() says
@@ -140,6 +146,9 @@ public:
     // The changes of each account waiting to be sent, sealed with the same
     // key; they go when the account is forgotten.
     const TOutbox& Outbox() const { return Outbox_; }
+
+    // Hears that the key, not had before, has come (TProtector::OnKeyCame).
+    void OnKeyCame(std::function<void()> listener) { Protector_->OnKeyCame(std::move(listener)); }
 
     bool Encrypt(const std::string& text, std::string& bytes) { return Protector_->Encrypt(text, bytes); }
     bool Decrypt(const std::string& bytes, std::string& text) { return Protector_->Decrypt(bytes, text); }

@@ -8,9 +8,11 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,13 +34,18 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 
 #include "child_process.h"
 #include "devserver_fixture.h"
 #include "fake_service.h"
 #include "temp_home.h"
+#include "test_accounts.h"
 #include "tovik_api.h"
+#include "tovik_list_cache.h"
+#include "tovik_outbox.h"
+#include "tovik_store.h"
 
 using namespace tovik;
 using namespace tovik::test;
@@ -128,8 +135,6 @@ bool HasItem(const TTovikApi& api, const std::string& token, const std::string& 
     return OpenItem(api, token, title).has_value();
 }
 
-// The demo account signed in on a fresh stand-in service, remembered in a
-// fresh home folder as a plain accounts file.
 // The bytes of the list a run kept for `home`'s account; empty until a
 // load was shown (the window keeps the list right after showing it).
 std::string KeptList(const TempHome& home) {
@@ -142,11 +147,43 @@ std::string KeptList(const TempHome& home) {
     return bytes;
 }
 
-struct SignedInDemo {
+// One remembered account, plain, as an accounts file holds it.
+std::string OneAccount(const std::string& token = "tok", int32_t id = 1, const std::string& email = "d@x.org") {
+    return R"({"accounts":[{"user_id":)" + std::to_string(id) + R"(,"email":")" + email + R"(","token":")" + token +
+           R"("}],"active":0})";
+}
+
+// The opening the tests share: a fresh home folder (remembering `accounts`
+// when given), the program started there on the test's X display, and its
+// list window once it shows.
+struct Program {
+    TempHome Home;
+    std::unique_ptr<ChildProcess> Process;
+    std::string Window;
+
+    Program() = default;
+    explicit Program(const std::string& accounts) { Home.WriteAccounts(accounts); }
+    std::vector<std::string> Environment() const { return {"HOME=" + Home.Path(), "QT_QPA_PLATFORM=xcb"}; }
+    ChildProcess& App() { return *Process; }
+    // Starts the program with `arguments` and `environment` besides the
+    // home's; true once its list window shows.
+    bool Start(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> argv = {TOVIK_E2E_CLIENT_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> all = Environment();
+        all.insert(all.end(), environment.begin(), environment.end());
+        Process = std::make_unique<ChildProcess>(argv, all);
+        Window = AwaitWindow(*Process);
+        return !Window.empty();
+    }
+};
+
+// The demo account signed in on a fresh stand-in service, remembered in a
+// fresh home folder as a plain accounts file.
+struct SignedInDemo : Program {
     DevServer Server{TOVIK_E2E_PORT};
     TTovikApi Api{Server.BaseUrl()};
     std::string Token;
-    TempHome Home;
 
     SignedInDemo() {
         TApiUser user;
@@ -154,10 +191,8 @@ struct SignedInDemo {
         Remember(user.Id, Token);
     }
     void Remember(int32_t id, const std::string& token) {
-        Home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(id) +
-                           R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+        Home.WriteAccounts(OneAccount(token, id, "demo@example.com"));
     }
-    std::vector<std::string> Environment() const { return {"HOME=" + Home.Path(), "QT_QPA_PLATFORM=xcb"}; }
 };
 
 #define NEEDS_DISPLAY() \
@@ -168,9 +203,9 @@ struct SignedInDemo {
 TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    const std::string window = AwaitWindow(app);
-    ASSERT_FALSE(window.empty()) << "the list window did not appear";
+    ASSERT_TRUE(demo.Start()) << "the list window did not appear";
+    ChildProcess& app = demo.App();
+    const std::string& window = demo.Window;
     // The first load writes the profile back, sealed: the list came from the service.
     EXPECT_TRUE(WaitUntil([&] { return demo.Home.ReadAccounts().starts_with("TVK1"); }));
     const std::string sealed = demo.Home.ReadAccounts();
@@ -188,16 +223,15 @@ TEST(EndToEnd, TypedItemReachesTheServiceAndShowsInTheWindow) {
 
 TEST(EndToEnd, AnAccountsFileThatCannotBeReadEndsWithAMessage) {
     NEEDS_DISPLAY();
-    TempHome home;
-    home.WriteAccounts(R"({"accounts":[{"user_id":"abc","token":"t"}],"active":0})");
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-    const std::string window = AwaitWindow(app);
-    ASSERT_FALSE(window.empty()) << "no message appeared";
+    Program program(R"({"accounts":[{"user_id":"abc","token":"t"}],"active":0})");
+    ASSERT_TRUE(program.Start()) << "no message appeared";
+    ChildProcess& app = program.App();
+    const std::string& window = program.Window;
     Screenshot(window, "start-up-failure");
     Xdo({"windowfocus", "--sync", window});
     Xdo({"key", "Return"});
     EXPECT_EQ(app.WaitForExit(20s), 1);
-    EXPECT_NE(home.ReadAccounts().find("\"abc\""), std::string::npos) << "the file is left as it was";
+    EXPECT_NE(program.Home.ReadAccounts().find("\"abc\""), std::string::npos) << "the file is left as it was";
 }
 
 TEST(EndToEnd, AStartWithoutAHomeFolderSaysWhyOnTheScreenAndEnds) {
@@ -220,9 +254,9 @@ TEST(EndToEnd, WithoutATrayARejectedTokenKeepsTheWindowOpen) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
     demo.Remember(1, "not-a-token-the-service-knows");
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    const std::string window = AwaitWindow(app);
-    ASSERT_FALSE(window.empty()) << "the list window did not appear";
+    ASSERT_TRUE(demo.Start()) << "the list window did not appear";
+    ChildProcess& app = demo.App();
+    const std::string& window = demo.Window;
     Screenshot(window, "signed-out-without-tray");
     EXPECT_TRUE(WaitUntil([&] { return demo.Home.ReadAccounts().find("not-a-token") == std::string::npos; }))
         << "the rejected account is forgotten";
@@ -241,10 +275,10 @@ TEST(EndToEnd, TheTrayBringsTheWindowBackAddsAnItemAndQuits) {
                        "--height", "32", "--SetDockType", "true"});
     ASSERT_TRUE(WaitUntil([] { return !Xdo({"search", "--class", "^trayer$"}).empty(); })) << "no tray host";
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    const std::string window = AwaitWindow(app);
+    ASSERT_TRUE(demo.Start()) << "the list window did not appear";
+    ChildProcess& app = demo.App();
+    const std::string& window = demo.Window;
     const std::string icon = AwaitWindow(app, true);
-    ASSERT_FALSE(window.empty()) << "the list window did not appear";
     ASSERT_FALSE(icon.empty()) << "no tray icon";
     Screenshot("root", "tray-desktop");
 
@@ -286,9 +320,7 @@ TEST(EndToEnd, AScreenReaderListsTheItemsAndFinishesOne) {
         GTEST_SKIP() << "needs python3-pyatspi (scripts/bootstrap installs it)";
     RunToEnd({probe, "start"});  // the registry, before the program registers with it
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH},
-                     {"HOME=" + demo.Home.Path(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
-    ASSERT_FALSE(AwaitWindow(app).empty());
+    ASSERT_TRUE(demo.Start({}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"}));
     std::string titles;
     EXPECT_TRUE(WaitUntil([&] {
         titles = RunToEnd({probe, "list"});
@@ -340,9 +372,9 @@ bool ClosesWithEscape(const ChildProcess& app, const std::string& title) {
 TEST(EndToEnd, EveryWindowWorksFromTheKeyboardAlone) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    const std::string list = AwaitWindow(app);
-    ASSERT_FALSE(list.empty());
+    ASSERT_TRUE(demo.Start());
+    ChildProcess& app = demo.App();
+    const std::string& list = demo.Window;
     Xdo({"windowfocus", "--sync", list});
 
     // The effort dialog, from the first card's menu: Tab into the list,
@@ -438,13 +470,12 @@ private:
 
 TEST(EndToEnd, ASilentServiceNeverHoldsTheWindowAndQuitEndsAtOnce) {
     NEEDS_DISPLAY();
-    TempHome home;
-    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"demo@example.com","token":"t"}],"active":0})");
+    Program program(OneAccount("t", 1, "demo@example.com"));
     SilentPort silent(TOVIK_E2E_PORT);
     ASSERT_TRUE(silent.Listening());
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-    const std::string window = AwaitWindow(app);
-    ASSERT_FALSE(window.empty()) << "the list window waited for the service";
+    ASSERT_TRUE(program.Start()) << "the list window waited for the service";
+    ChildProcess& app = program.App();
+    const std::string& window = program.Window;
     Xdo({"windowmove", "--sync", window, "40", "30"});  // it moves while its load is out
     Screenshot(window, "silent-service-busy");
     Xdo({"windowfocus", "--sync", window});
@@ -458,39 +489,34 @@ TEST(EndToEnd, ASilentServiceNeverHoldsTheWindowAndQuitEndsAtOnce) {
 
 TEST(EndToEnd, TheLastListPaintsFirstWhileTheServiceIsDownAndUpdatesWhenItIsBack) {
     NEEDS_DISPLAY();
-    TempHome home;
-    const std::string database = home.Path() + "/service.db";
+    Program program;
+    const std::string database = program.Home.Path() + "/service.db";
     std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, database);
     TTovikApi api(server->BaseUrl());
     TApiUser user;
     const std::string token = api.SignIn("demo@example.com", "demo", user);
-    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
-                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
-    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
-    const auto cached = [&] { return KeptList(home); };
+    program.Home.WriteAccounts(OneAccount(token, user.Id, "demo@example.com"));
+    const auto cached = [&] { return KeptList(program.Home); };
     {
-        ChildProcess first({TOVIK_E2E_CLIENT_PATH}, environment);
-        const std::string window = AwaitWindow(first);
-        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(program.Start());
         ASSERT_TRUE(WaitUntil([&] { return !cached().empty(); })) << "the good list was kept";
-        Xdo({"windowfocus", "--sync", window});
+        Xdo({"windowfocus", "--sync", program.Window});
         Xdo({"key", "ctrl+q"});
-        ASSERT_EQ(first.WaitForExit(20s), 0);
+        ASSERT_EQ(program.App().WaitForExit(20s), 0);
     }
     const std::string kept = cached();
     EXPECT_EQ(kept.substr(0, 4), "TVK2") << "sealed and bound to its account";
     EXPECT_EQ(kept.find(token), std::string::npos);
 
     server.reset();  // the service is down for the next start
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
-    const std::string window = AwaitWindow(app);
-    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(program.Start());
+    const std::string& window = program.Window;
     Screenshot(window, "cached-list-first-paint");
 
     server.emplace(TOVIK_E2E_PORT, database);  // back
     EXPECT_TRUE(WaitUntil([&] { return cached() != kept; }, 60s)) << "the window did not load the list by itself";
     Screenshot(window, "cached-list-back-online");
-    EXPECT_TRUE(app.Running());
+    EXPECT_TRUE(program.App().Running());
 }
 
 namespace {
@@ -588,9 +614,9 @@ Geometry GeometryOf(const std::string& window) {
 TEST(EndToEnd, MouseAndKeyboardTogether) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    const std::string list = AwaitWindow(app);
-    ASSERT_FALSE(list.empty());
+    ASSERT_TRUE(demo.Start());
+    ChildProcess& app = demo.App();
+    const std::string& list = demo.Window;
     // The window appears before its first load ends; the cards come with it.
     ASSERT_TRUE(WaitUntil([&] { return !KeptList(demo.Home).empty(); })) << "the list was never shown";
     Xdo({"windowfocus", "--sync", list});
@@ -646,9 +672,9 @@ TEST(EndToEnd, MouseAndKeyboardTogether) {
 TEST(EndToEnd, CtrlZBringsBackTheItemFinishedByItsCircle) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-    const std::string list = AwaitWindow(app);
-    ASSERT_FALSE(list.empty());
+    ASSERT_TRUE(demo.Start());
+    ChildProcess& app = demo.App();
+    const std::string& list = demo.Window;
     Xdo({"windowfocus", "--sync", list});
     const std::vector<std::string> before = OpenTitles(demo.Api, demo.Token);
     ASSERT_FALSE(before.empty());
@@ -676,12 +702,10 @@ TEST(EndToEnd, ReloadKeysAndOneWindowPerClick) {
                           "open_count":1,"tasks":[{"id":11,"ref":1,"title":"plain"}]})"));
         service.Route("GET", "/api/v1/chat", ScriptedReply::Json(500, R"({"message":"Down."})"));
         service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(200, R"({"total":0,"tasks":[]})"));
-        TempHome home;
-        home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"tok"}],"active":0})");
-        ChildProcess app({TOVIK_E2E_CLIENT_PATH},
-                         {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb", "XDG_CURRENT_DESKTOP=" + desktop});
-        const std::string list = AwaitWindow(app);
-        ASSERT_FALSE(list.empty());
+        Program program(OneAccount());
+        ASSERT_TRUE(program.Start({}, {"XDG_CURRENT_DESKTOP=" + desktop}));
+        ChildProcess& app = program.App();
+        const std::string& list = program.Window;
         const auto loads = [&] { return service.Count("GET", "/api/v1/tasks"); };
         ASSERT_TRUE(WaitUntil([&] { return loads() == 1; }));
         Xdo({"windowfocus", "--sync", list});
@@ -714,24 +738,23 @@ TEST(EndToEnd, EveryWayTheProgramStarts) {
     {
         SCOPED_TRACE("no account: sign-in first, and closing it ends the run");
         DevServer server(TOVIK_E2E_PORT);
-        TempHome home;
-        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-        const std::string signIn = AwaitWindow(app);
-        ASSERT_FALSE(signIn.empty());
+        Program program;
+        ASSERT_TRUE(program.Start());
+        ChildProcess& app = program.App();
+        const std::string& signIn = program.Window;
         EXPECT_EQ(VisibleWindows(app).size(), 1u) << "the sign-in window alone";
         Screenshot(signIn, "start-no-account");
         Xdo({"windowfocus", "--sync", signIn});
         Keys({"Escape"});
         EXPECT_EQ(app.WaitForExit(20s), 0);
     }
-    const std::string account = R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"tok"}],"active":0})";
+    const std::string account = OneAccount();
     {
         SCOPED_TRACE("service unreachable, no tray: the window shows why, and closing it ends the run");
-        TempHome home;
-        home.WriteAccounts(account);
-        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-        const std::string list = AwaitWindow(app);
-        ASSERT_FALSE(list.empty());
+        Program program(account);
+        ASSERT_TRUE(program.Start());
+        ChildProcess& app = program.App();
+        const std::string& list = program.Window;
         Screenshot(list, "start-unreachable-without-tray");
         Xdo({"windowfocus", "--sync", list});
         Keys({"ctrl+w"});
@@ -741,11 +764,10 @@ TEST(EndToEnd, EveryWayTheProgramStarts) {
     ASSERT_TRUE(tray.Ready()) << "no tray host";
     {
         SCOPED_TRACE("service unreachable, with a tray: the icon is there, and its Quit ends the run");
-        TempHome home;
-        home.WriteAccounts(account);
-        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-        const std::string list = AwaitWindow(app);
-        ASSERT_FALSE(list.empty());
+        Program program(account);
+        ASSERT_TRUE(program.Start());
+        ChildProcess& app = program.App();
+        const std::string& list = program.Window;
         const std::string icon = AwaitWindow(app, true);
         ASSERT_FALSE(icon.empty()) << "no tray icon after a failed first load";
         Screenshot(list, "start-unreachable-with-tray");
@@ -762,9 +784,9 @@ TEST(EndToEnd, EveryWayTheProgramStarts) {
                                 R"("list_name":"Ghost list","token":"not-a-token"},{"user_id":1,)"
                                 R"("email":"demo@example.com","token":")" +
                                 demo.Token + R"("}],"active":0})");
-        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, demo.Environment());
-        const std::string list = AwaitWindow(app);
-        ASSERT_FALSE(list.empty());
+        ASSERT_TRUE(demo.Start());
+        ChildProcess& app = demo.App();
+        const std::string& list = demo.Window;
         ASSERT_FALSE(AwaitWindow(app, true).empty()) << "no tray icon";
         EXPECT_TRUE(WaitUntil([&] { return demo.Home.ReadAccounts().find("not-a-token") == std::string::npos; }))
             << "the rejected account is forgotten";
@@ -809,11 +831,10 @@ TEST(EndToEnd, TheNotePromptForALongTitleFitsASmallScreen) {
         SCOPED_TRACE(title.size());
         service.Route("GET", "/api/v1/tasks/done?limit=100",
                       ScriptedReply::Json(200, R"({"total":1,"tasks":[{"id":5,"ref":1,"title":")" + title + "\"}]}"));
-        TempHome home;
-        home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"tok"}],"active":0})");
-        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"});
-        const std::string list = AwaitWindow(app);
-        ASSERT_FALSE(list.empty());
+        Program program(OneAccount());
+        ASSERT_TRUE(program.Start());
+        ChildProcess& app = program.App();
+        const std::string& list = program.Window;
         const std::string done = OpenFromHeader(app, list, 4, "Crossed off");
         ASSERT_FALSE(done.empty()) << "the crossed-off window did not open";
         Xdo({"windowfocus", "--sync", done});
@@ -993,11 +1014,9 @@ TEST(EndToEnd, WithoutATrayTheChoicesAreInTheHeadersMenu) {
     NEEDS_DISPLAY();
     SignedInDemo demo;
     const std::string config = demo.Home.Path() + "/.config";
-    std::vector<std::string> environment = demo.Environment();
-    environment.push_back("XDG_CONFIG_HOME=" + config);
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
-    const std::string list = AwaitWindow(app);
-    ASSERT_FALSE(list.empty());
+    ASSERT_TRUE(demo.Start({}, {"XDG_CONFIG_HOME=" + config}));
+    ChildProcess& app = demo.App();
+    const std::string& list = demo.Window;
 
     // From the keyboard: the composer, Tab round to "Accounts", the Menu key, the first entry.
     const auto chooseFromHeaderMenu = [&](int entry) {
@@ -1031,22 +1050,11 @@ const char* kOneItem = R"({"user":{"id":1,"email":"d@x.org","list_name":"Home"},
     "open_count":1,"tasks":[{"id":11,"ref":1,"title":"plain"}]})";
 
 // The program with one remembered account against `service`, beside a tray.
-struct BesideATray {
+struct BesideATray : Program {
     TrayHost Tray;
-    TempHome Home;
-    std::unique_ptr<ChildProcess> App;
-    std::string Window;
 
-    explicit BesideATray(const std::string& token = "tok") {
-        Home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":")" + token + R"("}],"active":0})");
-    }
-    std::vector<std::string> Environment() const { return {"HOME=" + Home.Path(), "QT_QPA_PLATFORM=xcb"}; }
-    bool Start() {
-        if (!Tray.Ready()) return false;
-        App = std::make_unique<ChildProcess>(std::vector<std::string>{TOVIK_E2E_CLIENT_PATH}, Environment());
-        Window = AwaitWindow(*App);
-        return !Window.empty();
-    }
+    explicit BesideATray(const std::string& token = "tok") : Program(OneAccount(token)) {}
+    bool Start() { return Tray.Ready() && Program::Start(); }
 };
 
 }  // namespace
@@ -1067,27 +1075,25 @@ TEST(EndToEnd, AFinishQueuedBehindAReloadReachesTheServiceOnceAfterCtrlW) {
     Keys({"F5", "Tab", "space"});  // reload, then finish the first card while the reload is out
     Screenshot(program.Window, "finish-behind-a-reload");
     Keys({"ctrl+w"});
-    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(*program.App).empty(); })) << "the window did not close";
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindowOf(program.App()).empty(); })) << "the window did not close";
     EXPECT_TRUE(WaitUntil([&] { return service.Count("POST", "/api/v1/tasks/11/complete") == 1; }))
         << "the finish was dropped with the window";
     EXPECT_TRUE(WaitUntil([&] { return service.Count("GET", "/api/v1/tasks") >= 3; })) << "and the list reloaded";
     EXPECT_EQ(service.Count("POST", "/api/v1/tasks/11/complete"), 1u) << "once";
-    EXPECT_TRUE(program.App->Running());
+    EXPECT_TRUE(program.App().Running());
 }
 
 // `tovik --add` while the service holds every call, then Ctrl+Q in the
 // window: the command ends at once with an answer that says what became of it.
 TEST(EndToEnd, AnAddWhileTheServiceStallsEndsWithAClearAnswerAtQuit) {
     NEEDS_DISPLAY();
-    TempHome home;
-    home.WriteAccounts(R"({"accounts":[{"user_id":1,"email":"d@x.org","token":"t"}],"active":0})");
+    Program program(OneAccount("t"));
     SilentPort silent(TOVIK_E2E_PORT);
     ASSERT_TRUE(silent.Listening());
-    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
-    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
-    const std::string window = AwaitWindow(app);
-    ASSERT_FALSE(window.empty());
-    ChildProcess add({TOVIK_E2E_CLIENT_PATH, "--add", "held item"}, environment);
+    ASSERT_TRUE(program.Start());
+    ChildProcess& app = program.App();
+    const std::string& window = program.Window;
+    ChildProcess add({TOVIK_E2E_CLIENT_PATH, "--add", "held item"}, program.Environment());
     std::this_thread::sleep_for(1s);  // the add is in the program's hands
     Xdo({"windowfocus", "--sync", window});
     const auto asked = std::chrono::steady_clock::now();
@@ -1113,11 +1119,118 @@ TEST(EndToEnd, AStartWithARejectedTokenKeepsTheWindowShownBesideATray) {
         << "the rejected account is forgotten";
     ASSERT_TRUE(WaitUntil([&] { return service.Count("GET", "/api/v1/tasks") >= 1; }));
     std::this_thread::sleep_for(500ms);  // a window that hides would be gone by now
-    EXPECT_FALSE(VisibleWindowOf(*program.App).empty()) << "the window stays, signed out";
+    EXPECT_FALSE(VisibleWindowOf(program.App()).empty()) << "the window stays, signed out";
     Screenshot(program.Window, "start-up-rejected-beside-a-tray");
     Xdo({"windowfocus", "--sync", program.Window});
     Keys({"ctrl+q"});
-    EXPECT_EQ(program.App->WaitForExit(20s), 0);
+    EXPECT_EQ(program.App().WaitForExit(20s), 0);
+}
+
+namespace {
+
+const char* kAdasList = R"({"user":{"id":1,"email":"a@x.org","name":"Ada","list_name":"Ada's list","plan":"pro"},
+    "open_count":1,"tasks":[{"id":11,"ref":1,"title":"Ada's item"}]})";
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Bob, then Ada (active), remembered in the current home and sealed with
+// the secret store's key as the program seals them; Bob has a kept list and
+// a change waiting to be sent.
+void RememberAdaAndBob() {
+    TAccountStore store;
+    store.Add("bobs-token", MakeUser(2, "b@x.org", "Bob", "Bob's list", "pro"));
+    store.Add("adas-token", MakeUser(1, "a@x.org", "Ada", "Ada's list", "pro"));
+    TCachedList bobs;
+    bobs.User = MakeUser(2, "b@x.org", "Bob", "Bob's list", "pro");
+    store.Lists().Keep("b@x.org", TListCache::TextOf(bobs));
+    store.Lists().Flush("b@x.org");
+    TPendingChange waiting;
+    waiting.Title = "Bob's waiting add";
+    store.Outbox().Write("b@x.org", {waiting});
+}
+
+}  // namespace
+
+// Ada's reload is held by a slow service while, in the Accounts window, she
+// is signed out and Bob becomes active; her late answer (a list, or a 401)
+// comes while that window is still open. Bob's record, kept list and waiting
+// change stay as they were, and nothing of Ada is left on disk.
+TEST(EndToEnd, ALateAnswerForAnAccountSignedOutInTheAccountsWindowChangesNothingOfTheOther) {
+    NEEDS_DISPLAY();
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication keychain(argc, argv);  // the secret store is asked through it
+    FakeService service(TOVIK_E2E_PORT);
+    service.Route("GET", "/api/v1/chat", ScriptedReply::Json(200, R"({"exists":false})"));
+    struct Row {
+        const char* name;
+        ScriptedReply late;
+    };
+    constexpr int kLateMs = 3000;
+    for (const Row& row : {Row{"Ada's list", ScriptedReply::Json(200, kAdasList).After(kLateMs)},
+                           Row{"a 401", ScriptedReply::Json(401, R"({"message":"nope"})").After(kLateMs)}}) {
+        SCOPED_TRACE(row.name);
+        service.ClearRequests();
+        service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kAdasList));
+        Program program;
+        RememberAdaAndBob();
+        const std::string bobsList = FileBytes(TListCache::PathFor("b@x.org"));
+        const std::string bobsWaiting = FileBytes(TOutbox::PathFor("b@x.org"));
+        ASSERT_FALSE(bobsList.empty());
+        ASSERT_FALSE(bobsWaiting.empty());
+        const auto loads = [&] { return service.Count("GET", "/api/v1/tasks"); };
+
+        ASSERT_TRUE(program.Start());
+        ChildProcess& app = program.App();
+        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(TListCache::PathFor("a@x.org")); }))
+            << "Ada's list was never shown";
+        // F5 reloads Ada's list; the service holds its answer.
+        service.Route("GET", "/api/v1/tasks", row.late);
+        Xdo({"windowfocus", "--sync", program.Window});
+        Keys({"F5"});
+        ASSERT_TRUE(WaitUntil([&] { return loads() == 2; })) << "the reload did not go out";
+        const auto held = std::chrono::steady_clock::now();
+        // Bob's loads fail meanwhile: whatever changes of his is not his session's doing.
+        service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(500, R"({"message":"Down."})"));
+
+        // The Accounts window from the keyboard (no Chat button before it);
+        // Ada's row and "Sign out" with the mouse.
+        const std::string accounts = OpenFromHeader(app, program.Window, 5, "Accounts");
+        ASSERT_FALSE(accounts.empty()) << "the accounts window did not open";
+        Screenshot(accounts, "sign-out-race-accounts");
+        Click(accounts, 80, 288);   // Ada's row, the second
+        Click(accounts, 192, 358);  // "Sign out"
+        ASSERT_TRUE(WaitUntil([&] { return !std::filesystem::exists(TListCache::PathFor("a@x.org")); }))
+            << "Ada was not signed out";
+        ASSERT_TRUE(WaitUntil([&] { return loads() == 3; })) << "Bob's session did not load";
+        std::this_thread::sleep_until(held + std::chrono::milliseconds(kLateMs) + 1500ms);
+        ASSERT_FALSE(ShownDialog(app, "Accounts").empty()) << "the answer came with the Accounts window open";
+        const std::string shot = row.late.Status == 401 ? "401" : "list";
+        Screenshot(accounts, "sign-out-race-accounts-after-" + shot);
+        Screenshot(program.Window, "sign-out-race-list-after-" + shot);
+
+        EXPECT_EQ(FileBytes(TListCache::PathFor("b@x.org")), bobsList) << "Bob's kept list changed";
+        EXPECT_EQ(FileBytes(TOutbox::PathFor("b@x.org")), bobsWaiting) << "Bob's waiting change changed";
+        EXPECT_FALSE(std::filesystem::exists(TListCache::PathFor("a@x.org"))) << "Ada's list is back on disk";
+        EXPECT_FALSE(std::filesystem::exists(TOutbox::PathFor("a@x.org")));
+        TAccountStore stored;
+        ASSERT_EQ(stored.Count(), 1) << "Bob alone is remembered";
+        const TStoredAccount bob = stored.Active();
+        EXPECT_EQ(bob.UserId, 2);
+        EXPECT_EQ(bob.Name, "Bob");
+        EXPECT_EQ(bob.Email, "b@x.org");
+        EXPECT_EQ(bob.ListName, "Bob's list");
+        EXPECT_EQ(bob.Token, "bobs-token");
+        EXPECT_TRUE(app.Running());
+        Keys({"Escape"});
+        Xdo({"windowfocus", "--sync", program.Window});
+        Keys({"ctrl+q"});
+        EXPECT_EQ(app.WaitForExit(20s), 0);
+    }
 }
 
 namespace {
@@ -1168,6 +1281,44 @@ std::string OpenedSince(const HeldByProcess& start, const HeldByProcess& end) {
     std::string text;
     for (const std::string& file : opened) text += " " + file;
     return text;
+}
+
+// The names in the program's folders under `home` that a killed write left.
+std::string WaitingFolder(const TempHome& home) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return (data && data[0] == '/' ? std::string(data) : home.Path() + "/.local/share") + "/TovikTodo";
+}
+
+std::vector<std::string> TemporariesIn(const TempHome& home) {
+    std::vector<std::string> left;
+    for (const std::string& folder :
+         {home.Path() + "/.config/TovikTodo", home.Path() + "/.cache/TovikTodo", WaitingFolder(home)}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const auto dot = name.find(".dat.");
+            if (dot != std::string::npos && name.size() == dot + 11) left.push_back(name);
+        }
+    }
+    return left;
+}
+
+// Kills every program that runs with `home` as its home folder: those an
+// add started when it found none.
+int KillProgramsOf(const TempHome& home) {
+    int killed = 0;
+    const std::string mark = "HOME=" + home.Path();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ignored).string() != TOVIK_E2E_CLIENT_PATH) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        const std::string variables(std::istreambuf_iterator<char>(environ), {});
+        if (variables.find(mark + '\0') != std::string::npos) killed += ::kill(std::stoi(pid), SIGKILL) == 0;
+    }
+    return killed;
 }
 
 }  // namespace
@@ -1233,6 +1384,127 @@ TEST(EndToEnd, ADayWithTheChatOpenLeavesMemoryDescriptorsAndThreadsFlat) {
     EXPECT_TRUE(ClosesWithEscape(app, "Chat"));
     Xdo({"windowfocus", "--sync", list});
     Keys({"ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(20s), 0);
+}
+
+// Adds made while the service is down, each answered as waiting, with the
+// program killed at random instants; then a start with the service back.
+TEST(EndToEnd, EveryAddAnsweredAsWaitingArrivesOnceThoughTheProgramIsKilledAnyTime) {
+    NEEDS_DISPLAY();
+    TempHome home;
+    const std::string database = home.Path() + "/service.db";
+    std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, database);
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb"};
+    // The waiting changes live beside the test session's keyring: none left by another test.
+    const std::string waitingFolder = WaitingFolder(home);
+    std::filesystem::remove_all(waitingFolder);
+    {
+        // A first run seals the accounts file with the keyring's key.
+        ChildProcess first({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string window = AwaitWindow(first);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitUntil([&] { return !KeptList(home).empty(); })) << "the list was loaded";
+        Xdo({"windowfocus", "--sync", window});
+        Xdo({"key", "ctrl+q"});
+        ASSERT_EQ(first.WaitForExit(20s), 0);
+    }
+    server.reset();  // down while the adds are made
+    // In every other round a service answers the list but never an add: the
+    // kill then comes while waiting adds are being sent.
+    const std::string stalledList =
+        R"({"user":{"id":)" + std::to_string(user.Id) + R"(,"email":"demo@example.com"},"open_count":0,"tasks":[]})";
+
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::string> tried;
+    std::vector<std::string> waiting;  // answered as waiting to be sent
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        std::optional<FakeService> stalling;
+        if (round % 2) {
+            stalling.emplace(TOVIK_E2E_PORT);
+            stalling->Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, stalledList));
+            stalling->Route("GET", "/api/v1/chat", ScriptedReply::Json(404, "{}"));
+            stalling->SetDefault(ScriptedReply::Failing(ScriptedReply::Fault::Stall));
+        }
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        ASSERT_FALSE(AwaitWindow(app).empty()) << "round " << round;
+        std::vector<std::unique_ptr<ChildProcess>> adds;
+        const auto add = [&] {
+            tried.push_back("killed " + std::to_string(round) + "." + std::to_string(adds.size()));
+            adds.push_back(std::make_unique<ChildProcess>(
+                std::vector<std::string>{TOVIK_E2E_CLIENT_PATH, "--add", tried.back()}, environment));
+        };
+        add();
+        adds.back()->WaitForExit(30s);  // the program answers: the next ones race the kill
+        for (int n = 0; n < 3; ++n) add();
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
+        ::kill(app.Pid(), SIGKILL);
+        app.WaitForExit(10s);
+        for (size_t n = 0; n < adds.size(); ++n) {
+            const std::string printed = adds[n]->OutputToEnd(30s);
+            const std::string title = tried[tried.size() - adds.size() + n];
+            if (printed.find("\"" + title + "\" is waiting to be sent to Tovik.") != std::string::npos)
+                waiting.push_back(title);
+        }
+        KillProgramsOf(home);  // an add that found the program dead started one of its own
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_FALSE(waiting.empty()) << "some adds were answered before the kill";
+
+    KillProgramsOf(home);
+    server.emplace(TOVIK_E2E_PORT, database);  // back
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string window = AwaitWindow(app);
+    ASSERT_FALSE(window.empty());
+    // How many items of each title the service holds.
+    const auto counts = [&] {
+        std::map<std::string, size_t> titles;
+        TApiUser seen;
+        int32_t open = 0;
+        for (const auto& item : api.Tasks(token, seen, open)) ++titles[item.Title];
+        return titles;
+    };
+    std::string missing;
+    const auto arrived = [&] {
+        missing.clear();
+        const auto held = counts();
+        for (const std::string& title : waiting)
+            if (!held.contains(title)) missing += title + "; ";
+        return missing.empty();
+    };
+    int asked = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& id : VisibleWindows(app, "TovikTodo"))
+                if (id != window) {
+                    if (asked++ == 0) Screenshot(id, "send-again-question");
+                    Xdo({"windowfocus", "--sync", id});
+                    // Return goes to the focused window: only to the question.
+                    if (Xdo({"getwindowfocus"}).find(id) == 0) Xdo({"key", "Return"});
+                }
+            return arrived();
+        },
+        60s))
+        << "every add answered as waiting arrives; missing: " << missing;
+    Screenshot(window, "killed-adds-sent");
+    std::this_thread::sleep_for(2s);  // nothing more comes
+    const auto held = counts();
+    for (const std::string& title : tried) {
+        const size_t count = held.contains(title) ? held.at(title) : 0;
+        const bool answered = std::find(waiting.begin(), waiting.end(), title) != waiting.end();
+        EXPECT_EQ(count, answered ? 1u : count) << title;
+        EXPECT_LE(count, 1u) << title << ": never twice";
+    }
+    EXPECT_EQ(TemporariesIn(home), std::vector<std::string>{}) << "no temporary file is left";
+    std::cout << waiting.size() << " of " << tried.size() << " adds were answered as waiting; " << asked
+              << " questions answered\n";
+    Xdo({"windowfocus", "--sync", window});
+    Xdo({"key", "ctrl+q"});
     EXPECT_EQ(app.WaitForExit(20s), 0);
 }
 

@@ -72,8 +72,10 @@ std::string Slurp(const fs::path& path) {
 // Every file under `folder` with its bytes.
 std::map<std::string, std::string> FilesUnder(const fs::path& folder, const fs::path& leaveOut) {
     std::map<std::string, std::string> files;
+    // Lock files hold nothing: a session working from memory may take one.
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path() != leaveOut) files[entry.path().string()] = Slurp(entry.path());
+        if (entry.is_regular_file() && entry.path() != leaveOut && entry.path().extension() != ".lock")
+            files[entry.path().string()] = Slurp(entry.path());
     return files;
 }
 

@@ -1,7 +1,9 @@
 // Adds and finishes made while the service cannot be reached: kept sealed on
 // this computer, shown on the cards, and sent once each, in order, when the
 // service answers again.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <utility>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThreadPool>
 
@@ -91,6 +95,28 @@ protected:
         std::vector<std::string> titles;
         for (const TPendingChange& change : changes) titles.push_back(change.Title);
         return titles;
+    }
+    // Answers the question about a change that may not have been sent with
+    // the button named `button`, once it shows `text`.
+    bool AnswerSendAgain(const char* button, const QString& text) {
+        QWidget* box = nullptr;
+        if (!WaitFor([&] {
+                box = QApplication::activeModalWidget();
+                return box && box->objectName() == "AskSendAgain";
+            }))
+            return false;
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->text(), text);
+        box->findChild<QPushButton*>(button)->click();
+        Settle();
+        return true;
+    }
+    // The states of the changes in the file, in their order.
+    std::vector<TPendingChange::TState> QueuedStates() {
+        TPendingChanges changes;
+        EXPECT_TRUE(Store->Outbox().Read("d@x.org", changes));
+        std::vector<TPendingChange::TState> states;
+        for (const TPendingChange& change : changes) states.push_back(change.State);
+        return states;
     }
     // The POST of an add as the service's log shows it.
     static std::string AddPost(const std::string& title) { return "/api/v1/tasks { \"title\" : \"" + title + "\" }\n"; }
@@ -181,7 +207,11 @@ TEST_F(OfflineQueue, AChangeTheServiceRefusesOrMayHaveMissedIsNamedAndDropped) {
     EXPECT_EQ(StatusColour(), DangerColour);
     EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each tried once, the next still went";
     EXPECT_EQ(Count("POST", "/api/v1/tasks/12/complete"), 1u);
-    EXPECT_EQ(QueueFile(), "") << "dropped, never sent again";
+    // The finish whose answer was lost is not sent again blindly: the list
+    // still shows the item, so the user is asked.
+    ASSERT_EQ(QueuedTitles(), std::vector<std::string>{"due"});
+    ASSERT_TRUE(AnswerSendAgain("DontSendButton", "\"\u2068due\u2069\" may not have been sent to Tovik."));
+    EXPECT_EQ(QueueFile(), "") << "dropped as the user said";
     for (const auto& [title, state] : ShownRows()) EXPECT_EQ(state, TItemWaiting::None) << title;
     Load();
     EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u);
@@ -270,6 +300,7 @@ TEST_F(OfflineQueue, AnUnreadableQueueFileIsReportedAndTheWindowGoesOn) {
     for (const auto& [name, bytes] : rows) {
         SCOPED_TRACE(name);
         if (bytes.empty()) {
+            std::filesystem::remove(path);
             TOutbox other(FixedKeyProtector(9));
             TPendingChange planted;
             planted.Title = "planted";
@@ -300,7 +331,8 @@ TEST_F(OfflineQueue, TheQueueGoesWithItsAccount) {
          [this] {
              Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, R"({"message":"nope"})"));
              ComeBack();
-             EXPECT_EQ(Status(), "This device was signed out. Sign in again.");
+             EXPECT_EQ(Status(),
+                       "This device was signed out. Sign in again. 1 change waiting to be sent was not sent.");
              EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u) << "nothing went with the rejected token";
          }},
         {"forgotten", [this] { Store->Forget(Store->ActiveIndex()); }},
@@ -404,11 +436,13 @@ TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnc
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Get<QLineEdit>("Input")->setText("later thing");
         Get<QPushButton>("AddButton")->click();  // sets the waiting changes going
-        ASSERT_EQ(QueuedTitles(), std::vector<std::string>{"later thing"}) << "the first is out";
+        ASSERT_EQ(QueuedTitles(), (std::vector<std::string>{"kept thing", "later thing"}));
+        ASSERT_EQ(QueuedStates()[0], TPendingChange::TState::Sending) << "the first is out, marked";
 
         row.abandon();
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
-        EXPECT_EQ(QueuedTitles(), (std::vector<std::string>{"kept thing", "later thing"})) << "first in line again";
+        EXPECT_EQ(QueuedTitles(), (std::vector<std::string>{"kept thing", "later thing"}));
+        EXPECT_EQ(QueuedStates()[0], TPendingChange::TState::Waiting) << "first in line again";
         EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
 
         Service.ClearRequests();
@@ -422,24 +456,185 @@ TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnc
     }
 }
 
-TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsNeverSentAgain) {
+// A change whose request had left when the program ended stays marked as
+// being sent; the next list tells whether it arrived. Where it shows, the
+// change leaves the file; where it does not, the user is asked.
+TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsLookedForInTheNextList) {
+    struct Row {
+        const char* name;
+        const char* list;    // what the next load shows
+        const char* button;  // the answer to the question; none when there is none
+        size_t posts;        // adds the service received in all
+    };
+    const char* shown = R"({"user":{"id":1,"email":"d@x.org"},"open_count":3,"tasks":[
+        {"id":11,"title":"call"},{"id":12,"title":"due"},{"id":31,"title":"maybe sent"}]})";
+    const Row rows[] = {
+        {"the list shows it", shown, nullptr, 1},
+        {"not shown, not sent again", kTwoItems, "DontSendButton", 1},
+        {"not shown, sent again", kTwoItems, "SendAgainButton", 2},
+    };
     Window().SetAwayMenu({nullptr, [] { return true; }});  // closing hides it
-    GoAway();
-    Add("maybe sent");
-    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
-    Service.ClearRequests();
-    Api = TTovikApi(Service.BaseUrl());
-    emit Window().RetryTimer()->timeout({});
-    ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks") == 1; }));
-    Window().close();
-    EXPECT_TRUE(Window().Busy()) << "closing the window leaves the session's call out";
-    Window_.reset();  // the program ends
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
-    EXPECT_EQ(QueuedTitles(), std::vector<std::string>{}) << "it may have arrived";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GoAway();
+        Add("maybe sent");
+        Service.Route("POST", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
+        Service.ClearRequests();
+        Api = TTovikApi(Service.BaseUrl());
+        emit Window().RetryTimer()->timeout({});
+        ASSERT_TRUE(WaitFor([this] { return Count("POST", "/api/v1/tasks") == 1; }));
+        Window().close();
+        EXPECT_TRUE(Window().Busy()) << "closing the window leaves the session's call out";
+        Window_.reset();  // the program ends
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the abandoned transfer ended";
+        EXPECT_EQ(QueuedStates(), std::vector<TPendingChange::TState>{TPendingChange::TState::Sending})
+            << "it may have arrived: kept, marked";
 
-    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded));
-    Window().show();
-    Load();
-    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "never sent again";
-    EXPECT_EQ(Status(), "");
+        Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded));
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, row.list));
+        Window().show();
+        Load();
+        if (row.button) {
+            ASSERT_TRUE(AnswerSendAgain(row.button, "\"\u2068maybe sent\u2069\" may not have been sent to Tovik."));
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "asked once at most";
+        EXPECT_EQ(QueueFile(), "");
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), row.posts) << "never sent again unasked";
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+        Load();
+    }
+}
+
+namespace {
+
+// Runs this test again in a mount namespace of its own, where it may mount
+// a small file system; true in that run.
+bool InOwnMounts(const char* test) {
+    if (std::getenv("TOVIK_TEST_OWN_MOUNTS")) return true;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "TOVIK_TEST_OWN_MOUNTS=1 unshare -Urm '" + self + "' --gtest_filter=" + test;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return false;
+}
+
+// Fills the file system of `folder` to its last byte.
+void FillUp(const std::string& folder) {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+}
+
+}  // namespace
+
+// Every way two copies of the waiting changes can meet, or their file can
+// fail: each change is sent exactly once, none is lost, none is replayed.
+TEST_F(OfflineQueue, EachWaitingChangeIsSentOnceWhateverHappensToItsFile) {
+    if (!InOwnMounts("OfflineQueue.EachWaitingChangeIsSentOnceWhateverHappensToItsFile")) return;
+    const auto sentOnce = [this](const std::vector<std::string>& titles) {
+        const std::string posts = Posts();
+        for (const std::string& title : titles) {
+            const std::string post = AddPost(title);
+            size_t count = 0;
+            for (size_t at = posts.find(post); at != std::string::npos; at = posts.find(post, at + 1)) ++count;
+            EXPECT_EQ(count, 1u) << title;
+        }
+    };
+    const auto restartAndLoad = [this] {
+        Restart();
+        Settle();
+        EXPECT_EQ(QueueFile(), "");
+    };
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded).After(30));
+    {
+        SCOPED_TRACE("two programs sending");
+        GoAway();
+        Add("one");
+        Add("two");
+        TAccountStore otherStore(FixedKeyProtector());
+        TAccountSession other(otherStore, Api, otherStore.Active());
+        other.Add("three", QString(),
+                  [](TAddEnd end, const TTodoItem*, const QString&) { EXPECT_EQ(end, TAddEnd::Waiting); });
+        EXPECT_EQ(QueuedTitles(), (std::vector<std::string>{"one", "two", "three"})) << "behind the first program's";
+        Api = TTovikApi(Service.BaseUrl());
+        Service.ClearRequests();
+        // Both load and send at once, and again until nothing waits.
+        for (int round = 0; round < 5 && !QueueFile().empty(); ++round) {
+            Window().LoadList();
+            other.LoadList();
+            ASSERT_TRUE(WaitFor([&] { return !Window().Busy() && !other.Busy(); }));
+        }
+        sentOnce({"one", "two", "three"});
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 3u);
+    }
+    restartAndLoad();
+    {
+        SCOPED_TRACE("a failing write");
+        const std::string data = Home.Path() + "/small";
+        std::filesystem::create_directories(data);
+        ASSERT_EQ(std::system(("mount -t tmpfs -o size=64k tmpfs " + data).c_str()), 0);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the fixture's home puts it back
+        GoAway();
+        Add("kept first");
+        Add("kept second");
+        const std::string kept = QueueFile();
+        FillUp(data);
+        Add("typed on a full disk");
+        EXPECT_TRUE(Status().startsWith("The changes waiting to be sent could not be kept for the next start: "))
+            << Status().toStdString();
+        EXPECT_TRUE(Get<QLabel>("StatusLabel")->accessibleName().endsWith("No space left on device"))
+            << Get<QLabel>("StatusLabel")->accessibleName().toStdString();
+        EXPECT_EQ(QueueFile(), kept) << "the old file stays whole";
+        EXPECT_EQ(ShownRows().size(), 5u) << "the run goes on from memory";
+        // The first cannot be marked as being sent: nothing goes.
+        Service.ClearRequests();
+        ComeBack();
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
+        EXPECT_TRUE(Status().contains("could not be marked as being sent")) << Status().toStdString();
+        EXPECT_EQ(QueueFile(), kept);
+        std::filesystem::remove(data + "/filler");
+        ComeBack();
+        EXPECT_EQ(Posts(), AddPost("kept first") + AddPost("kept second") + AddPost("typed on a full disk"));
+        EXPECT_EQ(QueueFile(), "");
+        restartAndLoad();
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 3u) << "none sent again";
+        Window_.reset();
+        ::umount2(data.c_str(), MNT_DETACH);
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    restartAndLoad();
+    {
+        SCOPED_TRACE("a restored old copy");
+        GoAway();
+        Add("sent before the copy came back");
+        const std::string backup = QueueFile();
+        Service.ClearRequests();
+        ComeBack();
+        std::ofstream(TOutbox::PathFor("d@x.org"), std::ios::binary | std::ios::trunc) << backup;
+        Restart();
+        Settle();
+        EXPECT_EQ(Status(), "The changes waiting to be sent could not be read.");
+        GoAway();
+        Add("made after");
+        ComeBack();
+        sentOnce({"sent before the copy came back", "made after"});
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "the old copy is never sent";
+    }
+    restartAndLoad();
+    {
+        SCOPED_TRACE("a copy under another account's name");
+        Store->Add("tok-b", MakeUser(2, "b@x.org"));
+        Store->SwitchToUser(1);
+        GoAway();
+        Add("Dana's");
+        std::ofstream(TOutbox::PathFor("b@x.org"), std::ios::binary | std::ios::trunc) << QueueFile();
+        Service.ClearRequests();
+        ComeBack();
+        TAccountSession bob(*Store, Api, Store->Account(Store->IndexOfUser(2)));
+        bob.LoadList();
+        ASSERT_TRUE(WaitFor([&] { return !bob.Busy(); }));
+        EXPECT_EQ(bob.Status().Text, "The changes waiting to be sent could not be read.");
+        sentOnce({"Dana's"});
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "never with another account's token";
+    }
 }

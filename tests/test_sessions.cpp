@@ -9,13 +9,16 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include "done_form.h"
 #include "list_window_fixture.h"
 #include "modal_driver.h"
+#include "session_host.h"
 #include "tovik_outbox.h"
 
 using namespace tovik;
@@ -146,6 +149,11 @@ TEST_F(Sessions, AnAnswerForAnAccountSignedOutOrSwitchedAwayChangesNothingOfTheO
 class WithheldKey : public TProtector {
 public:
     bool Withhold = true;
+    // The keyring was unlocked: whoever went on without the key hears.
+    void Give() {
+        Withhold = false;
+        TellKeyCame();
+    }
 
 protected:
     bool GetKey(Key& key) override {
@@ -198,6 +206,50 @@ TEST_F(ListWindow, WaitingChangesOutlastAStartWithoutTheKeyAndAreSentWhenItComes
               "{ \"title\" : \"made after\" }\n");
 }
 
+// The key comes while the program runs: the accounts file it could not open
+// is read, and the waiting changes of a session that went on without them
+// are shown and sent, each once.
+TEST_F(ListWindow, WhenTheKeyComesTheAccountsAndWaitingChangesAreReadAndSent) {
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, R"({"task":{"id":40}})"));
+    ASSERT_TRUE(Store->Outbox().Write("d@x.org", {WaitingAdd("made offline")}));
+    {
+        SCOPED_TRACE("no key when the accounts were read");
+        auto withheld = std::make_shared<WithheldKey>();
+        TAccountStore locked(withheld);
+        ASSERT_EQ(locked.LastRead().Kind, TAccountsRead::EKind::NoKey);
+        locked.Add("bobs", MakeUser(2, "b@x.org", "Bob"));  // signed in meanwhile
+        TSessionHost host(locked, Api);
+        ASSERT_EQ(host.Session()->UserId(), 2);
+        withheld->Give();
+        EXPECT_EQ(locked.Count(), 2) << "the file's account, and the one signed in meanwhile";
+        EXPECT_EQ(TAccountStore(FixedKeyProtector()).Count(), 2) << "in the file too";
+        locked.SwitchToUser(1);
+        ASSERT_EQ(host.Session()->UserId(), 1);
+        EXPECT_EQ(host.Session()->Waiting().Count(), 1u);
+        host.Session()->LoadList();
+        ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 1 && !host.Session()->Busy(); }));
+    }
+    ASSERT_TRUE(Store->Outbox().Write("d@x.org", {WaitingAdd("made offline again")}));
+    {
+        SCOPED_TRACE("the key went missing after the accounts were read");
+        auto withheld = std::make_shared<WithheldKey>();
+        withheld->Withhold = false;
+        TAccountStore thisRun(withheld);
+        withheld->Withhold = true;
+        TSessionHost host(thisRun, Api);
+        TAccountSession& session = *host.Session();
+        int shown = 0;
+        QObject::connect(&session, &TAccountSession::ListChanged, [&] { shown = session.Rows().size(); });
+        session.LoadList();
+        ASSERT_TRUE(WaitFor([&] { return session.HasList() && !session.Busy(); }));
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "nothing sent without the key";
+        withheld->Give();
+        EXPECT_EQ(shown, 3) << "the waiting add is shown with the list";
+        ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 2 && !session.Busy(); }));
+    }
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each once";
+}
+
 // What the network watch sets going: an offline session tries at once,
 // whatever its backed-off retry says; a shown list reloads; a call out is
 // left alone.
@@ -225,4 +277,59 @@ TEST_F(ListWindow, TheNetworkComingBackTriesAtOnce) {
     Window().Session()->TryAgainNow();  // not while that load is out
     Settle();
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), 1u);
+}
+
+// A 401 that a window's call meets after the window closed still signs the
+// account out; one that signs out an account with changes waiting says
+// that they were not sent.
+TEST_F(Sessions, ARejectionIsHeardWhateverWindowSawItAndTellsOfUnsentChanges) {
+    // Ada's crossed-off window, closed before the service rejects its call.
+    Service.Route("GET", "/api/v1/tasks/done?limit=100", ScriptedReply::Json(401, "{}").After(300));
+    TfrmDone::Open(&Window(), *Window().Session(), {});
+    auto* crossedOff = Window().findChild<TfrmDone*>();
+    ASSERT_NE(crossedOff, nullptr);
+    crossedOff->reject();
+    // Bob, with his change waiting, is rejected too once he is active.
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(401, "{}"));
+    ASSERT_TRUE(WaitFor([&] { return Store->IndexOfUser(1) < 0; })) << "Ada was not signed out";
+    ASSERT_TRUE(WaitFor([&] { return Store->Count() == 0; })) << "Bob was not signed out";
+    Settle();
+    EXPECT_EQ(Text("StatusLabel"),
+              "This device was signed out. Sign in again. 1 change waiting to be sent was not sent.");
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 0u);
+}
+
+// A question answered after another account took the window (a switch made
+// from a notice, say) acts on neither account.
+TEST_F(Sessions, AnAnswerGivenAfterTheAccountChangedActsOnNeither) {
+    Service.Route("POST", "/api/v1/tasks/11/delete", ScriptedReply::Json(200, "{}"));
+    ModalDriver driver;
+    driver.WhenModal([this](QWidget* question) {
+        Store->SwitchToUser(2);
+        qobject_cast<QMessageBox*>(question)->button(QMessageBox::Yes)->click();
+    });
+    Window().DeleteItem(11);
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(Text("StatusLabel"), "Nothing was changed: the account changed while the question was open.");
+    Settle();
+    EXPECT_EQ(Window().Session()->UserId(), 2);
+    EXPECT_EQ(Count("POST", "/api/v1/tasks/11/delete"), 0u) << "Ada's item went with Bob's token";
+}
+
+// Signing out, in the Accounts window, an account whose changes wait says
+// that they go unsent with it.
+TEST_F(Sessions, SigningOutAnAccountWithChangesWaitingSaysTheyWereNotSent) {
+    QString told;
+    ModalDriver driver;
+    driver.WhenModal([this, &told](QWidget* dialog) {
+        dialog->findChild<QListWidget*>("AccountList")->setCurrentRow(Store->IndexOfUser(2));
+        dialog->findChild<QPushButton*>("SignOutButton")->click();
+        told = dialog->findChild<QLabel*>("StatusLabel")->text();
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    Window().OpenAccounts();
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(told, "Signed out on this PC. 1 change waiting to be sent was not sent.");
+    EXPECT_EQ(Store->IndexOfUser(2), -1);
+    EXPECT_EQ(FileText(TOutbox::PathFor("b@x.org")), "");
 }

@@ -27,6 +27,7 @@
 #include "command_line.h"
 #include "hand_over.h"
 #include "instance_folder.h"
+#include "instance_listener.h"
 #include "instance_starts.h"
 #include "scoped_environment.h"
 #include "single_instance.h"
@@ -433,4 +434,41 @@ TEST(CommandLine, ReadsWhatTheUserAsks) {
         EXPECT_EQ(line.Title, row.title);
         EXPECT_EQ(line.Due, row.due);
     }
+}
+
+// An accept that fails for want of descriptors leaves the socket listening:
+// the connection waiting then is taken once descriptors are free, and so
+// are the later ones.
+TEST(InstanceListener, AnAcceptThatFailsKeepsTheSocketListening) {
+    TempHome home;
+    const QString path = QString::fromStdString(home.Path()) + "/socket";
+    int taken = 0;
+    TInstanceListener listener([&taken](QLocalSocket*) { ++taken; });
+    ASSERT_TRUE(listener.Listen(path));
+    const sockaddr_un address = AddressOf(path.toStdString());
+    const auto connectOne = [&address] {
+        unix_socket::TFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        EXPECT_EQ(::connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        return client;
+    };
+    unix_socket::TFd waiting(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+
+    // Every descriptor under a low limit is taken, then the connection comes.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit low{512, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<unix_socket::TFd> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.emplace_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_EQ(::connect(waiting.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(taken, 0) << "the accept failed";
+    filler.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taken == 1; }, 5000)) << "taken once descriptors are free";
+    const unix_socket::TFd later = connectOne();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taken == 2; }, 5000)) << "still listening";
+    EXPECT_TRUE(QFile::exists(path));
 }

@@ -6,7 +6,9 @@
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,10 +55,6 @@ class NoKeyProtector : public TProtector {
 protected:
     bool GetKey(Key&) override { return false; }
 };
-
-void SetAge(const std::string& path, std::chrono::seconds age) {
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
-}
 
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -414,18 +412,42 @@ TEST(AccountStore, ASymbolicLinkIsWrittenThrough) {
     EXPECT_EQ(FilesIn(home.Path() + "/elsewhere"), std::vector<std::string>{"accounts-real.dat"});
 }
 
-TEST(AccountStore, TemporaryFilesOfKilledWritesAreRemoved) {
+// A temporary a write still holds (another program's, under way) stays,
+// whatever its age; one nobody holds was left by a killed write and goes.
+TEST(AccountStore, TemporaryFilesOfKilledWritesAreRemovedInEveryFolder) {
     TempHome home;
     home.WriteAccounts(TwoAccounts("0"));
-    const std::string folder = home.Path() + "/.config/TovikTodo/";
-    for (const char* name : {"accounts.dat.Ab12Cd", "accounts.dat.fresh1", "accounts.dat.unreadable-20260101-000000"})
-        std::ofstream(folder + name) << "x";
-    SetAge(folder + "accounts.dat.Ab12Cd", std::chrono::seconds(120));
-    SetAge(folder + "accounts.dat.unreadable-20260101-000000", std::chrono::seconds(120));
+    struct Row {
+        const char* folder;
+        std::string file;  // one of the program's own files there
+    };
+    const std::string hash(32, 'a');
+    const Row rows[] = {
+        {"/.config/TovikTodo/", "accounts.dat"},
+        {"/.cache/TovikTodo/", "list-" + hash + ".dat"},
+        {"/.local/share/TovikTodo/", "waiting-" + hash + ".dat"},
+    };
+    std::vector<int> held;
+    for (const Row& row : rows) {
+        const std::string folder = home.Path() + row.folder;
+        std::filesystem::create_directories(folder);
+        for (const std::string& name : {row.file + ".Ab12Cd", row.file + ".held12", row.file + ".unreadable-20260101",
+                                        std::string("notes.txt.Ab12Cd")})
+            std::ofstream(folder + name) << "x";
+        const int fd = ::open((folder + row.file + ".held12").c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        held.push_back(fd);
+    }
     TAccountStore store(FixedKey());
-    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"accounts.dat", "accounts.dat.fresh1",
-                                                         "accounts.dat.unreadable-20260101-000000", "accounts.lock"}))
-        << "only the stale temporary file goes";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        std::vector<std::string> expected = {row.file + ".held12", row.file + ".unreadable-20260101",
+                                             "notes.txt.Ab12Cd"};
+        if (row.file == "accounts.dat") expected.insert(expected.end(), {"accounts.dat", "accounts.lock"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FilesIn(home.Path() + row.folder), expected) << "only the abandoned temporary goes";
+    }
+    for (const int fd : held) ::close(fd);
 }
 
 TEST(AccountStore, ADeeplyNestedMemberFailsWithoutCrashing) {

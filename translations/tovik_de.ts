@@ -371,6 +371,25 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     </message>
 </context>
 <context>
+    <name>Prompts</name>
+    <message>
+        <source>Send it again?</source>
+        <translation>Erneut senden?</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Erneut senden</translation>
+    </message>
+    <message>
+        <source>Don&apos;t send</source>
+        <translation>Nicht senden</translation>
+    </message>
+    <message>
+        <source>Ask later</source>
+        <translation>Später fragen</translation>
+    </message>
+</context>
+<context>
     <name>QGuiApplication</name>
     <message>
         <source>QT_LAYOUT_DIRECTION</source>
@@ -462,6 +481,13 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     <message>
         <source>Sent a copy to %1. They cannot change it.</source>
         <translation>Eine Kopie wurde an %1 gesendet. Ändern kann sie dort niemand.</translation>
+    </message>
+</context>
+<context>
+    <name>TDoubtAsker</name>
+    <message>
+        <source>TovikTodo</source>
+        <translation>TovikTodo</translation>
     </message>
 </context>
 <context>
@@ -591,14 +617,6 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
         <translation>Die noch zu sendenden Änderungen konnten nicht gelesen werden.</translation>
     </message>
     <message>
-        <source>The changes waiting to be sent could not be kept for the next start.</source>
-        <translation>Die noch zu sendenden Änderungen konnten nicht für den nächsten Start aufbewahrt werden.</translation>
-    </message>
-    <message>
-        <source>The changes waiting to be sent could not be written; they were not sent.</source>
-        <translation>Die noch zu sendenden Änderungen konnten nicht geschrieben werden; sie wurden nicht gesendet.</translation>
-    </message>
-    <message>
         <source>The changes waiting to be sent will be read once the keyring is unlocked.</source>
         <translation>Die noch zu sendenden Änderungen werden gelesen, sobald der Schlüsselbund entsperrt ist.</translation>
     </message>
@@ -629,6 +647,22 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
         <source>&quot;%1&quot; is waiting to be sent to Tovik.</source>
         <translation>„%1“ wartet darauf, an Tovik gesendet zu werden.</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is waiting to be sent to Tovik, but only while TovikTodo runs: %2</source>
+        <translation>„%1“ wartet darauf, an Tovik gesendet zu werden, aber nur, solange TovikTodo läuft: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; may not have been sent to Tovik.</source>
+        <translation>„%1“ wurde möglicherweise nicht an Tovik gesendet.</translation>
+    </message>
+    <message>
+        <source>The changes waiting to be sent could not be kept for the next start: %1</source>
+        <translation>Die noch zu sendenden Änderungen konnten nicht für den nächsten Start aufbewahrt werden: %1</translation>
+    </message>
+    <message>
+        <source>The changes waiting to be sent could not be marked as being sent, so none was sent; they will be tried again: %1</source>
+        <translation>Die noch zu sendenden Änderungen konnten nicht als „wird gesendet“ markiert werden, daher wurde keine gesendet; sie werden erneut versucht: %1</translation>
+    </message>
 </context>
 <context>
     <name>TProgramOptions</name>
@@ -639,6 +673,17 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     <message>
         <source>Reminders are off for now, but the choice could not be kept in %1.</source>
         <translation>Erinnerungen sind vorerst aus, aber die Wahl konnte nicht in %1 gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>TSessionHost</name>
+    <message>
+        <source>1 change waiting to be sent was not sent.</source>
+        <translation>1 noch zu sendende Änderung wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>%1 changes waiting to be sent were not sent.</source>
+        <translation>%1 noch zu sendende Änderungen wurden nicht gesendet.</translation>
     </message>
 </context>
 <context>
@@ -838,6 +883,10 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     <message>
         <source>Clear the filter</source>
         <translation>Filter leeren</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: the account changed while the question was open.</source>
+        <translation>Nichts wurde geändert: Das Konto hat gewechselt, während die Frage offen war.</translation>
     </message>
 </context>
 <context>

@@ -371,6 +371,25 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
 </context>
 <context>
+    <name>Prompts</name>
+    <message>
+        <source>Send it again?</source>
+        <translation>Enviar de novo?</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Enviar de novo</translation>
+    </message>
+    <message>
+        <source>Don&apos;t send</source>
+        <translation>Não enviar</translation>
+    </message>
+    <message>
+        <source>Ask later</source>
+        <translation>Perguntar depois</translation>
+    </message>
+</context>
+<context>
     <name>QGuiApplication</name>
     <message>
         <source>QT_LAYOUT_DIRECTION</source>
@@ -462,6 +481,13 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>Sent a copy to %1. They cannot change it.</source>
         <translation>Uma cópia foi enviada para %1. Quem recebe não pode alterá-la.</translation>
+    </message>
+</context>
+<context>
+    <name>TDoubtAsker</name>
+    <message>
+        <source>TovikTodo</source>
+        <translation>TovikTodo</translation>
     </message>
 </context>
 <context>
@@ -591,14 +617,6 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
         <translation>Não foi possível ler as alterações que aguardam envio.</translation>
     </message>
     <message>
-        <source>The changes waiting to be sent could not be kept for the next start.</source>
-        <translation>Não foi possível guardar as alterações que aguardam envio para a próxima inicialização.</translation>
-    </message>
-    <message>
-        <source>The changes waiting to be sent could not be written; they were not sent.</source>
-        <translation>Não foi possível gravar as alterações que aguardam envio; elas não foram enviadas.</translation>
-    </message>
-    <message>
         <source>The changes waiting to be sent will be read once the keyring is unlocked.</source>
         <translation>As alterações que aguardam envio serão lidas assim que o chaveiro for desbloqueado.</translation>
     </message>
@@ -629,6 +647,22 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
         <source>&quot;%1&quot; is waiting to be sent to Tovik.</source>
         <translation>“%1” está aguardando o envio ao Tovik.</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is waiting to be sent to Tovik, but only while TovikTodo runs: %2</source>
+        <translation>“%1” está aguardando o envio ao Tovik, mas só enquanto o TovikTodo estiver aberto: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; may not have been sent to Tovik.</source>
+        <translation>“%1” pode não ter sido enviado ao Tovik.</translation>
+    </message>
+    <message>
+        <source>The changes waiting to be sent could not be kept for the next start: %1</source>
+        <translation>Não foi possível guardar as alterações que aguardam envio para a próxima inicialização: %1</translation>
+    </message>
+    <message>
+        <source>The changes waiting to be sent could not be marked as being sent, so none was sent; they will be tried again: %1</source>
+        <translation>Não foi possível marcar as alterações que aguardam envio como em envio, então nenhuma foi enviada; elas serão tentadas de novo: %1</translation>
+    </message>
 </context>
 <context>
     <name>TProgramOptions</name>
@@ -639,6 +673,17 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>Reminders are off for now, but the choice could not be kept in %1.</source>
         <translation>Os lembretes estão desativados por enquanto, mas não foi possível guardar a escolha em %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TSessionHost</name>
+    <message>
+        <source>1 change waiting to be sent was not sent.</source>
+        <translation>1 alteração que aguardava envio não foi enviada.</translation>
+    </message>
+    <message>
+        <source>%1 changes waiting to be sent were not sent.</source>
+        <translation>%1 alterações que aguardavam envio não foram enviadas.</translation>
     </message>
 </context>
 <context>
@@ -838,6 +883,10 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     <message>
         <source>Clear the filter</source>
         <translation>Limpar o filtro</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: the account changed while the question was open.</source>
+        <translation>Nada foi alterado: a conta mudou enquanto a pergunta estava aberta.</translation>
     </message>
 </context>
 <context>

@@ -139,6 +139,13 @@ bool TAccountSession::ShowKeptList() {
     return true;
 }
 
+void TAccountSession::KeyCame() {
+    if (Ending_ || !Waiting_.ReadWhenKeyComes()) return;
+    emit ListChanged();
+    if (!TellWaitingProblem()) SayWaiting();
+    if (HasList_ && !Offline() && !Busy()) SendWaiting();
+}
+
 void TAccountSession::TryAgainNow() {
     if (Busy() || Ending_) return;
     if (Offline()) {
@@ -211,7 +218,7 @@ void TAccountSession::ShowLoaded(TCachedList&& list, std::string keptText) {
     // it, and a background refresh never ends an offer to undo.
     if (!Undo_.Held() && !(quiet && Undo_.Live())) Say(QString(), false);
     TellWaitingProblem();
-    SendWaiting();
+    SendWaiting(&Items_);
     if (!StillRemembered()) return;  // signed out meanwhile: nothing of it is written
     RememberUser();
     Store_.Lists().Keep(Account_.Email, std::move(keptText), KeepFailedHere());
@@ -299,8 +306,12 @@ void TAccountSession::Add(const QString& title, const QString& due, TAddDone don
     TPendingChange change = ChangeOf(TPendingChange::TKind::Add, 0, ToUtf8(title));
     change.Due = ToUtf8(due);
     const auto keep = [this, title, change, done](bool unreachable) {
-        KeepWaiting(change, unreachable);
-        done(TAddEnd::Waiting, nullptr, WaitingAddText(title));
+        // Told as waiting only once it is on disk.
+        QString problem;
+        if (KeepWaiting(change, unreachable, problem))
+            done(TAddEnd::Waiting, nullptr, WaitingAddText(title));
+        else
+            done(TAddEnd::Unkept, nullptr, UnkeptAddText(title, problem));
     };
     WithdrawUndo();
     if (Waiting_.Busy()) return keep(false);  // behind the changes that wait, in the order made
@@ -323,11 +334,15 @@ void TAccountSession::Add(const QString& title, const QString& due, TAddDone don
 }
 
 void TAccountSession::Change(TPendingChange change, std::function<void()> then, TFailureHandler failedHere) {
-    if (Ending_) return Waiting_.Keep(change);
+    if (Ending_) {
+        Waiting_.Keep(change);
+        return;
+    }
     WithdrawUndo();
     const auto keep = [this, change, failedHere](bool unreachable) {
-        KeepWaiting(change, unreachable);
-        if (failedHere) failedHere(std::runtime_error(ToUtf8(ChangeWaitingText())));
+        QString problem;
+        const bool kept = KeepWaiting(change, unreachable, problem);
+        if (failedHere) failedHere(std::runtime_error(ToUtf8(kept ? ChangeWaitingText() : problem)));
     };
     if (Waiting_.Busy()) return keep(false);  // behind the changes that wait, in the order made
     Calls_->Run(
@@ -464,21 +479,43 @@ std::function<void()> TAccountSession::ReloadOffering(const TTodoItem* item, TUn
     return [this, undo = undoable(*item)] { LoadList([this, undo] { OfferUndo(undo); }); };
 }
 
-void TAccountSession::KeepWaiting(const TPendingChange& change, bool unreachable) {
-    Waiting_.Keep(change);
-    if (Ending_) return;
+bool TAccountSession::KeepWaiting(const TPendingChange& change, bool unreachable, QString& problem) {
+    const bool kept = Waiting_.Keep(change);
+    problem = Waiting_.TakeProblem();
+    if (Ending_) return kept;
     emit ListChanged();
-    if (!TellWaitingProblem()) SayWaiting();
-    if (Waiting_.Sending()) return;  // the run under way takes it too
+    if (!problem.isEmpty())
+        Say(problem, true);
+    else
+        SayWaiting();
+    if (Waiting_.Sending()) return kept;  // the run under way takes it too
     if (unreachable) {
         StayOffline();
     } else if (!RetryTimer_->isActive()) {
         SendWaiting();
     }
+    return kept;
 }
 
-void TAccountSession::SendWaiting() {
-    if (Waiting_.Count() == 0 || Waiting_.Sending() || Ending_) return;
+void TAccountSession::SendAgain(const std::string& key) {
+    Waiting_.SendAgain(key);
+    AfterDoubt();
+}
+
+void TAccountSession::DontSendAgain(const std::string& key) {
+    Waiting_.Forget(key);
+    AfterDoubt();
+}
+
+void TAccountSession::AfterDoubt() {
+    if (Ending_) return;
+    emit ListChanged();
+    if (!TellWaitingProblem()) SayWaiting();
+    if (!Busy() && !RetryTimer_->isActive()) SendWaiting();
+}
+
+void TAccountSession::SendWaiting(const TTodoItems* fresh) {
+    if (!Waiting_.HasToSend() || Waiting_.Sending() || Ending_) return;
     TOfflineQueue::TSendEnd end;
     end.AllSent = [this](const QStringList& refused) {
         LoadList([this, refused] {
@@ -497,7 +534,21 @@ void TAccountSession::SendWaiting() {
             SayWaiting();
         StayOffline();
     };
-    Waiting_.Send(*Calls_, Token(), std::move(end));
+    end.Deferred = [this](const QString& problem, const QStringList& refused) {
+        emit ListChanged();
+        QStringList told = refused;
+        if (!problem.isEmpty()) told << problem;
+        if (!told.isEmpty())
+            Say(told.join(QLatin1Char(' ')), true);
+        else
+            SayWaiting();
+        // Tried again soon when another program sends, later when the disk refused.
+        const int seconds = problem.isEmpty() ? kRetrySeconds[0] : kRetrySeconds[2];
+        if (Shown_ && !RetryTimer_->isActive()) RetryTimer_->start(seconds * 1000);
+    };
+    const size_t doubts = Waiting_.Doubts().size();
+    Waiting_.Send(*Calls_, Token(), fresh, std::move(end));
+    if (Waiting_.Doubts().size() != doubts) emit DoubtsChanged();
 }
 
 bool TAccountSession::SayWaiting() {

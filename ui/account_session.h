@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "call_runner.h"
@@ -92,6 +93,9 @@ public:
     void RefreshInBackground();
     // Whether a window shows the session: the timed retries run only then.
     void SetShown(bool shown);
+    // The key of the sealed files came: changes that waited unread for it
+    // are shown, and sent when the service can be reached.
+    void KeyCame();
     // The network came back or the machine woke: an offline session tries
     // at once, a shown list reloads quietly; nothing while a call is out.
     void TryAgainNow();
@@ -109,6 +113,12 @@ public:
     void Reopen(int32_t id, std::function<void()> then, TFailureHandler failedHere);
     void UpdateNotes(int32_t id, const std::string& notes, std::function<void()> then, TFailureHandler failedHere);
     void Copy(int32_t id, const QString& address, const QString& message);
+    // The changes that may not have been sent (their sender ended before
+    // the answer came, and the list does not show them).
+    TPendingChanges Doubts() const { return Waiting_.Doubts(); }
+    // The user's answer to a change in doubt: sent again, or dropped.
+    void SendAgain(const std::string& key);
+    void DontSendAgain(const std::string& key);
     // Takes back the last finish or snooze while its offer stands.
     void UndoLast();
     // Ends the offer to undo without a word.
@@ -117,14 +127,18 @@ public:
     // A call of another window of this account (crossed off, chat): made
     // with the session's token on its runner, so that closing the window
     // does not drop it; `done` and `failed` run while `context` lives. A
-    // rejected token signs the account out, whichever window saw it.
+    // rejected token signs the account out, whichever window saw it, and
+    // whether or not that window is still open.
     template <class TCall, class TDone>
     void Call(QObject* context, TCall call, TDone done, std::function<void(const std::exception&)> failed) {
+        const QPointer<QObject> window(context);
         Calls_->Run(
-            context, [call = std::move(call), token = Token()](const TTovikApi& api) { return call(api, token); },
-            std::move(done),
-            [this, failed = std::move(failed)](const std::exception& error) {
-                if (!Rejected(error) && failed) failed(error);
+            this, [call = std::move(call), token = Token()](const TTovikApi& api) { return call(api, token); },
+            [window, done = std::move(done)](auto&&... value) mutable {
+                if (window) done(std::forward<decltype(value)>(value)...);
+            },
+            [this, window, failed = std::move(failed)](const std::exception& error) {
+                if (!Rejected(error) && window && failed) failed(error);
             });
     }
 
@@ -150,6 +164,8 @@ signals:
     void SignedOut();
     // An item added through the composer is on the list: show it.
     void ItemAdded(int32_t id);
+    // Changes came in doubt: the user is to be asked whether to send them again.
+    void DoubtsChanged();
 
 private:
     struct TLoaded;
@@ -168,8 +184,12 @@ private:
     // Sends a change of the list, or keeps it behind those waiting;
     // `then` follows once it was carried out.
     void Change(TPendingChange change, std::function<void()> then, TFailureHandler failedHere = {});
-    void KeepWaiting(const TPendingChange& change, bool unreachable);
-    void SendWaiting();
+    // True once the change is on disk; else `problem` says why.
+    bool KeepWaiting(const TPendingChange& change, bool unreachable, QString& problem);
+    // With `fresh`, a list just loaded, against which changes left marked
+    // as being sent are settled.
+    void SendWaiting(const TTodoItems* fresh = nullptr);
+    void AfterDoubt();
     bool SayWaiting();
     bool TellWaitingProblem();
     void StayOffline();

@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "account_session.h"
-#include "busy_state.h"
 #include "message_log.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
-#include "window_placement.h"
 
 namespace tovik {
 
@@ -42,43 +40,16 @@ QString PersonPart(const TChatPerson& person) {
 
 void TfrmChat::Open(QWidget* owner, TAccountSession& session, QString& draft, std::chrono::milliseconds refresh) {
     auto* window = new TfrmChat(owner, session, refresh);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     window->MessageEdit->setText(draft);
     connect(window, &QDialog::finished, window, [window, &draft] { draft = window->MessageEdit->text(); });
-    PlaceOnScreen(*window);
-    window->open();
+    OpenOnScreen(*window);
 }
 
 TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session, std::chrono::milliseconds refresh)
-    : QDialog(owner), Session_(&session) {
+    : TSessionDialog(owner, session) {
     BuildUI(refresh);
-    BusyBar = MakeBusyBar(*this, QRect(0, 0, width(), 3));
-    // The account signed out or switched away: nothing of it stays open.
-    connect(&session, &TAccountSession::destroyed, this, &QDialog::reject);
+    AttachBusyBar();
     LoadRoom();
-}
-
-bool TfrmChat::Busy() const {
-    return CallsOut_ > 0;
-}
-
-template <class Call, class Done>
-void TfrmChat::CallRoom(Call call, Done done, TFailureHandler failed) {
-    if (!Session_) return;
-    if (++CallsOut_ == 1) ShowBusy(*BusyBar, *this, true);
-    const auto ended = [this] {
-        if (CallsOut_ > 0 && --CallsOut_ == 0) ShowBusy(*BusyBar, *this, false);
-    };
-    Session_->Call(
-        this, std::move(call),
-        [ended, done = std::move(done)](auto&&... value) {
-            ended();
-            done(std::forward<decltype(value)>(value)...);
-        },
-        [ended, failed = std::move(failed)](const std::exception& error) {
-            ended();
-            failed(error);
-        });
 }
 
 TfrmChat::~TfrmChat() = default;
@@ -166,12 +137,12 @@ void TfrmChat::hideEvent(QHideEvent* event) {
 
 void TfrmChat::LoadRoom() {
     if (Busy()) return;  // the last refresh (or a send) is still out
-    CallRoom([](const TTovikApi& api, const std::string& token) { return api.Chat(token, 0); },
-             [this](TChatRoom room) {
-                 RoomState_ = std::move(room);
-                 Render();
-             },
-             [this](const std::exception& error) { ShowLoadFailure(error); });
+    CallOut([](const TTovikApi& api, const std::string& token) { return api.Chat(token, 0); },
+            [this](TChatRoom room) {
+                RoomState_ = std::move(room);
+                Render();
+            },
+            [this](const std::exception& error) { ShowLoadFailure(error); });
 }
 
 // With messages on screen one failed refresh goes unsaid (the next tick
@@ -234,20 +205,20 @@ void TfrmChat::SendClick() {
     const QString text = TrimControls(typed);
     if (text.isEmpty() || !SendButton->isEnabled()) return;
     SendButton->setEnabled(false);  // one message goes once
-    CallRoom([body = ToUtf8(text)](const TTovikApi& api, const std::string& token) { return api.Say(token, body, 0); },
-             [this, typed](TChatRoom room) {
-                 RoomState_ = std::move(room);
-                 if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
-                 Render();
-             },
-             [this](const std::exception& error) {
-                 SendButton->setEnabled(RoomState_.CanPost);
-                 SayFailure(error);
-             });
+    CallOut([body = ToUtf8(text)](const TTovikApi& api, const std::string& token) { return api.Say(token, body, 0); },
+            [this, typed](TChatRoom room) {
+                RoomState_ = std::move(room);
+                if (MessageEdit->text() == typed) MessageEdit->clear();  // what was typed since stays
+                Render();
+            },
+            [this](const std::exception& error) {
+                SendButton->setEnabled(RoomState_.CanPost);
+                SayFailure(error);
+            });
 }
 
 void TfrmChat::ToggleClick() {
-    CallRoom(
+    CallOut(
         [open = !RoomState_.Open](const TTovikApi& api, const std::string& token) { api.SetChatEnabled(token, open); },
         [this] { LoadRoom(); }, ShowFailure());
 }

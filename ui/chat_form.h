@@ -7,26 +7,22 @@
 #include <memory>
 #include <string>
 
-#include <QDialog>
-#include <QPointer>
-
 #include "pace.h"
+#include "session_dialog.h"
 #include "status_line.h"
 #include "tovik_models.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace tovik {
 
-class TAccountSession;
 class TMessageLog;
 
-class TfrmChat : public QDialog, public TStatusLine {
+class TfrmChat : public TSessionDialog, public TStatusLine {
 public:
     // Opens the window over `owner` and returns at once. `draft` is the
     // unsent text: in the line when the window opens, and what is left there
@@ -43,7 +39,6 @@ public:
 
     // Asks for the room; a tick while a call is still out is skipped.
     void LoadRoom();
-    bool Busy() const;
     void SendClick();
     void ToggleClick();
 
@@ -59,14 +54,7 @@ private:
     void AllowPosting(bool allowed);
     void ShowLoadFailure(const std::exception& error);
 
-    // Runs a call of the room on the session; `done` while the window lasts.
-    template <class Call, class Done>
-    void CallRoom(Call call, Done done, TFailureHandler failed);
-
-    QPointer<TAccountSession> Session_;
-    int CallsOut_ = 0;
     int FailedRefreshes_ = 0;  // in a row, since the last good one
-    QProgressBar* BusyBar = nullptr;
     TChatRoom RoomState_;
 
     QLabel* TitleLabel = nullptr;

@@ -6,13 +6,11 @@
 #include <QPushButton>
 
 #include "account_session.h"
-#include "busy_state.h"
 #include "prompts.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 #include "tovik_theme.h"
 #include "widget_factory.h"
-#include "window_placement.h"
 
 namespace tovik {
 
@@ -31,32 +29,16 @@ QString RowText(const TTodoItem& item) {
 
 void TfrmDone::Open(QWidget* owner, TAccountSession& session, std::function<void()> closed) {
     auto* window = new TfrmDone(owner, session);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &QDialog::finished, window, [closed = std::move(closed)] {
         if (closed) closed();
     });
-    PlaceOnScreen(*window);
-    window->open();
+    OpenOnScreen(*window);
 }
 
-TfrmDone::TfrmDone(QWidget* owner, TAccountSession& session) : QDialog(owner), Session_(&session) {
+TfrmDone::TfrmDone(QWidget* owner, TAccountSession& session) : TSessionDialog(owner, session) {
     BuildUI();
-    BusyBar = MakeBusyBar(*this, QRect(0, 0, width(), 3));
-    // The account signed out or switched away: nothing of it stays open.
-    connect(&session, &TAccountSession::destroyed, this, &QDialog::reject);
+    AttachBusyBar();
     LoadItems();
-}
-
-bool TfrmDone::Busy() const {
-    return CallsOut_ > 0;
-}
-
-void TfrmDone::CallStarted() {
-    if (++CallsOut_ == 1) ShowBusy(*BusyBar, *this, true);
-}
-
-void TfrmDone::CallEnded() {
-    if (CallsOut_ > 0 && --CallsOut_ == 0) ShowBusy(*BusyBar, *this, false);
 }
 
 void TfrmDone::BuildUI() {
@@ -110,10 +92,7 @@ void TfrmDone::LoadItems() {
         TTodoItems Items;
         int32_t Total = 0;
     };
-    if (!Session_) return;
-    CallStarted();
-    Session_->Call(
-        this,
+    CallOut(
         [](const TTovikApi& api, const std::string& token) {
             Finished finished;
             finished.Items = api.DoneTasks(token, finished.Total, kLoadLimit);
@@ -122,16 +101,12 @@ void TfrmDone::LoadItems() {
             return finished;
         },
         [this](Finished finished) {
-            CallEnded();
             Items_ = std::move(finished.Items);
             Total_ = finished.Total;
             Render();
             Say(QString(), true);
         },
-        [this](const std::exception& error) {
-            CallEnded();
-            SayFailure(error);
-        });
+        [this](const std::exception& error) { SayFailure(error); });
 }
 
 TFailureHandler TfrmDone::FailedHere() {

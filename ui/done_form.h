@@ -5,22 +5,17 @@
 #include <functional>
 #include <string>
 
-#include <QDialog>
-#include <QPointer>
-
+#include "session_dialog.h"
 #include "status_line.h"
 #include "tovik_models.h"
 
 class QLabel;
 class QListWidget;
-class QProgressBar;
 class QPushButton;
 
 namespace tovik {
 
-class TAccountSession;
-
-class TfrmDone : public QDialog, public TStatusLine {
+class TfrmDone : public TSessionDialog, public TStatusLine {
 public:
     // Opens the window over `owner` and returns at once; `closed` runs when
     // it has closed. Its changes belong to the session: closing the window
@@ -34,7 +29,6 @@ public:
     int32_t Total() const { return Total_; }
 
     void LoadItems();
-    bool Busy() const;
     // A copy of the selected row's item; false (and an empty item) when no row is selected.
     bool Selected(TTodoItem& item) const;
 
@@ -48,12 +42,7 @@ private:
     // Reloads the window's list after a change, while the window lasts.
     std::function<void()> ThenReload();
     TFailureHandler FailedHere();
-    void CallStarted();
-    void CallEnded();
 
-    QPointer<TAccountSession> Session_;
-    int CallsOut_ = 0;
-    QProgressBar* BusyBar = nullptr;
     TTodoItems Items_;
     int32_t Total_ = 0;
 

@@ -138,6 +138,7 @@ void TfrmMain::Bind(TAccountSession* session) {
         connect(session, &TAccountSession::BusyChanged, this, [this](bool busy) { ShowBusy(*BusyBar, *this, busy); }),
         connect(session, &TAccountSession::LoadEnded, this, &TfrmMain::LoadEnded),
         connect(session, &TAccountSession::ItemAdded, this, &TfrmMain::ScrollToItem),
+        connect(session, &TAccountSession::DoubtsChanged, this, [this, session] { Doubts_.Ask(session); }),
         connect(session, &TAccountSession::Loaded, this,
                 [this, session](const TTodoItems& items) {
                     SeenGoodLoad_ = true;
@@ -179,6 +180,7 @@ void TfrmMain::ListChanged() {
     RenderedFor_ = Shown_->UserId();
     if (Shown_->HasList()) BuildAwayMenu();
     ShowCounts();
+    Doubts_.Ask(Shown_);
 }
 
 // Shown or hidden, the session's retries follow; shown again, an offline list tries at once.
@@ -314,11 +316,13 @@ void TfrmMain::ShowSignedOut() {
 // once it had shown a list: a start whose first load is rejected keeps the
 // window, so that the person sees why. Elsewhere it stays, with the
 // message and whatever was typed.
-void TfrmMain::SignedOutByService() {
-    SayHere(SignedOutText(), true);
+void TfrmMain::SignedOutByService(int unsent) {
+    // Changes that waited for the account went with it: the person is told.
+    const QString told = unsent == 0 ? SignedOutText() : SignedOutText() + QLatin1Char(' ') + UnsentText(unsent);
+    SayHere(told, true);
     if (TAccountSession* session = Session()) {
         // It stays after the list of the account now active has loaded.
-        session->LoadList([session] { session->Say(SignedOutText(), true); });
+        session->LoadList([session, told] { session->Say(told, true); });
         return;
     }
     ShowSignedOut();
@@ -437,11 +441,29 @@ void TfrmMain::SnoozeItem(int32_t id, const std::string& duration) {
     if (TAccountSession* session = Session()) session->Snooze(id, duration);
 }
 
+// A prompt's answer acts on the account it was asked for: when another
+// account's session took the window meanwhile (a sign-out, a switch from a
+// notice), nothing is done, and the person is told.
+TAccountSession* TfrmMain::StillAsked(const QPointer<TAccountSession>& asked) {
+    TAccountSession* now = Session();
+    if (asked && asked == now) return now;
+    // With no account left, the window says it was signed out. The word
+    // stays through the load of the account now shown.
+    const QString told = QCoreApplication::translate(
+        "TfrmMain", "Nothing was changed: the account changed while the question was open.");
+    if (now) {
+        now->Say(told, true);
+        now->LoadList([now, told] { now->Say(told, true); });
+    }
+    return nullptr;
+}
+
 void TfrmMain::DeleteItem(int32_t id) {
+    const QPointer<TAccountSession> asked = Session();
     if (!ConfirmDelete(this, QCoreApplication::translate("TfrmMain", "Delete this item?"),
                        QCoreApplication::translate("TfrmMain", "It will be gone from the list for good.")))
         return;
-    if (TAccountSession* session = Session()) session->Delete(id);
+    if (TAccountSession* session = StillAsked(asked)) session->Delete(id);
 }
 
 void TfrmMain::EditItem(int32_t id) {
@@ -454,6 +476,7 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     const QString oldTitle = FromUtf8(item.Title);
     const QString oldNotes = FromUtf8(item.Notes);
     const int32_t id = item.Id;
+    const QPointer<TAccountSession> asked = Session();
     QString title = oldTitle;
     if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Edit item"),
                     //: Label of the item's text in the edit prompt
@@ -469,18 +492,20 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     edit.NotesChanged = notes != oldNotes;
     edit.Notes = ToUtf8(notes);
     if (edit.Title.empty() && !edit.NotesChanged) return;  // nothing to tell the service
-    if (TAccountSession* session = Session()) session->Edit(id, edit);
+    if (TAccountSession* session = StillAsked(asked)) session->Edit(id, edit);
 }
 
 void TfrmMain::RecordProgress(TTodoItem item) {
     QString note;
     int blocks = 0;
+    const QPointer<TAccountSession> asked = Session();
     if (!TfrmProgress::Ask(this, FromUtf8(item.Title), note, blocks)) return;
-    if (TAccountSession* session = Session()) session->RecordProgress(item.Id, note, blocks);
+    if (TAccountSession* session = StillAsked(asked)) session->RecordProgress(item.Id, note, blocks);
 }
 
 void TfrmMain::CopyItem(int32_t id) {
     QString address;
+    const QPointer<TAccountSession> asked = Session();
     if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Email a copy"),
                     QCoreApplication::translate("TfrmMain", "Send it to"), address))
         return;
@@ -490,7 +515,7 @@ void TfrmMain::CopyItem(int32_t id) {
     if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Email a copy"),
                     QCoreApplication::translate("TfrmMain", "A note to go with it (optional)"), message))
         message.clear();
-    if (TAccountSession* session = Session()) session->Copy(id, address, message);
+    if (TAccountSession* session = StillAsked(asked)) session->Copy(id, address, message);
 }
 
 void TfrmMain::BuildUI() {

@@ -17,6 +17,7 @@
 #include "account_notices.h"
 #include "account_session.h"
 #include "away_menu.h"
+#include "doubt_asker.h"
 #include "offline_queue.h"
 #include "pace.h"
 #include "session_host.h"
@@ -158,9 +159,11 @@ private:
     void ShowStatus();
     // A message of the window's own, kept as the session's status.
     void SayHere(const QString& text, bool error);
+    // The session a prompt was asked for, when it still shows here.
+    TAccountSession* StillAsked(const QPointer<TAccountSession>& asked);
     void ListChanged();
     void LoadEnded();
-    void SignedOutByService();
+    void SignedOutByService(int unsent);
     QRect BusyBarPlace() const;
     int HeaderButtonsLeft_ = 264;  // from the right edge: where "Crossed off" starts
     // Empties the header and the list: nothing of a forgotten account stays.
@@ -195,6 +198,7 @@ private:
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     TAccountNotices Notices_;
+    TDoubtAsker Doubts_{*this};  // changes that may not have been sent
     TListWatcher ListWatcher_;
     QString PendingDue_;
     bool HasPendingDue_ = false;

@@ -1,9 +1,10 @@
 #include "offline_queue.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+
+#include <QCoreApplication>
 
 #include "call_runner.h"
 #include "failure_kind.h"
@@ -18,12 +19,6 @@ namespace {
 QString UnreadableText() {
     return QCoreApplication::translate("TOfflineQueue", "The changes waiting to be sent could not be read.");
 }
-QString NotKeptText() {
-    return QCoreApplication::translate("TOfflineQueue",
-                                       "The changes waiting to be sent could not be kept for the next start.");
-}
-const char* const kNotTaken =
-    QT_TRANSLATE_NOOP("TOfflineQueue", "The changes waiting to be sent could not be written; they were not sent.");
 
 QString NoKeyText() {
     return QCoreApplication::translate("TOfflineQueue",
@@ -101,39 +96,94 @@ QString WaitingAddText(const QString& title) {
     return QCoreApplication::translate("TOfflineQueue", "\"%1\" is waiting to be sent to Tovik.").arg(title);
 }
 
+QString UnkeptAddText(const QString& title, const QString& problem) {
+    return QCoreApplication::translate("TOfflineQueue",
+                                       "\"%1\" is waiting to be sent to Tovik, but only while TovikTodo runs: %2")
+        .arg(title, problem);
+}
+
+QString DoubtText(const TPendingChange& change) {
+    return QCoreApplication::translate("TOfflineQueue", "\"%1\" may not have been sent to Tovik.")
+        .arg(IsolatedUtf8(change.Title));
+}
+
 void TOfflineQueue::Follow(const std::string& email) {
     if (Followed_ && email == Email_) return;
     if (Sending_) Abandoned();  // what is left belongs to the account followed before
     Followed_ = true;
     Email_ = email;
     Changes_.clear();
+    Unwritten_ = {};
     Unread_ = false;
     if (email.empty()) return;
-    const TSealedRead read = Outbox_.ReadChanges(email, Changes_);
-    if (read == TSealedRead::NoKey) {
-        // Left where it is: the key may come later in the run.
-        Unread_ = true;
-        Problem_ = NoKeyText();
-    } else if (read != TSealedRead::Opened) {
-        // Set aside by the read, what it may hold is not replaced by the changes made next.
-        Problem_ = UnreadableText();
-    }
+    Commit();
 }
 
-void TOfflineQueue::ReadWhenKeyComes() {
-    if (!Unread_) return;
-    TPendingChanges stored;
-    const TSealedRead read = Outbox_.ReadChanges(Email_, stored);
-    if (read == TSealedRead::NoKey) return;
-    Unread_ = false;
-    if (read != TSealedRead::Opened) {
-        Problem_ = UnreadableText();  // set aside by the read
-        return;
+bool TOfflineQueue::ApplyUnwritten(TPendingChanges& changes) const {
+    bool changed = false;
+    const auto has = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    const auto answered = std::remove_if(changes.begin(), changes.end(), [&](const TPendingChange& change) {
+        return has(Unwritten_.Removed, change.Key);
+    });
+    changed = answered != changes.end();
+    changes.erase(answered, changes.end());
+    for (TPendingChange& change : changes) {
+        if (change.State != TPendingChange::TState::Sending || !has(Unwritten_.BackToWait, change.Key)) continue;
+        change.State = TPendingChange::TState::Waiting;
+        changed = true;
     }
-    // The older changes go first; those made meanwhile follow, in the file too.
-    stored.insert(stored.end(), Changes_.begin(), Changes_.end());
-    Changes_ = std::move(stored);
-    if (!Save()) Problem_ = NotKeptText();
+    for (const TPendingChange& kept : Unwritten_.Changes) {
+        const bool there = std::any_of(changes.begin(), changes.end(),
+                                       [&](const TPendingChange& change) { return change.Key == kept.Key; });
+        if (there) continue;
+        changes.push_back(kept);
+        changed = true;
+    }
+    return changed;
+}
+
+bool TOfflineQueue::Commit(const std::function<bool(TPendingChanges&)>& step) {
+    if (Email_.empty()) return false;
+    TPendingChanges changes;
+    const TOutboxEdit edit = Outbox_.Edit(
+        Email_,
+        [&](TPendingChanges& file) {
+            bool changed = ApplyUnwritten(file);
+            if (step) changed = step(file) || changed;
+            return changed;
+        },
+        changes);
+    if (edit.Read == TSealedRead::NoKey) {
+        // Left where it is: the key may come later in the run. A write would
+        // replace what it holds.
+        Unread_ = true;
+        Problem_ = NoKeyText();
+        Changes_ = Unwritten_.Changes;
+        if (step) step(Changes_);
+        return false;
+    }
+    const bool wasUnread = std::exchange(Unread_, false);
+    // Set aside by the read, what it may hold is not replaced by the changes made next.
+    if (edit.Read != TSealedRead::Opened) Problem_ = UnreadableText();
+    Changes_ = std::move(changes);
+    if (edit.Written) {
+        Unwritten_ = {};
+        if (wasUnread && Problem_ == NoKeyText()) Problem_.clear();
+        return true;
+    }
+    Problem_ = QCoreApplication::translate("TOfflineQueue",
+                                           "The changes waiting to be sent could not be kept for the next start: %1")
+                   .arg(QString::fromStdString(edit.Problem));
+    return false;
+}
+
+bool TOfflineQueue::ReadWhenKeyComes() {
+    if (!Unread_) return false;
+    // The file's changes go first; those made meanwhile follow, in the file too.
+    Commit();
+    return !Unread_;
 }
 
 bool TOfflineQueue::ChangeWaits(int32_t id) const {
@@ -142,11 +192,15 @@ bool TOfflineQueue::ChangeWaits(int32_t id) const {
     });
 }
 
-void TOfflineQueue::Keep(TPendingChange change) {
-    ReadWhenKeyComes();
-    Changes_.push_back(std::move(change));
-    // With the file still unread, a write would replace what it holds.
-    if (Unread_ || !Save()) Problem_ = Unread_ ? NoKeyText() : NotKeptText();
+bool TOfflineQueue::Keep(TPendingChange change) {
+    if (change.Key.empty()) change.Key = TOutbox::NewKey();
+    change.State = TPendingChange::TState::Waiting;
+    Unwritten_.Changes.push_back(std::move(change));
+    if (Email_.empty()) {
+        Changes_.push_back(Unwritten_.Changes.back());
+        return false;
+    }
+    return Commit();
 }
 
 void TOfflineQueue::ShowOn(TTodoItems& rows) const {
@@ -170,68 +224,217 @@ void TOfflineQueue::ShowOn(TTodoItems& rows) const {
     }
 }
 
-void TOfflineQueue::Send(TCallRunner& runner, std::string token, TSendEnd end) {
-    ReadWhenKeyComes();
-    if (Sending_) return;
+bool TOfflineQueue::HasToSend() const {
+    return std::any_of(Changes_.begin(), Changes_.end(),
+                       [](const TPendingChange& change) { return change.State != TPendingChange::TState::InDoubt; });
+}
+
+TPendingChanges TOfflineQueue::Doubts() const {
+    TPendingChanges doubts;
+    for (const TPendingChange& change : Changes_)
+        if (change.State == TPendingChange::TState::InDoubt) doubts.push_back(change);
+    return doubts;
+}
+
+void TOfflineQueue::SendAgain(const std::string& key) {
+    Commit([&](TPendingChanges& file) {
+        for (TPendingChange& change : file) {
+            if (change.Key != key || change.State != TPendingChange::TState::InDoubt) continue;
+            change.State = TPendingChange::TState::Waiting;
+            return true;
+        }
+        return false;
+    });
+}
+
+void TOfflineQueue::Forget(const std::string& key) {
+    Commit([&](TPendingChanges& file) {
+        const auto doubt = std::find_if(file.begin(), file.end(), [&](const TPendingChange& change) {
+            return change.Key == key && change.State == TPendingChange::TState::InDoubt;
+        });
+        if (doubt == file.end()) return false;
+        file.erase(doubt);
+        return true;
+    });
+}
+
+namespace {
+
+bool Has(const TTodoItems& items, const std::function<bool(const TTodoItem&)>& test) {
+    return std::any_of(items.begin(), items.end(), test);
+}
+
+// Whether `fresh` shows that `change` was carried out, as far as a list of
+// open items can tell; a change it cannot tell is not taken as carried out.
+bool ListShows(const TTodoItems& fresh, const TPendingChange& change) {
+    using TKind = TPendingChange::TKind;
+    const auto isItem = [&](const TTodoItem& item) { return item.Id == change.Id; };
+    switch (change.Kind) {
+        case TKind::Add:
+            return Has(fresh, [&](const TTodoItem& item) {
+                return item.Title == change.Title && item.DueAt.empty() == change.Due.empty();
+            });
+        case TKind::Finish:
+        case TKind::Delete:
+            return !Has(fresh, isItem);
+        case TKind::Reopen:
+            return Has(fresh, isItem);
+        case TKind::Update:
+            if (change.NewTitle.empty() && !change.NotesChanged && !change.ClearDue) return false;
+            return Has(fresh, [&](const TTodoItem& item) {
+                return isItem(item) && (change.NewTitle.empty() || item.Title == change.NewTitle) &&
+                       (!change.NotesChanged || item.Notes == change.Notes) && (!change.ClearDue || item.DueAt.empty());
+            });
+        case TKind::Snooze:
+        case TKind::Progress:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TOfflineQueue::Settle(const TTodoItems& fresh) {
+    Commit([&](TPendingChanges& file) {
+        bool changed = false;
+        for (auto change = file.begin(); change != file.end();) {
+            if (change->State != TPendingChange::TState::Sending) {
+                ++change;
+                continue;
+            }
+            changed = true;
+            if (ListShows(fresh, *change)) {
+                change = file.erase(change);
+                continue;
+            }
+            change->State = TPendingChange::TState::InDoubt;
+            ++change;
+        }
+        return changed;
+    });
+}
+
+void TOfflineQueue::Send(TCallRunner& runner, std::string token, const TTodoItems* fresh, TSendEnd end) {
+    if (Sending_ || Email_.empty()) return;
+    TOutbox::TSendLock lock = TOutbox::TrySendLock(Email_);
+    if (lock.Kind == TOutbox::TSendLock::TKind::HeldElsewhere) {
+        Commit();  // what the other program left, to show
+        end.Deferred(QString(), {});
+        return;
+    }
     Sending_ = true;
     ++Run_;
+    SendLock_ = std::move(lock.Lock);  // none where no lock file can be had: no file either
     Runner_ = &runner;
     Token_ = std::move(token);
     End_ = std::move(end);
     Refused_.clear();
+    // Marked before this run holds the right to send: the sender ended.
+    if (fresh) Settle(*fresh);
     SendNext();
 }
 
 void TOfflineQueue::SendNext() {
-    if (Changes_.empty()) {
-        const TSendEnd end = End_;
-        const QStringList refused = Refused_;
-        EndRun();
-        end.AllSent(refused);
-        return;
+    std::optional<TPendingChange> next;
+    const bool marked = Commit([&next](TPendingChanges& file) {
+        for (TPendingChange& change : file) {
+            if (change.State != TPendingChange::TState::Waiting) continue;
+            change.State = TPendingChange::TState::Sending;
+            next = change;
+            return true;
+        }
+        return false;
+    });
+    if (!next) {
+        const QString problem = marked ? QString() : TakeProblem();
+        return Stop([problem](const TSendEnd& end, const QStringList& refused) {
+            if (problem.isEmpty())
+                end.AllSent(refused);
+            else
+                end.Deferred(problem, refused);
+        });
     }
-    std::optional<TPendingChange> change = TakeFirst();
-    if (!change) {
-        const TSendEnd end = End_;
-        const QStringList refused = Refused_;
-        EndRun();
-        end.Stopped(std::runtime_error(QCoreApplication::translate("TOfflineQueue", kNotTaken).toStdString()), refused);
-        return;
+    // One this run holds alone may go unmarked: no other program, and no
+    // later start, can find it to send again.
+    const bool heldAlone = std::any_of(Unwritten_.Changes.begin(), Unwritten_.Changes.end(),
+                                       [&](const TPendingChange& change) { return change.Key == next->Key; });
+    if (!marked && !heldAlone) {
+        const QString problem =
+            QCoreApplication::translate("TOfflineQueue",
+                                        "The changes waiting to be sent could not be marked as being sent, so none "
+                                        "was sent; they will be tried again: %1")
+                .arg(TakeProblem());
+        return Stop([problem](const TSendEnd& end, const QStringList& refused) { end.Deferred(problem, refused); });
     }
+    if (heldAlone)
+        for (TPendingChange& change : Unwritten_.Changes)
+            if (change.Key == next->Key) change.State = TPendingChange::TState::Sending;
     const int run = Run_;
+    const TPendingChange change = *next;
     Runner_->Run(
-        nullptr, [token = Token_, change = *change](const TTovikApi& api) { SendChange(api, token, change); },
-        [this, run] {
-            if (run == Run_) SendNext();
+        nullptr, [token = Token_, change](const TTovikApi& api) { SendChange(api, token, change); },
+        [this, run, key = change.Key] {
+            if (run != Run_) return;
+            Answered(key);
+            SendNext();
         },
-        [this, run, change = *change](const std::exception& error) {
+        [this, run, change](const std::exception& error) {
             if (run == Run_) SendFailed(change, error);
         },
-        [this, run, change = *change](TDrop drop) {
+        [this, run, key = change.Key](TDrop drop) {
             if (run != Run_) return;
-            if (drop == TDrop::NeverLeft) PutBackFirst(change);  // abandoned before it could leave
+            if (drop == TDrop::NeverLeft) WaitAgain(key);  // abandoned before it could leave
             EndRun();
         });
+}
+
+void TOfflineQueue::Answered(const std::string& key) {
+    std::erase_if(Unwritten_.Changes, [&](const TPendingChange& change) { return change.Key == key; });
+    const bool removed = Commit([&](TPendingChanges& file) {
+        return std::erase_if(file, [&](const TPendingChange& change) { return change.Key == key; }) > 0;
+    });
+    if (!removed) Unwritten_.Removed.push_back(key);
+    // Not yet out of the file, it is not shown as waiting: a later start finds it on the list.
+    std::erase_if(Changes_, [&](const TPendingChange& change) { return change.Key == key; });
+}
+
+void TOfflineQueue::WaitAgain(const std::string& key) {
+    for (TPendingChange& change : Unwritten_.Changes)
+        if (change.Key == key) change.State = TPendingChange::TState::Waiting;
+    const bool written = Commit([&](TPendingChanges& file) {
+        for (TPendingChange& change : file) {
+            if (change.Key != key || change.State != TPendingChange::TState::Sending) continue;
+            change.State = TPendingChange::TState::Waiting;
+            return true;
+        }
+        return false;
+    });
+    if (!written) Unwritten_.BackToWait.push_back(key);
 }
 
 void TOfflineQueue::SendFailed(const TPendingChange& change, const std::exception& error) {
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
     const bool outOfReach = MayWaitForService(error);
     if (outOfReach || (api && api->IsAuthFailure())) {
-        if (outOfReach) PutBackFirst(change);  // it never left
-        const TSendEnd end = End_;
-        const QStringList refused = Refused_;
-        EndRun();
-        end.Stopped(error, refused);
-        return;
+        // It was not carried out: it waits again.
+        WaitAgain(change.Key);
+        return Stop([&error](const TSendEnd& end, const QStringList& refused) { end.Stopped(error, refused); });
     }
-    Refused_ << RefusedText(change, error);
+    if (FailureKindOf(error) == TFailureKind::AnswerLost) {
+        // It may have been carried out: it stays marked, for the next list to tell.
+        Refused_ << RefusedText(change, error);
+    } else {
+        Refused_ << RefusedText(change, error);
+        Answered(change.Key);
+    }
     SendNext();
 }
 
-void TOfflineQueue::PutBackFirst(const TPendingChange& change) {
-    Changes_.insert(Changes_.begin(), change);
-    if (!Save()) Problem_ = NotKeptText();
+void TOfflineQueue::Stop(const std::function<void(const TSendEnd&, const QStringList&)>& tell) {
+    const TSendEnd end = End_;
+    const QStringList refused = Refused_;
+    EndRun();
+    tell(end, refused);
 }
 
 void TOfflineQueue::Abandoned() {
@@ -242,28 +445,10 @@ void TOfflineQueue::Abandoned() {
 void TOfflineQueue::EndRun() {
     Sending_ = false;
     ++Run_;
+    SendLock_.reset();
     Runner_ = nullptr;
     Token_.clear();
     End_ = {};
-}
-
-std::optional<TPendingChange> TOfflineQueue::TakeFirst() {
-    TPendingChange first = Changes_.front();
-    Changes_.erase(Changes_.begin());
-    if (Save()) return first;
-    // With no file left, nothing can send it again after a restart: it goes,
-    // and the rest wait for this run only.
-    if (TOutbox::Remove(Email_)) {
-        Problem_ = NotKeptText();
-        return first;
-    }
-    // Still in the file: sent now, it could be sent again after a restart.
-    Changes_.insert(Changes_.begin(), std::move(first));
-    return std::nullopt;
-}
-
-bool TOfflineQueue::Save() {
-    return !Email_.empty() && !Unread_ && Outbox_.Write(Email_, Changes_);
 }
 
 }  // namespace tovik

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -82,6 +84,32 @@ bool ConfirmDelete(QWidget* parent, const QString& title, const QString& message
     box.setDefaultButton(QMessageBox::Cancel);
     MakeLabelsPlain(box);
     return box.exec() == QMessageBox::Yes;
+}
+
+void AskSendAgain(QWidget* parent, const QString& title, const QString& message,
+                  std::function<void(TSendAgainAnswer)> answered) {
+    auto* box = new QMessageBox(QMessageBox::Question, title, message, QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("AskSendAgain"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QCoreApplication::translate("Prompts", "Send it again?"));
+    QPushButton* again = box->addButton(QCoreApplication::translate("Prompts", "Send again"), QMessageBox::AcceptRole);
+    QPushButton* dontSend =
+        box->addButton(QCoreApplication::translate("Prompts", "Don't send"), QMessageBox::DestructiveRole);
+    QPushButton* later = box->addButton(QCoreApplication::translate("Prompts", "Ask later"), QMessageBox::RejectRole);
+    again->setObjectName(QStringLiteral("SendAgainButton"));
+    dontSend->setObjectName(QStringLiteral("DontSendButton"));
+    later->setObjectName(QStringLiteral("AskLaterButton"));
+    box->setDefaultButton(again);
+    box->setEscapeButton(later);
+    MakeLabelsPlain(*box);
+    QObject::connect(box, &QMessageBox::finished, box, [box, again, dontSend, answered = std::move(answered)] {
+        const QAbstractButton* chosen = box->clickedButton();
+        answered(chosen == again      ? TSendAgainAnswer::SendAgain
+                 : chosen == dontSend ? TSendAgainAnswer::DontSend
+                                      : TSendAgainAnswer::Later);
+    });
+    box->open();
 }
 
 }  // namespace tovik

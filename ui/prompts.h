@@ -3,6 +3,8 @@
 // never read as markup or mnemonics.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class QWidget;
@@ -15,5 +17,14 @@ bool InputQuery(QWidget* parent, const QString& title, const QString& prompt, QS
 
 // True only when the user chose Yes (the other button is Cancel).
 bool ConfirmDelete(QWidget* parent, const QString& title, const QString& message);
+
+// What the user answered to a change that may not have been sent.
+enum class TSendAgainAnswer { SendAgain, DontSend, Later };
+
+// Asks, without waiting, whether the change `message` names is to be sent
+// again; `answered` hears the choice when the box closes (Escape: Later).
+// The box is deleted when it closes.
+void AskSendAgain(QWidget* parent, const QString& title, const QString& message,
+                  std::function<void(TSendAgainAnswer)> answered);
 
 }  // namespace tovik

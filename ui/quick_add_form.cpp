@@ -85,8 +85,8 @@ void TfrmQuickAdd::AddAndClose() {
         // Kept to be sent later: the line is free for the next item, and the
         // window stays to say so. A failure keeps what was typed, with the
         // service's message under it.
-        if (end == TAddEnd::Waiting) self->ClearLine();
-        self->Say(text, end == TAddEnd::Failed);
+        if (end != TAddEnd::Failed) self->ClearLine();
+        self->Say(text, end == TAddEnd::Failed || end == TAddEnd::Unkept);
         self->Input->setFocus(Qt::OtherFocusReason);
     });
 }

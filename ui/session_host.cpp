@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "call_runner.h"
@@ -14,10 +15,18 @@
 namespace tovik {
 
 TSessionHost::TSessionHost(TAccountStore& store, const TTovikApi& api)
-    : Store_(store), Api_(api), SignOuts_(std::make_unique<TCallRunner>(api)) {}
+    : Store_(store), Api_(api), SignOuts_(std::make_unique<TCallRunner>(api)) {
+    Store_.OnKeyCame([this] { KeyCame(); });
+}
 
 TSessionHost::~TSessionHost() {
+    Store_.OnKeyCame({});
     EndSession();
+}
+
+void TSessionHost::KeyCame() {
+    Guarded([this] { Store_.ReadOnceKeyCame(); }, [](const std::exception&) {});
+    if (TAccountSession* session = Session()) session->KeyCame();
 }
 
 TAccountSession* TSessionHost::Session() {
@@ -64,24 +73,40 @@ void TSessionHost::SwitchTo(int32_t userId) {
     if (notKept) std::rethrow_exception(notKept);
 }
 
-void TSessionHost::SignOut(int32_t userId) {
-    // Its changes that never left are written before its files go with it.
-    if (Session_ && Session_->UserId() == userId) EndSession();
+QString UnsentText(int unsent) {
+    return unsent == 1 ? QCoreApplication::translate("TSessionHost", "1 change waiting to be sent was not sent.")
+                       : QCoreApplication::translate("TSessionHost", "%1 changes waiting to be sent were not sent.")
+                             .arg(unsent);
+}
+
+int TSessionHost::SignOut(int32_t userId) {
+    int unsent = 0;
+    if (Session_ && Session_->UserId() == userId) {
+        Session_->End();  // what never left joins the waiting changes first
+        unsent = static_cast<int>(Session_->Waiting().Count());
+        EndSession();
+    } else if (const int32_t position = Store_.IndexOfUser(userId); position >= 0) {
+        TPendingChanges waiting;
+        if (Store_.Outbox().Read(Store_.Account(position).Email, waiting)) unsent = static_cast<int>(waiting.size());
+    }
     Store_.ForgetUser(userId, true);
     Session();
     SendPendingSignOuts();
+    return unsent;
 }
 
 void TSessionHost::Rejected(TAccountSession* session) {
     if (session != Session_.get()) return;
     const int32_t userId = session->UserId();
     EndSession(true);
+    // Ended, the session has kept what never left with the waiting changes.
+    const int unsent = static_cast<int>(session->Waiting().Count());
     // Forgotten for this run even when the file cannot be written; the
     // file keeps the rejected token, which the next start's load rejects again.
     Guarded([&] { Store_.ForgetUser(userId); }, [](const std::exception&) {});
     Follow();
     emit SessionChanged();
-    emit SignedOutByService();
+    emit SignedOutByService(unsent);
 }
 
 void TSessionHost::SendPendingSignOuts() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 #include "account_session.h"
 
@@ -17,6 +18,9 @@ namespace tovik {
 class TAccountStore;
 class TCallRunner;
 class TTovikApi;
+
+// "1 change waiting to be sent was not sent.", "2 changes ...".
+QString UnsentText(int unsent);
 
 class TSessionHost : public QObject {
     Q_OBJECT
@@ -36,22 +40,27 @@ public:
     // account is then the current one for this run all the same.
     void SwitchTo(int32_t userId);
     // Signs the account out on this machine at once; the service is told
-    // after, or at a later start when it cannot be reached now.
-    void SignOut(int32_t userId);
+    // after, or at a later start when it cannot be reached now. Its changes
+    // waiting to be sent go with it: how many is returned, to be told.
+    int SignOut(int32_t userId);
     // Tells the service of sign-outs that could not be sent before.
     void SendPendingSignOuts();
 
 signals:
     // Another account's session, or none, is now the active one.
     void SessionChanged();
-    // The service rejected the active account's token: it was signed out.
-    void SignedOutByService();
+    // The service rejected the active account's token: it was signed out,
+    // and the `unsent` changes that waited to be sent went with it.
+    void SignedOutByService(int unsent);
 
 private:
     // The session follows the store's active account; true when it changed.
     bool Follow();
     void EndSession(bool mayBeInItsOwnCall = false);
     void Rejected(TAccountSession* session);
+    // The key came: an accounts file left unread for want of it is read,
+    // and the session's waiting changes with it.
+    void KeyCame();
 
     TAccountStore& Store_;
     const TTovikApi& Api_;

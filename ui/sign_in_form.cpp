@@ -359,10 +359,18 @@ void TfrmSignIn::RemoveAccountClick() {
     // Signed out on this machine at once, whatever the service says; the
     // service is told after, by the run (or at the next start) and not by
     // this window, so that closing it does not keep the token valid.
-    const bool forgotten = Guarded([&] { Host_ ? Host_->SignOut(userId) : Store_.ForgetUser(userId, true); });
+    int unsent = 0;
+    const bool forgotten = Guarded([&] {
+        if (Host_)
+            unsent = Host_->SignOut(userId);
+        else
+            Store_.ForgetUser(userId, true);
+    });
     RefreshAccounts();
     if (!forgotten) return;
-    Say(QCoreApplication::translate("TfrmSignIn", "Signed out on this PC."), false);
+    const QString signedOut = QCoreApplication::translate("TfrmSignIn", "Signed out on this PC.");
+    // Its changes that waited went with it: said, not dropped in silence.
+    Say(unsent == 0 ? signedOut : signedOut + QLatin1Char(' ') + UnsentText(unsent), unsent != 0);
 }
 
 }  // namespace tovik

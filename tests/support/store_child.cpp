@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (command == "start") {
-                PrefetchAccountsKey();
+                PrefetchAccountsKey(TAccountStore::LockFilePath());
                 AwaitPrefetchedKey();
                 store.emplace(std::make_shared<TKeychainProtector>());
             } else if (command == "add") {
