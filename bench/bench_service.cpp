@@ -2,8 +2,8 @@
 // the parser's events) and writing a request body take.
 #include <benchmark/benchmark.h>
 
+#include "tovik_answer_reader.h"
 #include "tovik_json.h"
-#include "tovik_list_reader.h"
 #include "tovik_models.h"
 
 namespace {
@@ -35,7 +35,7 @@ void ParseAndReadList(benchmark::State& state) {
 }
 BENCHMARK(ParseAndReadList)->Arg(10)->Arg(100)->Arg(1000);
 
-void ReadListFromEvents(benchmark::State& state) {
+void ReadListWithTheFastReader(benchmark::State& state) {
     const std::string text = ListAnswer(static_cast<int>(state.range(0))).dump();
     for (auto _ : state) {
         tovik::TApiUser user;
@@ -46,7 +46,7 @@ void ReadListFromEvents(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(ReadListFromEvents)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(ReadListWithTheFastReader)->Arg(10)->Arg(100)->Arg(1000);
 
 void WritePayload(benchmark::State& state) {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();

@@ -32,9 +32,9 @@
 #include "temp_folder.h"
 #include "temp_home.h"
 #include "test_certificates.h"
+#include "tovik_answer_reader.h"
 #include "tovik_api.h"
 #include "tovik_list_cache.h"
-#include "tovik_list_reader.h"
 #include "tovik_store.h"
 #include "tovik_theme.h"
 
@@ -76,6 +76,24 @@ void Row(const std::string& figure, const Sample& ours, const Sample& floor, con
 void RawGet(CURL* raw, const std::string& address) {
     curl_easy_setopt(raw, CURLOPT_URL, address.c_str());
     curl_easy_perform(raw);
+}
+
+size_t Append(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// The floor of a list load: raw libcurl GETs on the handle's connection,
+// each answer parsed by nlohmann::json.
+void RawGetAndParse(CURL* raw, const std::string& base) {
+    std::string body;
+    curl_easy_setopt(raw, CURLOPT_WRITEFUNCTION, &Append);
+    curl_easy_setopt(raw, CURLOPT_WRITEDATA, &body);
+    for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) {
+        body.clear();
+        RawGet(raw, base + path);
+        const auto document = nlohmann::json::parse(body);
+    }
 }
 
 template <class F>
@@ -403,9 +421,9 @@ int main(int argc, char** argv) {
         app10Rss.Add(app10.PeakKb);
         app1000Rss.Add(app1000.PeakKb);
     }
-    Row("P1 exec to first paint, 100 items, no cache (ms)", appTime, bareTime, "<= 1.3x", RatioAtMost(1.3));
-    Row("P1c exec to first paint, 100 items kept (ms)", keptTime, bareTime, "<= 1.2x", RatioAtMost(1.2));
-    Row("P1t the same as P1 over TLS, against P1 (ms)", tlsTime, appTime, "(for comparison)", nullptr);
+    Row("P1 exec to first paint, 100 items, no cache (ms)", appTime, bareTime, "<= 1.2x", RatioAtMost(1.2));
+    Row("P1c exec to first paint, 100 items kept (ms)", keptTime, bareTime, "<= 1.15x", RatioAtMost(1.15));
+    Row("P1t the same as P1 over TLS, against P1 (ms)", tlsTime, appTime, "<= 1.1x", RatioAtMost(1.1));
     Row("P2a peak RSS, 10 items (KB)", app10Rss, bareRss, "<= 1.3x", RatioAtMost(1.3));
     Sample perItemAtStart, one;
     for (size_t i = 0; i < app10Rss.values.size(); ++i)
@@ -422,11 +440,10 @@ int main(int argc, char** argv) {
     Sample ourLoad, rawLoad;
     for (int i = 0; i < rounds * 10; ++i) {
         ourLoad.Add(Microseconds([&] { LoadList(api, token100); }));
-        rawLoad.Add(Microseconds([&] {
-            for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) RawGet(raw, service.Base + path);
-        }));
+        rawLoad.Add(Microseconds([&] { RawGetAndParse(raw, service.Base); }));
     }
-    Row("P3 one list load, 100 items (us)", ourLoad, rawLoad, "<= 1.1x", RatioAtMost(1.1));
+    curl_easy_setopt(raw, CURLOPT_WRITEFUNCTION, &Discard);
+    Row("P3 one list load, 100 items, vs libcurl+parse (us)", ourLoad, rawLoad, "<= 0.8x", RatioAtMost(0.8));
 
     // P3 over TLS: on a kept connection against raw libcurl's, and on a new
     // connection each time (a full handshake) against a new plain one.
@@ -439,9 +456,7 @@ int main(int argc, char** argv) {
     Sample ourTlsLoad, rawTlsLoad, newTls, newPlain;
     for (int i = 0; i < rounds * 10; ++i) {
         ourTlsLoad.Add(Microseconds([&] { LoadList(apiTls, tokenTls100); }));
-        rawTlsLoad.Add(Microseconds([&] {
-            for (const char* path : {"/api/v1/tasks", "/api/v1/chat"}) RawGet(rawTls, tlsService.Base + path);
-        }));
+        rawTlsLoad.Add(Microseconds([&] { RawGetAndParse(rawTls, tlsService.Base); }));
     }
     for (int i = 0; i < rounds * 2; ++i) {
         DropKeptConnections();
@@ -449,8 +464,8 @@ int main(int argc, char** argv) {
         DropKeptConnections();
         newPlain.Add(Microseconds([&] { LoadList(api, token100); }));
     }
-    Row("P3t one list load over TLS, 100 items (us)", ourTlsLoad, rawTlsLoad, "<= 1.1x", RatioAtMost(1.1));
-    Row("P3t against P3 over plain HTTP (us)", ourTlsLoad, ourLoad, "(for comparison)", nullptr);
+    Row("P3t one list load over TLS, vs libcurl+parse (us)", ourTlsLoad, rawTlsLoad, "(for comparison)", nullptr);
+    Row("P3t against P3 over plain HTTP (us)", ourTlsLoad, ourLoad, "<= 1.1x", RatioAtMost(1.1));
     Row("P3n a load on a new connection, TLS vs plain (us)", newTls, newPlain, "(for comparison)", nullptr);
     curl_slist_free_all(headersTls);
     curl_easy_cleanup(rawTls);
@@ -496,7 +511,7 @@ int main(int argc, char** argv) {
         }
     Row("P4 reload until painted, 1000 vs 10 items (us)", reload[1000], reload[10], "<= 1.5x, < 16667 us",
         [](double ours, double floor) { return ours <= 1.5 * floor && ours < 16667; });
-    Row("P4b reload until painted, 10000 vs 10 items (us)", reload[10000], reload[10], "<= 3x", RatioAtMost(3));
+    Row("P4b reload until painted, 10000 vs 10 items (us)", reload[10000], reload[10], "<= 2x", RatioAtMost(2));
     Row("P4 of which: cards and paint, 1000 vs 10 (us)", render[1000], render[10], "(for comparison)", nullptr);
     Row("P4b of which: cards and paint, 10000 vs 10 (us)", render[10000], render[10], "(for comparison)", nullptr);
     windows.clear();
@@ -515,11 +530,7 @@ int main(int argc, char** argv) {
         curl_slist* auth = curl_slist_append(nullptr, ("Authorization: Bearer " + token1000).c_str());
         curl_easy_setopt(fetch, CURLOPT_URL, (service.Base + "/api/v1/tasks").c_str());
         curl_easy_setopt(fetch, CURLOPT_HTTPHEADER, auth);
-        curl_easy_setopt(
-            fetch, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-                static_cast<std::string*>(out)->append(data, size * count);
-                return size * count;
-            });
+        curl_easy_setopt(fetch, CURLOPT_WRITEFUNCTION, &Append);
         curl_easy_setopt(fetch, CURLOPT_WRITEDATA, &answer);
         curl_easy_perform(fetch);
         curl_slist_free_all(auth);
@@ -540,7 +551,7 @@ int main(int argc, char** argv) {
         }));
         parsing.Add(Microseconds([&] { const auto document = nlohmann::json::parse(answer); }));
     }
-    Row("P6 reading a 1000-item answer (us)", reading, parsing, "<= 1.0x", RatioAtMost(1.0));
+    Row("P6 reading a 1000-item answer (us)", reading, parsing, "<= 0.5x", RatioAtMost(0.5));
     Row("P6 the same through the parsed document (us)", viaDocument, parsing, "(for comparison)", nullptr);
     return 0;
 }

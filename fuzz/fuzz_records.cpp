@@ -1,11 +1,15 @@
 // The record readers on arbitrary JSON: any input either fills records or
-// fails with a conversion failure.
+// fails with a conversion failure, and the fast reader of list and room
+// answers gives what reading the parsed document gives.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "answer_outcome.h"
+#include "tovik_answer_reader.h"
 #include "tovik_models.h"
 
 namespace {
@@ -25,10 +29,33 @@ void ReadAll(const nlohmann::json* value) {
     }
 }
 
+using tovik::OutcomeOf;
+using Outcome = tovik::TAnswerOutcome;
+
+void CompareAnswerReaders(const std::string& text, const nlohmann::json& document) {
+    const auto list =
+        OutcomeOf([&](Outcome& o) { return tovik::ReadListAnswer(text, "open_count", &o.User, o.Count, o.Tasks); });
+    const auto listFromDocument = OutcomeOf([&](Outcome& o) {
+        if (!document.is_object()) return false;
+        o.User = tovik::UserFromJson(tovik::JObject(&document, "user"));
+        o.Count = tovik::JInt(&document, "open_count", 0);
+        o.Tasks = tovik::ReadObjects(&document, "tasks", &tovik::ItemFromJson);
+        return true;
+    });
+    const auto room = OutcomeOf([&](Outcome& o) { return tovik::ReadRoomAnswer(text, o.Room); });
+    const auto roomFromDocument = OutcomeOf([&](Outcome& o) {
+        if (!document.is_object()) return false;
+        o.Room = tovik::RoomFromJson(&document);
+        return true;
+    });
+    if (!(list == listFromDocument) || !(room == roomFromDocument)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto document = nlohmann::json::parse(data, data + size, nullptr, false);
+    CompareAnswerReaders(std::string(reinterpret_cast<const char*>(data), size), document);
     if (!document.is_object()) return 0;
     ReadAll(&document);
     for (const auto& member : document)

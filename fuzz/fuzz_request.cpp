@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "answer_outcome.h"
 #include "tovik_api.h"
 #include "tovik_http.h"
 
@@ -26,47 +27,45 @@ THttpResult HttpRequest(const std::string&, const std::string&, const std::strin
 
 namespace {
 
-// What a list call gave: its records, or its failure.
-struct ListOutcome {
-    std::string Failure;
-    tovik::TApiUser User;
-    int32_t Count = 0;
-    tovik::TTodoItems Tasks;
-    bool operator==(const ListOutcome&) const = default;
-};
+using tovik::OutcomeOf;
+using ListOutcome = tovik::TAnswerOutcome;
 
-template <class Call>
-ListOutcome OutcomeOf(Call&& call) {
-    ListOutcome outcome;
-    try {
-        call(outcome);
-    } catch (const tovik::ETovikApi& e) {
-        outcome.Failure = e.Code + " " + std::to_string(e.HttpStatus) + " " + e.what();
-    } catch (const tovik::EJsonConversion& e) {
-        outcome.Failure = e.what();
-    }
-    return outcome;
-}
-
-// The list calls read their answers from the parser's events; reading the
-// parsed document instead must give exactly the same.
-void CompareListReaders(const tovik::TTovikApi& api) {
+// The list and chat calls read their answers with the fast reader; reading
+// the document parsed by nlohmann::json instead must give exactly the same.
+void CompareAnswerReaders(const tovik::TTovikApi& api) {
     using tovik::JInt;
     using tovik::JObject;
-    const auto tasks = OutcomeOf([&](ListOutcome& o) { o.Tasks = api.Tasks("t", o.User, o.Count); });
+    const auto tasks = OutcomeOf([&](ListOutcome& o) {
+        o.Tasks = api.Tasks("t", o.User, o.Count);
+        return true;
+    });
     const auto tasksFromDocument = OutcomeOf([&](ListOutcome& o) {
         const auto document = api.Get("tasks", "t");
         o.User = tovik::UserFromJson(JObject(&document, "user"));
         o.Count = JInt(&document, "open_count", 0);
         o.Tasks = tovik::ReadObjects(&document, "tasks", &tovik::ItemFromJson);
+        return true;
     });
-    const auto done = OutcomeOf([&](ListOutcome& o) { o.Tasks = api.DoneTasks("t", o.Count, 100); });
+    const auto done = OutcomeOf([&](ListOutcome& o) {
+        o.Tasks = api.DoneTasks("t", o.Count, 100);
+        return true;
+    });
     const auto doneFromDocument = OutcomeOf([&](ListOutcome& o) {
         const auto document = api.Get("tasks/done?limit=100", "t");
         o.Count = JInt(&document, "total", 0);
         o.Tasks = tovik::ReadObjects(&document, "tasks", &tovik::ItemFromJson);
+        return true;
     });
-    if (!(tasks == tasksFromDocument) || !(done == doneFromDocument)) std::abort();
+    const auto room = OutcomeOf([&](ListOutcome& o) {
+        o.Room = api.Chat("t", 0);
+        return true;
+    });
+    const auto roomFromDocument = OutcomeOf([&](ListOutcome& o) {
+        const auto document = api.Get("chat", "t");
+        o.Room = tovik::RoomFromJson(&document);
+        return true;
+    });
+    if (!(tasks == tasksFromDocument) || !(done == doneFromDocument) || !(room == roomFromDocument)) std::abort();
 }
 
 }  // namespace
@@ -95,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const tovik::EJsonConversion&) {
         }
     }
-    CompareListReaders(api);
+    CompareAnswerReaders(api);
     return 0;
 }

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "tovik_answer_reader.h"
 #include "tovik_http.h"
 #include "tovik_json.h"
-#include "tovik_list_reader.h"
 
 namespace tovik {
 
@@ -138,11 +138,20 @@ json TTovikApi::Send(const std::string& method, const std::string& path, const s
 
 TTodoItems TTovikApi::GetList(const std::string& path, const std::string& token, const char* countMember,
                               TApiUser* user, int32_t& count) const {
-    const THttpResult answer = Call("GET", path, token, "");
+    THttpResult answer = Call("GET", path, token, "");
     TTodoItems tasks;
-    if (!WithinValueBudget(answer.Body) || !ReadListAnswer(answer.Body, countMember, user, count, tasks))
+    if (!WithinValueBudget(answer.Body) || !ReadListAnswer(std::move(answer.Body), countMember, user, count, tasks))
         throw ETovikApi("decode", kUnexpected, answer.StatusCode);
     return tasks;
+}
+
+TChatRoom TTovikApi::GetRoom(const std::string& method, const std::string& path, const std::string& token,
+                             const std::string& body) const {
+    THttpResult answer = Call(method, path, token, body);
+    TChatRoom room;
+    if (!WithinValueBudget(answer.Body) || !ReadRoomAnswer(std::move(answer.Body), room))
+        throw ETovikApi("decode", kUnexpected, answer.StatusCode);
+    return room;
 }
 
 json TTovikApi::Get(const std::string& path, const std::string& token) const {

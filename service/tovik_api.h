@@ -75,6 +75,9 @@ private:
     // user (unless null) and the count in `countMember` as well.
     TTodoItems GetList(const std::string& path, const std::string& token, const char* countMember, TApiUser* user,
                        int32_t& count) const;
+    // The chat room of a room answer.
+    TChatRoom GetRoom(const std::string& method, const std::string& path, const std::string& token,
+                      const std::string& body) const;
 
     std::string BaseUrl_;
     THttpLimits Limits_;

@@ -1,5 +1,7 @@
 #include "tovik_api.h"
 
+#include "tovik_json.h"
+
 namespace tovik {
 
 using nlohmann::json;
@@ -8,16 +10,14 @@ using nlohmann::ordered_json;
 TChatRoom TTovikApi::Chat(const std::string& token, int32_t owner) const {
     std::string path = "chat";
     if (owner > 0) path += "?owner=" + std::to_string(owner);
-    json answer = Get(path, token);
-    return RoomFromJson(&answer);
+    return GetRoom("GET", path, token, "");
 }
 
 TChatRoom TTovikApi::Say(const std::string& token, const std::string& body, int32_t owner) const {
     ordered_json payload = ordered_json::object();
     payload["body"] = body;
     if (owner > 0) payload["owner"] = owner;
-    json answer = Post("chat", token, payload);
-    return RoomFromJson(&answer);
+    return GetRoom("POST", "chat", token, WriteJson(payload));
 }
 
 void TTovikApi::SetChatEnabled(const std::string& token, bool enabled) const {

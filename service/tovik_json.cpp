@@ -6,41 +6,43 @@ namespace tovik {
 
 namespace {
 
+// The escape of a byte that JSON text cannot hold as it is, or null.
+const char* EscapeOf(unsigned char c, char (&spelled)[8]) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            if (c >= 0x20) return nullptr;
+            std::snprintf(spelled, sizeof spelled, "\\u%04x", c);
+            return spelled;
+    }
+}
+
+// Runs of bytes that need no escape are appended whole.
 void WriteString(const std::string& text, std::string& out) {
     out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char spelled[8];
+        const char* escape = EscapeOf(static_cast<unsigned char>(text[i]), spelled);
+        if (!escape) continue;
+        out.append(text, plain, i - plain);
+        out += escape;
+        plain = i + 1;
     }
+    out.append(text, plain, std::string::npos);
     out += '"';
 }
 

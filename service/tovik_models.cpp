@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+#include "tovik_record_fields.h"
 
 namespace tovik {
 
@@ -14,13 +17,17 @@ namespace {
 // A short description of a value that cannot be converted. Containers are
 // described by their size alone: serializing one could recurse as deep as
 // it nests.
+std::string DescribeContainer(bool isArray, size_t size) {
+    return isArray ? "an array of " + std::to_string(size) + " elements"
+                   : "an object with " + std::to_string(size) + " members";
+}
+
 std::string Describe(const json& value) {
     constexpr size_t kMaxShown = 40;  // enough to recognise the text in a one-line message
     switch (value.type()) {
         case json::value_t::array:
-            return "an array of " + std::to_string(value.size()) + " elements";
         case json::value_t::object:
-            return "an object with " + std::to_string(value.size()) + " members";
+            return DescribeContainer(value.is_array(), value.size());
         case json::value_t::string: {
             const std::string& text = value.get_ref<const std::string&>();
             const bool cut = text.size() > kMaxShown;
@@ -32,9 +39,25 @@ std::string Describe(const json& value) {
     }
 }
 
-[[noreturn]] void FailConversion(std::string_view name, const json& value, const char* wanted) {
-    throw EJsonConversion("The member \"" + std::string(name) + "\" holds " + Describe(value) +
-                          ", which cannot be read as " + wanted + ".");
+const char* WantedWords(TWanted wanted) {
+    switch (wanted) {
+        case TWanted::Text:
+            return "text";
+        case TWanted::WholeNumber:
+            return "a whole number between -2147483648 and 2147483647";
+        case TWanted::Flag:
+            break;
+    }
+    return "true or false";
+}
+
+[[noreturn]] void Fail(std::string_view name, const std::string& description, TWanted wanted) {
+    throw EJsonConversion("The member \"" + std::string(name) + "\" holds " + description +
+                          ", which cannot be read as " + WantedWords(wanted) + ".");
+}
+
+[[noreturn]] void FailConversion(std::string_view name, const json& value, TWanted wanted) {
+    Fail(name, Describe(value), wanted);
 }
 
 // The member, or null when it is missing, null, or there is no object.
@@ -108,7 +131,7 @@ std::string StrValue(const json* value, std::string_view name, const std::string
         case json::value_t::number_float:
             return value->dump();
         default:
-            FailConversion(name, *value, "text");
+            FailConversion(name, *value, TWanted::Text);
     }
 }
 
@@ -130,7 +153,7 @@ int32_t IntValue(const json* value, std::string_view name, int32_t def) {
         default:
             break;
     }
-    FailConversion(name, *value, "a whole number between -2147483648 and 2147483647");
+    FailConversion(name, *value, TWanted::WholeNumber);
 }
 
 bool BoolValue(const json* value, std::string_view name, bool def) {
@@ -153,7 +176,11 @@ bool BoolValue(const json* value, std::string_view name, bool def) {
         default:
             break;
     }
-    FailConversion(name, *value, "true or false");
+    FailConversion(name, *value, TWanted::Flag);
+}
+
+void FailOnContainer(std::string_view name, bool isArray, size_t size, TWanted wanted) {
+    Fail(name, DescribeContainer(isArray, size), wanted);
 }
 
 const json* JObject(const json* obj, const std::string& name) {
@@ -168,131 +195,45 @@ const json* JArray(const json* obj, const std::string& name) {
 
 namespace {
 
-// The values of `names` in `obj`, each null when missing or null.
-template <size_t N>
-std::array<const json*, N> ValuesOf(const json* obj, const std::array<std::string_view, N>& names) {
-    std::array<const json*, N> values{};
-    for (size_t i = 0; i < N; ++i) values[i] = Member(obj, names[i]);
-    return values;
+// A record read from `obj` through its field table.
+template <class Record, size_t N>
+Record RecordFromJson(const json* obj, const std::array<TRecordField<Record>, N>& fields) {
+    Record record;
+    FillRecord(fields, record, [&](size_t i, const auto& fresh) {
+        const json* value = Member(obj, fields[i].Name);
+        using T = std::decay_t<decltype(fresh)>;
+        if constexpr (std::is_same_v<T, std::string>)
+            return StrValue(value, fields[i].Name, fresh);
+        else if constexpr (std::is_same_v<T, int32_t>)
+            return IntValue(value, fields[i].Name, fresh);
+        else
+            return BoolValue(value, fields[i].Name, fresh);
+    });
+    return record;
 }
-
-// Reads the values of one record in the order of its member list.
-template <size_t N>
-class ValueReader {
-public:
-    ValueReader(const std::array<const json*, N>& values, const std::array<std::string_view, N>& names)
-        : Values_(values), Names_(names) {}
-    std::string Str(const std::string& def) {
-        const size_t i = Next_++;
-        return StrValue(Values_[i], Names_[i], def);
-    }
-    int32_t Int(int32_t def) {
-        const size_t i = Next_++;
-        return IntValue(Values_[i], Names_[i], def);
-    }
-    bool Bool(bool def) {
-        const size_t i = Next_++;
-        return BoolValue(Values_[i], Names_[i], def);
-    }
-
-private:
-    const std::array<const json*, N>& Values_;
-    const std::array<std::string_view, N>& Names_;
-    size_t Next_ = 0;
-};
-
-}  // namespace
-
-TTodoItem ItemFromValues(const TItemValues& values) {
-    const TTodoItem d;
-    TTodoItem item;
-    ValueReader read(values, kItemMembers);
-    item.Id = read.Int(d.Id);
-    item.Ref = read.Int(d.Ref);
-    item.Title = read.Str(d.Title);
-    item.Notes = read.Str(d.Notes);
-    item.Status = read.Str(d.Status);
-    item.Urgent = read.Bool(d.Urgent);
-    item.Ignored = read.Bool(d.Ignored);
-    item.Overdue = read.Bool(d.Overdue);
-    item.Snoozed = read.Bool(d.Snoozed);
-    item.DueAt = read.Str(d.DueAt);
-    item.DueLabel = read.Str(d.DueLabel);
-    item.CompletedAt = read.Str(d.CompletedAt);
-    item.InCalendar = read.Bool(d.InCalendar);
-    item.CalendarStale = read.Bool(d.CalendarStale);
-    item.ProgressCount = read.Int(d.ProgressCount);
-    item.ProgressNote = read.Str(d.ProgressNote);
-    item.ProgressLabel = read.Str(d.ProgressLabel);
-    item.ProgressBlocks = read.Int(d.ProgressBlocks);
-    item.ProgressBlocksTotal = read.Int(d.ProgressBlocksTotal);
-    item.Code = read.Str(d.Code);
-    item.LongTerm = read.Bool(d.LongTerm);
-    return item;
-}
-
-TApiUser UserFromValues(const TUserValues& values) {
-    const TApiUser d;
-    TApiUser user;
-    ValueReader read(values, kUserMembers);
-    user.Id = read.Int(d.Id);
-    user.Email = read.Str(d.Email);
-    user.Name = read.Str(d.Name);
-    user.ListName = read.Str(d.ListName);
-    user.Plan = read.Str(d.Plan);
-    user.Timezone = read.Str(d.Timezone);
-    user.EmailVerified = read.Bool(d.EmailVerified);
-    user.HasPassword = read.Bool(d.HasPassword);
-    user.AppConfirmations = read.Bool(d.AppConfirmations);
-    user.Schedule = read.Str(d.Schedule);
-    return user;
-}
-
-TTodoItem ItemFromJson(const json* obj) {
-    return ItemFromValues(ValuesOf(obj, kItemMembers));
-}
-
-TApiUser UserFromJson(const json* obj) {
-    return UserFromValues(ValuesOf(obj, kUserMembers));
-}
-
-namespace {
 
 TChatMessage MessageFromJson(const json* obj) {
-    TChatMessage m;
-    m.Id = JInt(obj, "id", 0);
-    m.Body = JStr(obj, "body", "");
-    m.Author = JStr(obj, "author", "");
-    m.Mine = JBool(obj, "mine", false);
-    m.CreatedAt = JStr(obj, "created_at", "");
-    return m;
+    return RecordFromJson(obj, kMessageFields);
 }
 
 TChatPerson PersonFromJson(const json* obj) {
-    TChatPerson p;
-    p.Id = JInt(obj, "id", 0);
-    p.Name = JStr(obj, "name", "");
-    p.Initials = JStr(obj, "initials", "");
-    p.IsHost = JBool(obj, "is_host", false);
-    p.IsYou = JBool(obj, "is_you", false);
-    p.Online = JBool(obj, "online", false);
-    p.LastSeenAt = JStr(obj, "last_seen_at", "");
-    return p;
+    return RecordFromJson(obj, kPersonFields);
 }
 
 }  // namespace
 
+TTodoItem ItemFromJson(const json* obj) {
+    return RecordFromJson(obj, kItemFields);
+}
+
+TApiUser UserFromJson(const json* obj) {
+    return RecordFromJson(obj, kUserFields);
+}
+
 TChatRoom RoomFromJson(const json* obj) {
-    const TChatRoom d;
-    TChatRoom room;
-    room.OwnerId = JInt(obj, "owner_id", d.OwnerId);
-    room.Room = JStr(obj, "room", d.Room);
-    room.Exists = JBool(obj, "exists", d.Exists);
-    room.Open = JBool(obj, "open", d.Open);
-    room.CanPost = JBool(obj, "can_post", d.CanPost);
-    room.IsHost = JBool(obj, "is_host", d.IsHost);
-    room.Messages = ReadObjects(obj, "messages", &MessageFromJson);
-    room.People = ReadObjects(obj, "people", &PersonFromJson);
+    TChatRoom room = RecordFromJson(obj, kRoomFields);
+    room.Messages = ReadObjects(obj, std::string(kRoomMessages), &MessageFromJson);
+    room.People = ReadObjects(obj, std::string(kRoomPeople), &PersonFromJson);
     return room;
 }
 

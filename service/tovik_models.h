@@ -2,7 +2,6 @@
 // readers they are filled with, and the exceptions of the service client.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -76,6 +75,7 @@ struct TChatMessage {
     std::string Author;
     bool Mine = false;
     std::string CreatedAt;
+    bool operator==(const TChatMessage&) const = default;
 };
 
 struct TChatPerson {
@@ -86,6 +86,7 @@ struct TChatPerson {
     bool IsYou = false;
     bool Online = false;
     std::string LastSeenAt;
+    bool operator==(const TChatPerson&) const = default;
 };
 
 struct TChatRoom {
@@ -97,6 +98,7 @@ struct TChatRoom {
     bool IsHost = false;
     std::vector<TChatMessage> Messages;
     std::vector<TChatPerson> People;
+    bool operator==(const TChatRoom&) const = default;
 };
 
 // Every failure the service client reports itself. what() is the text for
@@ -145,6 +147,12 @@ std::string StrValue(const nlohmann::json* value, std::string_view name, const s
 int32_t IntValue(const nlohmann::json* value, std::string_view name, int32_t def);
 bool BoolValue(const nlohmann::json* value, std::string_view name, bool def);
 
+// What a reader wants a member's value to be.
+enum class TWanted { Text, WholeNumber, Flag };
+// The failure the readers above throw for a member `name` that holds an
+// array (or an object) of `size` elements (or members).
+[[noreturn]] void FailOnContainer(std::string_view name, bool isArray, size_t size, TWanted wanted);
+
 // The member `name` of `obj` when it exists and is an object, else null.
 const nlohmann::json* JObject(const nlohmann::json* obj, const std::string& name);
 // The member `name` of `obj` when it exists and is an array, else null.
@@ -152,40 +160,6 @@ const nlohmann::json* JArray(const nlohmann::json* obj, const std::string& name)
 
 TTodoItem ItemFromJson(const nlohmann::json* obj);
 TApiUser UserFromJson(const nlohmann::json* obj);
-
-// The members an item and a user are read from, in the order they are read:
-// with several unreadable members, the first of them is the one reported.
-inline constexpr std::array<std::string_view, 21> kItemMembers = {"id",
-                                                                  "ref",
-                                                                  "title",
-                                                                  "notes",
-                                                                  "status",
-                                                                  "urgent",
-                                                                  "ignored",
-                                                                  "overdue",
-                                                                  "snoozed",
-                                                                  "due_at",
-                                                                  "due_label",
-                                                                  "completed_at",
-                                                                  "in_calendar",
-                                                                  "calendar_stale",
-                                                                  "progress_count",
-                                                                  "progress_note",
-                                                                  "progress_label",
-                                                                  "progress_blocks",
-                                                                  "progress_blocks_total",
-                                                                  "code",
-                                                                  "long_term"};
-inline constexpr std::array<std::string_view, 10> kUserMembers = {
-    "id",       "email",          "name",         "list_name",         "plan",
-    "timezone", "email_verified", "has_password", "app_confirmations", "schedule"};
-
-// The same readers over the members' values already looked up, one per
-// entry of kItemMembers or kUserMembers: null for a member missing or null.
-using TItemValues = std::array<const nlohmann::json*, kItemMembers.size()>;
-using TUserValues = std::array<const nlohmann::json*, kUserMembers.size()>;
-TTodoItem ItemFromValues(const TItemValues& values);
-TApiUser UserFromValues(const TUserValues& values);
 TChatRoom RoomFromJson(const nlohmann::json* obj);
 
 // The object elements of the array member `name`, each read with `read`;

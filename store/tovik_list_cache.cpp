@@ -7,6 +7,7 @@
 #include "sealed_file.h"
 #include "tovik_json.h"
 #include "tovik_paths.h"
+#include "tovik_record_fields.h"
 #include "write_queue.h"
 
 namespace tovik {
@@ -28,22 +29,22 @@ public:
     MemberWriter& operator=(const MemberWriter&) = delete;
 
     template <class T>
-    void Add(const char* name, const T& value, const T& fresh) {
+    void Add(std::string_view name, const T& value, const T& fresh) {
         if (value != fresh) Always(name, value);
     }
     template <class T>
-    void Always(const char* name, const T& value) {
+    void Always(std::string_view name, const T& value) {
         Name(name);
         Put(value);
     }
     // The writer of a member that holds an object.
-    std::string& Object(const char* name) {
+    std::string& Object(std::string_view name) {
         Name(name);
         return Out_;
     }
 
 private:
-    void Name(const char* name) {
+    void Name(std::string_view name) {
         if (!First_) Out_ += ',';
         First_ = false;
         Out_ += '"';
@@ -59,45 +60,12 @@ private:
     bool First_ = true;
 };
 
-void WriteItem(const TTodoItem& item, std::string& out) {
-    const TTodoItem d;
+// A record's members, through its field table.
+template <class Record, size_t N>
+void WriteRecord(const std::array<TRecordField<Record>, N>& fields, const Record& record, std::string& out) {
     MemberWriter o(out);
-    o.Add("id", item.Id, d.Id);
-    o.Add("ref", item.Ref, d.Ref);
-    o.Add("title", item.Title, d.Title);
-    o.Add("notes", item.Notes, d.Notes);
-    o.Add("status", item.Status, d.Status);
-    o.Add("urgent", item.Urgent, d.Urgent);
-    o.Add("ignored", item.Ignored, d.Ignored);
-    o.Add("overdue", item.Overdue, d.Overdue);
-    o.Add("snoozed", item.Snoozed, d.Snoozed);
-    o.Add("due_at", item.DueAt, d.DueAt);
-    o.Add("due_label", item.DueLabel, d.DueLabel);
-    o.Add("completed_at", item.CompletedAt, d.CompletedAt);
-    o.Add("in_calendar", item.InCalendar, d.InCalendar);
-    o.Add("calendar_stale", item.CalendarStale, d.CalendarStale);
-    o.Add("progress_count", item.ProgressCount, d.ProgressCount);
-    o.Add("progress_note", item.ProgressNote, d.ProgressNote);
-    o.Add("progress_label", item.ProgressLabel, d.ProgressLabel);
-    o.Add("progress_blocks", item.ProgressBlocks, d.ProgressBlocks);
-    o.Add("progress_blocks_total", item.ProgressBlocksTotal, d.ProgressBlocksTotal);
-    o.Add("code", item.Code, d.Code);
-    o.Add("long_term", item.LongTerm, d.LongTerm);
-}
-
-void WriteUser(const TApiUser& user, std::string& out) {
-    const TApiUser d;
-    MemberWriter o(out);
-    o.Add("id", user.Id, d.Id);
-    o.Add("email", user.Email, d.Email);
-    o.Add("name", user.Name, d.Name);
-    o.Add("list_name", user.ListName, d.ListName);
-    o.Add("plan", user.Plan, d.Plan);
-    o.Add("timezone", user.Timezone, d.Timezone);
-    o.Add("email_verified", user.EmailVerified, d.EmailVerified);
-    o.Add("has_password", user.HasPassword, d.HasPassword);
-    o.Add("app_confirmations", user.AppConfirmations, d.AppConfirmations);
-    o.Add("schedule", user.Schedule, d.Schedule);
+    ForEachField(fields, record,
+                 [&o](std::string_view name, const auto& value, const auto& fresh) { o.Add(name, value, fresh); });
 }
 
 bool ReadDocument(const std::string& text, TCachedList& list) {
@@ -149,33 +117,56 @@ bool TListCache::Read(const std::string& email, TCachedList& list) const {
     } catch (const std::exception&) {
         return false;
     }
-    if (read == TSealedRead::OpenedOldForm) Post(email, std::move(text));  // bound from now on
+    if (read == TSealedRead::OpenedOldForm)  // bound from now on
+        Post(email, [text = std::make_shared<std::string>(std::move(text))] { return std::move(*text); });
     return true;
 }
 
+namespace {
+
 // The list in the service's own shape, so that it reads back through the
 // same readers as an answer.
-std::string TListCache::TextOf(const TCachedList& list) {
+std::string TextOfParts(const TApiUser& user, const TTodoItems& items, int32_t openCount, bool hasChat,
+                        std::time_t savedAt) {
+    constexpr size_t kBytesPerItem = 160;  // a title, a due label and a few flags
     std::string text;
+    text.reserve(512 + items.size() * kBytesPerItem);
     {
         MemberWriter document(text);
-        WriteUser(list.User, document.Object("user"));
-        document.Always("open_count", list.OpenCount);
-        document.Always("has_chat", list.HasChat);
-        document.Always("saved_at", static_cast<int64_t>(list.SavedAt));
+        WriteRecord(kUserFields, user, document.Object("user"));
+        document.Always("open_count", openCount);
+        document.Always("has_chat", hasChat);
+        document.Always("saved_at", static_cast<int64_t>(savedAt));
         std::string& tasks = document.Object("tasks");
         tasks += '[';
-        for (size_t i = 0; i < list.Items.size(); ++i) {
+        for (size_t i = 0; i < items.size(); ++i) {
             if (i) tasks += ',';
-            WriteItem(list.Items[i], tasks);
+            WriteRecord(kItemFields, items[i], tasks);
         }
         tasks += ']';
     }
     return text;
 }
 
+}  // namespace
+
+std::string TListCache::TextOf(const TCachedList& list) {
+    return TextOfParts(list.User, list.Items, list.OpenCount, list.HasChat, list.SavedAt);
+}
+
+std::string TListCache::TextOf(const TListToKeep& list) {
+    static const TTodoItems kNone;
+    return TextOfParts(list.User, list.Items ? *list.Items : kNone, list.OpenCount, list.HasChat, list.SavedAt);
+}
+
 void TListCache::Keep(const std::string& email, std::string text, TKeepFailed failed) {
-    Post(email, std::move(text), std::move(failed));
+    Post(
+        email, [text = std::make_shared<std::string>(std::move(text))] { return std::move(*text); }, std::move(failed));
+}
+
+void TListCache::Keep(const std::string& email, TListToKeep list, TKeepFailed failed) {
+    Post(
+        email, [list = std::move(list)] { return TextOf(list); }, std::move(failed));
 }
 
 // A list's generation only tells lists kept since files were bound, or since
@@ -192,15 +183,13 @@ TFileBinding TListCache::Binding(const std::string& email) const {
     return binding;
 }
 
-void TListCache::Post(const std::string& email, std::string text, TKeepFailed failed) const {
+void TListCache::Post(const std::string& email, std::function<std::string()> makeText, TKeepFailed failed) const {
     auto sealer = Protector_->Sealer();
     if (!sealer) return;
     const std::string path = PathFor(email);
-    Writes_->Post(path, [path, sealer = std::move(sealer), binding = Binding(email),
-                         text = std::make_shared<std::string>(std::move(text)), failed = std::move(failed)] {
-        std::string bytes = SealedFileBytes(*sealer, binding, *text);
-        text->clear();
-        text->shrink_to_fit();
+    Writes_->Post(path, [path, sealer = std::move(sealer), binding = Binding(email), makeText = std::move(makeText),
+                         failed = std::move(failed)] {
+        const std::string bytes = SealedFileBytes(*sealer, binding, makeText());
         try {
             MakeFolder(fs::path(path).parent_path());
             WriteAtomically(path, bytes, "Could not keep the list in");

@@ -26,6 +26,16 @@ struct TCachedList {
     std::time_t SavedAt = 0;  // when the service gave this list
 };
 
+// A list to keep, sharing its items with the one who shows them: its text
+// is made on the cache's own thread.
+struct TListToKeep {
+    TApiUser User;
+    std::shared_ptr<const TTodoItems> Items;
+    int32_t OpenCount = 0;
+    bool HasChat = false;
+    std::time_t SavedAt = 0;
+};
+
 class TWriteQueue;
 
 class TListCache {
@@ -52,6 +62,7 @@ public:
     // What Keep writes for `list`; it needs nothing of the cache, so that
     // it can be made on whichever thread holds the list.
     static std::string TextOf(const TCachedList& list);
+    static std::string TextOf(const TListToKeep& list);
     // Seals and writes TextOf a list on the cache's own thread, so that the
     // caller does not wait for the disk; the key is got here, on the
     // caller's thread. A list of the same account still waiting to be
@@ -59,6 +70,8 @@ public:
     // old file as it was; `failed` then hears why, on the cache's thread.
     using TKeepFailed = std::function<void(const std::string& reason)>;
     void Keep(const std::string& email, std::string text, TKeepFailed failed = {});
+    // The same, the text made on the cache's own thread.
+    void Keep(const std::string& email, TListToKeep list, TKeepFailed failed = {});
     // Returns once the account's list asked to be kept is written, or failed.
     void Flush(const std::string& email) const;
     // Drops a write still waiting and removes the file.
@@ -66,7 +79,7 @@ public:
 
 private:
     // Keep, for Read too.
-    void Post(const std::string& email, std::string text, TKeepFailed failed = {}) const;
+    void Post(const std::string& email, std::function<std::string()> makeText, TKeepFailed failed = {}) const;
     TFileBinding Binding(const std::string& email) const;
 
     std::shared_ptr<TProtector> Protector_;

@@ -1,32 +1,16 @@
-// The list reader against reading the parsed document: the same records, or
+// The answer reader against reading the parsed document: the same records, or
 // the same failure, for well-formed, odd and malformed answers.
 #include <gtest/gtest.h>
 
-#include "tovik_list_reader.h"
+#include "answer_outcome.h"
+#include "tovik_answer_reader.h"
 
 using namespace tovik;
 using nlohmann::json;
 
 namespace {
 
-struct Outcome {
-    std::string Failure;  // "malformed", or the conversion failure's message
-    TApiUser User;
-    int32_t Count = -1;
-    TTodoItems Tasks;
-    bool operator==(const Outcome&) const = default;
-};
-
-template <class Read>
-Outcome OutcomeOf(Read&& read) {
-    Outcome outcome;
-    try {
-        if (!read(outcome)) outcome.Failure = "malformed";
-    } catch (const EJsonConversion& failure) {
-        outcome.Failure = failure.what();
-    }
-    return outcome;
-}
+using Outcome = TAnswerOutcome;
 
 Outcome FromEvents(const std::string& text, const char* countMember, bool withUser) {
     return OutcomeOf([&](Outcome& out) {
@@ -109,4 +93,32 @@ TEST(ListReader, ReadsEveryAnswerAsTheDocumentDoes) {
     }
     const std::string nested = "{\"tasks\":[{\"id\":1,\"notes\":" + deep + "}],\"x\":" + deep + "}";
     EXPECT_EQ(Describe(FromEvents(nested, "open_count", true)), Describe(FromDocument(nested, "open_count", true)));
+}
+
+TEST(ListReader, ReadsEveryRoomAsTheDocumentDoes) {
+    const char* answers[] = {
+        R"({"owner_id":3,"room":"r","exists":true,"open":false,"can_post":"0","is_host":1,)"
+        R"("messages":[{"id":1,"body":"hi","author":"A","mine":true,"created_at":"t"},7,{"body":"x"}],)"
+        R"("people":[{"id":2,"name":"B","initials":"B","is_host":false,"is_you":true,"online":1,"last_seen_at":"s"}]})",
+        R"({"messages":{"id":1},"people":null,"exists":null})",
+        R"({"messages":[{"id":1}],"messages":[{"id":2},{"id":3,"id":4}]})",
+        R"({"room":{"a":1,"a":2},"messages":[{"id":"bad"}]})",
+        R"({"messages":[{"mine":"perhaps"}],"people":[{"online":[]}]})",
+        R"({"owner_id":1e100})",
+        R"({"messages":[{"id":1}]} trailing)",
+        "[]",
+        "",
+    };
+    for (const std::string answer : answers) {
+        SCOPED_TRACE(answer);
+        const Outcome fast = OutcomeOf([&](Outcome& out) { return ReadRoomAnswer(answer, out.Room); });
+        const Outcome fromDocument = OutcomeOf([&](Outcome& out) {
+            const json document = json::parse(answer, nullptr, false);
+            if (!document.is_object()) return false;
+            out.Room = RoomFromJson(&document);
+            return true;
+        });
+        EXPECT_EQ(fast.Failure, fromDocument.Failure);
+        EXPECT_TRUE(fast == fromDocument);
+    }
 }

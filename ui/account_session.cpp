@@ -43,10 +43,9 @@ TPendingChange ChangeOf(TPendingChange::TKind kind, int32_t id, std::string titl
 
 }  // namespace
 
-// A loaded list, with the text its kept copy is written from.
+// A loaded list.
 struct TAccountSession::TLoaded {
     TCachedList List;
-    std::string KeptText;
 };
 
 TAccountSession::TAccountSession(TAccountStore& store, const TTovikApi& api, TStoredAccount account)
@@ -79,14 +78,23 @@ bool TAccountSession::StillRemembered() const {
     return Store_.IndexOfUser(Account_.UserId) >= 0;
 }
 
+void TAccountSession::ShowList() {
+    ShownWaiting_ = Waiting_.Count();
+    emit ListChanged();
+}
+
 TTodoItems TAccountSession::Rows() const {
-    TTodoItems rows = Items_;
+    TTodoItems rows = *Items_;
     Waiting_.ShowOn(rows);
     return rows;
 }
 
+std::shared_ptr<const TTodoItems> TAccountSession::SharedRows() const {
+    return Waiting_.Count() == 0 ? Items_ : std::make_shared<const TTodoItems>(Rows());
+}
+
 const TTodoItem* TAccountSession::FindItem(int32_t id) const {
-    for (const TTodoItem& item : Items_)
+    for (const TTodoItem& item : *Items_)
         if (item.Id == id) return &item;
     return nullptr;
 }
@@ -123,7 +131,7 @@ void TAccountSession::SetShown(bool shown) {
 void TAccountSession::Take(TCachedList&& list) {
     User_ = std::move(list.User);
     OpenCount_ = list.OpenCount;
-    Items_ = std::move(list.Items);
+    Items_ = std::make_shared<const TTodoItems>(std::move(list.Items));
     HasChat_ = list.HasChat;
     HasList_ = true;
 }
@@ -133,7 +141,7 @@ bool TAccountSession::ShowKeptList() {
     if (!Store_.Lists().Read(Account_.Email, list)) return false;
     Take(std::move(list));
     Undo_.Withdraw();
-    emit ListChanged();
+    ShowList();
     Note(QCoreApplication::translate("TAccountSession", "Updated %1 - checking\u2026")
              .arg(ClockTime(QDateTime::fromSecsSinceEpoch(list.SavedAt))));
     return true;
@@ -141,7 +149,7 @@ bool TAccountSession::ShowKeptList() {
 
 void TAccountSession::KeyCame() {
     if (Ending_ || !Waiting_.ReadWhenKeyComes()) return;
-    emit ListChanged();
+    ShowList();
     if (!TellWaitingProblem()) SayWaiting();
     if (HasList_ && !Offline() && !Busy()) SendWaiting();
 }
@@ -180,14 +188,13 @@ void TAccountSession::LoadList(std::function<void()> afterLoad) {
                 list.HasChat = false;  // only the Chat button goes
             }
             list.SavedAt = std::time(nullptr);
-            loaded.KeptText = TListCache::TextOf(list);  // here, not on the window's thread
             return loaded;
         },
         [this](TLoaded&& loaded) {
-            ShowLoaded(std::move(loaded.List), std::move(loaded.KeptText));
+            ShowLoaded(std::move(loaded.List));
             LoadAsked_ = false;  // a load asked for while this one was shown was dropped
             for (auto& then : std::exchange(AfterLoad_, {})) then();
-            emit Loaded(Items_);
+            emit Loaded(*Items_);
             emit LoadEnded();
         },
         [this](const std::exception& error) {
@@ -206,22 +213,28 @@ void TAccountSession::LoadList(std::function<void()> afterLoad) {
 
 // Show, then remember: what is on screen is always the list the actions
 // use, and a profile that could not be written says so on its own.
-void TAccountSession::ShowLoaded(TCachedList&& list, std::string keptText) {
+void TAccountSession::ShowLoaded(TCachedList&& list) {
     const bool quiet = std::exchange(QuietLoad_, false);
     const TSessionStatus before = Status_;
-    Take(std::move(list));
+    // A list that brings nothing new leaves the window as it is: only what
+    // changed is shown again.
+    const std::time_t savedAt = list.SavedAt;
+    const bool unchanged = HasList_ && Waiting_.Count() == 0 && ShownWaiting_ == 0 && list.Items == *Items_ &&
+                           list.User == User_ && list.OpenCount == OpenCount_ && list.HasChat == HasChat_;
+    if (!unchanged) Take(std::move(list));
     Changing_.clear();
     OfflineSince_ = QDateTime();
     RetryStep_ = 0;
-    emit ListChanged();
+    if (!unchanged) ShowList();
     // A fresh finish or snooze keeps its message through a reload that follows
     // it, and a background refresh never ends an offer to undo.
     if (!Undo_.Held() && !(quiet && Undo_.Live())) Say(QString(), false);
     TellWaitingProblem();
-    SendWaiting(&Items_);
+    SendWaiting(Items_.get());
     if (!StillRemembered()) return;  // signed out meanwhile: nothing of it is written
     RememberUser();
-    Store_.Lists().Keep(Account_.Email, std::move(keptText), KeepFailedHere());
+    // Its text is made on the cache's thread, from the items shown.
+    Store_.Lists().Keep(Account_.Email, TListToKeep{User_, Items_, OpenCount_, HasChat_, savedAt}, KeepFailedHere());
     // A message the person has not read yet stays through a refresh; a
     // failure's, or a note that the list is being checked, is over.
     if (quiet && !before.Text.isEmpty() && before.Tone == TSessionStatus::TTone::Success && Status_.Text.isEmpty())
@@ -483,7 +496,7 @@ bool TAccountSession::KeepWaiting(const TPendingChange& change, bool unreachable
     const bool kept = Waiting_.Keep(change);
     problem = Waiting_.TakeProblem();
     if (Ending_) return kept;
-    emit ListChanged();
+    ShowList();
     if (!problem.isEmpty())
         Say(problem, true);
     else
@@ -509,7 +522,7 @@ void TAccountSession::DontSendAgain(const std::string& key) {
 
 void TAccountSession::AfterDoubt() {
     if (Ending_) return;
-    emit ListChanged();
+    ShowList();
     if (!TellWaitingProblem()) SayWaiting();
     if (!Busy() && !RetryTimer_->isActive()) SendWaiting();
 }
@@ -527,7 +540,7 @@ void TAccountSession::SendWaiting(const TTodoItems* fresh) {
             Failed(error);
             return;
         }
-        emit ListChanged();
+        ShowList();
         if (!refused.isEmpty())
             Say(refused.join(QLatin1Char(' ')), true);
         else if (!TellWaitingProblem())
@@ -535,7 +548,7 @@ void TAccountSession::SendWaiting(const TTodoItems* fresh) {
         StayOffline();
     };
     end.Deferred = [this](const QString& problem, const QStringList& refused) {
-        emit ListChanged();
+        ShowList();
         QStringList told = refused;
         if (!problem.isEmpty()) told << problem;
         if (!told.isEmpty())

@@ -68,7 +68,7 @@ public:
     const std::string& Token() const { return Account_.Token; }
 
     const TApiUser& User() const { return User_; }
-    const TTodoItems& Items() const { return Items_; }
+    const TTodoItems& Items() const { return *Items_; }
     int32_t OpenCount() const { return OpenCount_; }
     bool HasChat() const { return HasChat_; }
     // A list is known: an empty one is really empty.
@@ -81,6 +81,8 @@ public:
     const TUndoOffer& Undo() const { return Undo_; }
     // The rows to show: the items with the waiting changes on them.
     TTodoItems Rows() const;
+    // The same, shared with the session while no change waits (no copy).
+    std::shared_ptr<const TTodoItems> SharedRows() const;
     const TTodoItem* FindItem(int32_t id) const;
 
     // The last good list kept from an earlier run, marked as not yet
@@ -172,7 +174,9 @@ private:
 
     // The list becomes the session's: its user, items and counts.
     void Take(TCachedList&& list);
-    void ShowLoaded(TCachedList&& list, std::string keptText);
+    void ShowLoaded(TCachedList&& list);
+    // Tells the windows that the rows changed.
+    void ShowList();
     void LoadFailed(const std::exception& error);
     // True when `error` rejected the token: the session is over.
     bool Rejected(const std::exception& error);
@@ -203,13 +207,15 @@ private:
     bool Ending_ = false;  // being taken down: nothing more is shown
 
     TApiUser User_;
-    TTodoItems Items_;
+    std::shared_ptr<const TTodoItems> Items_ =
+        std::make_shared<const TTodoItems>();  // shared with its kept copy's writer
     int32_t OpenCount_ = 0;
     bool HasChat_ = false;
     bool HasList_ = false;
     bool LoadAsked_ = false;  // a load is out or waiting its turn
     bool QuietLoad_ = false;  // the load under way is a background refresh
     std::vector<std::function<void()>> AfterLoad_;
+    size_t ShownWaiting_ = 0;     // the changes waiting when the rows were last shown
     std::set<int32_t> Changing_;  // items whose change is out, until the next list
 
     bool Shown_ = false;

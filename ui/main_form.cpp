@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "account_session.h"
 #include "busy_state.h"
@@ -211,12 +213,18 @@ void TfrmMain::RenderList() {
 
 void TfrmMain::ShowRows() {
     const QString folded = FilterText();
-    Rows_ = Shown_ ? Shown_->Rows() : TTodoItems{};
-    if (!folded.isEmpty())
-        std::erase_if(Rows_, [&folded](const TTodoItem& item) { return !PassesFilter(item, folded); });
+    std::shared_ptr<const TTodoItems> rows = Shown_ ? Shown_->SharedRows() : std::make_shared<const TTodoItems>();
+    if (!folded.isEmpty()) {
+        TTodoItems passing;
+        std::copy_if(rows->begin(), rows->end(), std::back_inserter(passing),
+                     [&folded](const TTodoItem& item) { return PassesFilter(item, folded); });
+        rows = std::make_shared<const TTodoItems>(std::move(passing));
+    }
     ShownCount_ = static_cast<int>(std::count_if(
-        Rows_.begin(), Rows_.end(), [](const TTodoItem& item) { return item.Waiting != TItemWaiting::ToAdd; }));
-    ListContent->SetItems(Rows_, ListClientWidth());
+        rows->begin(), rows->end(), [](const TTodoItem& item) { return item.Waiting != TItemWaiting::ToAdd; }));
+    // The list looks at the rows it had until it has the new ones.
+    const std::shared_ptr<const TTodoItems> before = std::exchange(Rows_, std::move(rows));
+    ListContent->SetItems(*Rows_, ListClientWidth());
     ShowOpenCount();
 }
 

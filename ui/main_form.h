@@ -191,10 +191,10 @@ private:
     TSessionHost& Host_;
     QPointer<TAccountSession> Shown_;  // the session the window shows
     std::vector<QMetaObject::Connection> Bound_;
-    TTodoItems Rows_;          // what the list shows
-    int32_t RenderedFor_ = 0;  // the user whose list the cards show
-    int ShownCount_ = 0;       // loaded items the filter lets through
-    bool AddOut_ = false;      // the composer's item is being added
+    std::shared_ptr<const TTodoItems> Rows_;  // what the list shows
+    int32_t RenderedFor_ = 0;                 // the user whose list the cards show
+    int ShownCount_ = 0;                      // loaded items the filter lets through
+    bool AddOut_ = false;                     // the composer's item is being added
     std::shared_ptr<const TCardActions> CardActions_;
     TAwayMenu Away_;
     TAccountNotices Notices_;

@@ -1,0 +1,227 @@
+#include "tovik_answer_reader.h"
+
+#include <memory>
+#include <type_traits>
+#include <unordered_set>
+
+#include <simdjson.h>
+
+#include "tovik_record_fields.h"
+
+namespace tovik {
+
+namespace {
+
+using nlohmann::json;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+// The value as nlohmann holds it, for the typed readers' less common
+// conversions and their failures. Only for scalars.
+json ScalarJson(element value) {
+    switch (value.type()) {
+        case element_type::INT64:
+            return json(value.get_int64().value_unsafe());
+        case element_type::UINT64:
+            return json(value.get_uint64().value_unsafe());
+        case element_type::DOUBLE:
+            return json(value.get_double().value_unsafe());
+        case element_type::STRING:
+            return json(std::string(value.get_string().value_unsafe()));
+        case element_type::BOOL:
+            return json(value.get_bool().value_unsafe());
+        default:
+            return json();
+    }
+}
+
+// The number of members as a parsed document keeps them: a repeated name
+// counts once.
+size_t DistinctMembers(object members) {
+    std::unordered_set<std::string_view> names;
+    for (auto member : members) names.insert(member.key);
+    return names.size();
+}
+
+[[noreturn]] void FailOnContainer(element value, std::string_view name, TWanted wanted) {
+    if (value.is_array()) FailOnContainer(name, true, value.get_array().value_unsafe().size(), wanted);
+    FailOnContainer(name, false, DistinctMembers(value.get_object().value_unsafe()), wanted);
+}
+
+bool IsContainer(element value) {
+    return value.type() == element_type::ARRAY || value.type() == element_type::OBJECT;
+}
+
+std::string ReadAs(element value, std::string_view name, const std::string& fresh) {
+    if (value.type() == element_type::STRING) return std::string(value.get_string().value_unsafe());
+    if (IsContainer(value)) FailOnContainer(value, name, TWanted::Text);
+    const json scalar = ScalarJson(value);
+    return StrValue(&scalar, name, fresh);
+}
+
+int32_t ReadAs(element value, std::string_view name, int32_t fresh) {
+    if (value.type() == element_type::INT64) {
+        const int64_t number = value.get_int64().value_unsafe();
+        if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
+    }
+    if (IsContainer(value)) FailOnContainer(value, name, TWanted::WholeNumber);
+    const json scalar = ScalarJson(value);
+    return IntValue(&scalar, name, fresh);
+}
+
+bool ReadAs(element value, std::string_view name, bool fresh) {
+    if (value.type() == element_type::BOOL) return value.get_bool().value_unsafe();
+    if (IsContainer(value)) FailOnContainer(value, name, TWanted::Flag);
+    const json scalar = ScalarJson(value);
+    return BoolValue(&scalar, name, fresh);
+}
+
+// The last value of each field's member in an object, as a parsed document
+// keeps it; null stands for a missing member.
+template <class Record, size_t N>
+class TRecordReader {
+public:
+    explicit TRecordReader(const std::array<TRecordField<Record>, N>& fields) : Fields_(fields), Finder_(fields) {}
+
+    Record Read(object members) {
+        std::array<element, N> values{};
+        std::array<bool, N> found{};
+        size_t position = 0;
+        for (auto member : members) {
+            const int index = Finder_.Find(member.key, position++);
+            if (index < 0) continue;
+            values[index] = member.value;
+            found[index] = !member.value.is_null();
+        }
+        Record record;
+        FillRecord(Fields_, record, [&](size_t i, const auto& fresh) {
+            return found[i] ? ReadAs(values[i], Fields_[i].Name, fresh) : std::decay_t<decltype(fresh)>(fresh);
+        });
+        return record;
+    }
+
+private:
+    const std::array<TRecordField<Record>, N>& Fields_;
+    TFieldFinder<Record, N> Finder_;
+};
+
+// The last value of the member `name`, if it is not null.
+bool LastMember(object members, std::string_view name, element& value) {
+    bool found = false;
+    for (auto member : members)
+        if (member.key == name) {
+            value = member.value;
+            found = !member.value.is_null();
+        }
+    return found;
+}
+
+// The object elements of `array`, each read into a record; others are
+// passed over.
+template <class Record, size_t N>
+std::vector<Record> ReadRecords(element array, const std::array<TRecordField<Record>, N>& fields) {
+    std::vector<Record> records;
+    if (!array.is_array()) return records;
+    const simdjson::dom::array elements = array.get_array().value_unsafe();
+    records.reserve(elements.size());
+    TRecordReader reader(fields);
+    for (element value : elements)
+        if (value.is_object()) records.push_back(reader.Read(value.get_object().value_unsafe()));
+    return records;
+}
+
+template <class Record, size_t N>
+std::vector<Record> ReadRecordsOf(object members, std::string_view name,
+                                  const std::array<TRecordField<Record>, N>& fields) {
+    element array;
+    return LastMember(members, name, array) ? ReadRecords(array, fields) : std::vector<Record>{};
+}
+
+// Reading the answer as one document parsed by nlohmann::json: for the
+// texts the fast parser turns down. Some of those are well-formed all the
+// same (numbers past 64 bits, deeper nesting than it takes, a leading byte
+// order mark), and only this reading tells which.
+bool ReadListDocument(const std::string& text, const char* countMember, TApiUser* user, int32_t& count,
+                      TTodoItems& tasks) {
+    const json document = json::parse(text, nullptr, false);
+    if (!document.is_object()) return false;
+    if (user) *user = UserFromJson(JObject(&document, "user"));
+    count = JInt(&document, countMember, 0);
+    tasks = ReadObjects(&document, "tasks", &ItemFromJson);
+    return true;
+}
+
+bool ReadRoomDocument(const std::string& text, TChatRoom& room) {
+    const json document = json::parse(text, nullptr, false);
+    if (!document.is_object()) return false;
+    room = RoomFromJson(&document);
+    return true;
+}
+
+// The parser of this thread, lent for one answer: its buffers serve the
+// next answer, unless they grew past what a list of a few thousand items
+// needs; those go when the answer has been read, so that a long list's
+// parse does not stay in memory beside its records.
+class TParserLease {
+public:
+    TParserLease() {
+        if (!Parser()) Parser() = std::make_unique<simdjson::dom::parser>();
+    }
+    ~TParserLease() {
+        if (Parser()->capacity() > kKeptCapacity) Parser().reset();
+    }
+    TParserLease(const TParserLease&) = delete;
+    TParserLease& operator=(const TParserLease&) = delete;
+
+    // The answer's top value; false when the parser turns the text down.
+    bool Parse(const std::string& text, element& top) { return !Parser()->parse(text).get(top); }
+
+private:
+    static constexpr size_t kKeptCapacity = size_t{256} << 10;
+    static std::unique_ptr<simdjson::dom::parser>& Parser() {
+        thread_local std::unique_ptr<simdjson::dom::parser> parser;
+        return parser;
+    }
+};
+
+// The text is needed no more once parsed: it goes before the records are made.
+void Drop(std::string& text) {
+    text.clear();
+    text.shrink_to_fit();
+}
+
+}  // namespace
+
+bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks) {
+    TParserLease parser;
+    element top;
+    if (!parser.Parse(text, top)) return ReadListDocument(text, countMember, user, count, tasks);
+    Drop(text);
+    if (!top.is_object()) return false;
+    const object members = top.get_object().value_unsafe();
+    element value;
+    if (user) {
+        const bool isObject = LastMember(members, "user", value) && value.is_object();
+        *user = isObject ? TRecordReader(kUserFields).Read(value.get_object().value_unsafe()) : TApiUser{};
+    }
+    count = LastMember(members, countMember, value) ? ReadAs(value, countMember, int32_t{0}) : 0;
+    tasks = ReadRecordsOf(members, "tasks", kItemFields);
+    return true;
+}
+
+bool ReadRoomAnswer(std::string text, TChatRoom& room) {
+    TParserLease parser;
+    element top;
+    if (!parser.Parse(text, top)) return ReadRoomDocument(text, room);
+    Drop(text);
+    if (!top.is_object()) return false;
+    const object members = top.get_object().value_unsafe();
+    TChatRoom read = TRecordReader(kRoomFields).Read(members);
+    read.Messages = ReadRecordsOf(members, kRoomMessages, kMessageFields);
+    read.People = ReadRecordsOf(members, kRoomPeople, kPersonFields);
+    room = std::move(read);
+    return true;
+}
+
+}  // namespace tovik
