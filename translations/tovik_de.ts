@@ -865,8 +865,8 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     </message>
     <message>
         <source>call the dentist tomorrow 9am</source>
-        <extracomment>An example of an item typed with its due time, in the box where items are typed</extracomment>
-        <translation>morgen um 9 Zahnarzt anrufen</translation>
+        <extracomment>An example of an item typed with its due time, in the box where items are typed. Tovik reads due times in English only, so &quot;tomorrow 9am&quot; stays as it is.</extracomment>
+        <translation>Zahnarzt anrufen tomorrow 9am</translation>
     </message>
     <message>
         <source>New item</source>
@@ -950,7 +950,8 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
     </message>
     <message>
         <source>call the dentist tomorrow 9am</source>
-        <translation>morgen um 9 Zahnarzt anrufen</translation>
+        <extracomment>An example of an item typed with its due time. Tovik reads due times in English only, so &quot;tomorrow 9am&quot; stays as it is.</extracomment>
+        <translation>Zahnarzt anrufen tomorrow 9am</translation>
     </message>
     <message>
         <source>Add</source>

@@ -865,8 +865,8 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>call the dentist tomorrow 9am</source>
-        <extracomment>An example of an item typed with its due time, in the box where items are typed</extracomment>
-        <translation>ligar para o dentista amanhã às 9h</translation>
+        <extracomment>An example of an item typed with its due time, in the box where items are typed. Tovik reads due times in English only, so &quot;tomorrow 9am&quot; stays as it is.</extracomment>
+        <translation>ligar para o dentista tomorrow 9am</translation>
     </message>
     <message>
         <source>New item</source>
@@ -950,7 +950,8 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
     </message>
     <message>
         <source>call the dentist tomorrow 9am</source>
-        <translation>ligar para o dentista amanhã às 9h</translation>
+        <extracomment>An example of an item typed with its due time. Tovik reads due times in English only, so &quot;tomorrow 9am&quot; stays as it is.</extracomment>
+        <translation>ligar para o dentista tomorrow 9am</translation>
     </message>
     <message>
         <source>Add</source>

@@ -601,7 +601,8 @@ void TfrmMain::BuildUI() {
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
-    //: An example of an item typed with its due time, in the box where items are typed
+    //: An example of an item typed with its due time, in the box where items are typed. Tovik reads due
+    //: times in English only, so "tomorrow 9am" stays as it is.
     Input->setPlaceholderText(QCoreApplication::translate("TfrmMain", "call the dentist tomorrow 9am"));
     Input->setAccessibleName(QCoreApplication::translate("TfrmMain", "New item"));
     Input->setAccessibleDescription(Input->placeholderText());

@@ -34,6 +34,8 @@ void TfrmQuickAdd::BuildUI() {
     SetBackground(*ComposerPanel, SurfaceColour);
     Place(*ComposerPanel, 8, 8, kWidth - 16, 44);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
+    //: An example of an item typed with its due time. Tovik reads due times in English only, so
+    //: "tomorrow 9am" stays as it is.
     Input->setPlaceholderText(QCoreApplication::translate("TfrmQuickAdd", "call the dentist tomorrow 9am"));
     Input->setAccessibleName(Input->placeholderText());
     Input->setFrame(false);
