@@ -2,12 +2,14 @@
 
 #include <exception>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include "clean_text.h"
+#include "failure_words.h"
 #include "private_file.h"
 #include "tovik_paths.h"
 
@@ -61,7 +63,7 @@ bool WriteFile(const QString& path, const QByteArray& content, QString& error) {
         WriteAtomically(QFile::encodeName(path).toStdString(), content.toStdString(), "Could not write");
         return true;
     } catch (const std::exception& failure) {
-        error = QString::fromLocal8Bit(failure.what());
+        error = TranslatedFailure(QString::fromLocal8Bit(failure.what()));
         return false;
     }
 }
@@ -108,7 +110,9 @@ bool SetStartAtLogin(bool on, const QString& program, QString& error) {
     if (on && !IsOneLine(program)) {
         // A line break would start a line of its own in the entry, a second
         // Exec= among them; escape sequences would reach whoever reads it.
-        error = QStringLiteral("Start at login was not set: the program's path holds control characters (%1).")
+        error = QCoreApplication::translate("Autostart",
+                                            "Start at login was not set: the program's path holds control "
+                                            "characters (%1).")
                     .arg(NoticeLine(program));
         return false;
     }
@@ -121,13 +125,13 @@ bool SetStartAtLogin(bool on, const QString& program, QString& error) {
         key.remove(AutostartEntryPath());
     key.sync();
     if (key.status() == QSettings::NoError) return true;
-    error = QStringLiteral("Could not change the start at login.");
+    error = QCoreApplication::translate("Autostart", "Could not change the start at login.");
     return false;
 #else
     const QString path = AutostartEntryPath();
     if (!on) {
         if (!QFileInfo::exists(path) || QFile::remove(path)) return true;
-        error = QStringLiteral("Could not remove %1.").arg(path);
+        error = QCoreApplication::translate("Autostart", "Could not remove %1.").arg(path);
         return false;
     }
 #if defined(Q_OS_MACOS)

@@ -1,6 +1,7 @@
 #include "command_desk.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "main_form.h"
@@ -11,8 +12,10 @@
 namespace tovik {
 
 QString AddedText(const TTodoItem& item) {
-    QString text = QStringLiteral("Added #%1 \"%2\"").arg(item.Ref).arg(FromUtf8(item.Title));
-    if (!item.DueLabel.empty()) text += QStringLiteral(", due ") + FromUtf8(item.DueLabel);
+    QString text =
+        QCoreApplication::translate("CommandDesk", "Added #%1 \"%2\"").arg(item.Ref).arg(FromUtf8(item.Title));
+    if (!item.DueLabel.empty())
+        text += QCoreApplication::translate("CommandDesk", ", due %1").arg(FromUtf8(item.DueLabel));
     return text;
 }
 
@@ -21,7 +24,7 @@ TCommandDesk::~TCommandDesk() {
 }
 
 void TCommandDesk::Handle(const TInstanceCommand& command, TInstanceServer::TAnswer answer) {
-    if (Ended_) return answer({false, QStringLiteral("TovikTodo is ending.")});
+    if (Ended_) return answer({false, QCoreApplication::translate("CommandDesk", "TovikTodo is ending.")});
     if (List_) return Run(command, answer);
     if (command.Command == TInstanceCommand::Show) {
         // The sign-in window, while there is no list window yet.
@@ -45,7 +48,8 @@ void TCommandDesk::Detach() {
     List_ = nullptr;
     Ended_ = true;
     delete QuickAdd_;
-    for (const auto& waiting : Waiting_) waiting.second({false, QStringLiteral("TovikTodo is ending.")});
+    for (const auto& waiting : Waiting_)
+        waiting.second({false, QCoreApplication::translate("CommandDesk", "TovikTodo is ending.")});
     Waiting_.clear();
 }
 

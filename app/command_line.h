@@ -10,6 +10,8 @@
 
 namespace tovik {
 
+class TLanguage;
+
 struct TCommandLine {
     bool Hidden = false;    // start in the tray without showing the list window
     bool QuickAdd = false;  // open the small add window
@@ -27,8 +29,10 @@ std::optional<QByteArray> ReadStandardInput(qsizetype maxBytes);
 // item's text or due phrase reads it through `readInput`. For --help,
 // --version and mistakes it writes what it has to say to the standard
 // output or error and gives the status to end with; otherwise nothing.
+// Its words are in `language`'s (English without one).
 std::optional<int> ParseCommandLine(const QStringList& arguments, TCommandLine& line,
-                                    const TInputReader& readInput = ReadStandardInput);
+                                    const TInputReader& readInput = ReadStandardInput,
+                                    const TLanguage* language = nullptr);
 
 // The program's arguments as text, before any application object exists.
 QStringList ArgumentsOf(int argc, char** argv);

@@ -15,6 +15,7 @@
 #include "clean_text.h"
 #include "instance_client.h"
 #include "instance_folder.h"
+#include "language.h"
 #include "notifier.h"
 
 namespace tovik {
@@ -47,7 +48,7 @@ TInstanceAnswer SendOnceStarted(const TInstanceCommand& command) {
         if (answer.Kind != EKind::NoProgram) return answer;
         std::this_thread::sleep_for(100ms);
     }
-    return {EKind::Answered, {false, QStringLiteral("TovikTodo could not be started.")}, {}};
+    return {EKind::Answered, {false, QCoreApplication::translate("HandOver", "TovikTodo could not be started.")}, {}};
 }
 
 void Write(std::FILE* stream, const QString& text) {
@@ -77,20 +78,22 @@ int Report(const TInstanceAnswer& answer, bool adding) {
         case EKind::Answered:
             return Print(answer.Reply);
         case EKind::NotAnswering:
-            return Fail(adding ? QStringLiteral("TovikTodo is running but does not answer, so the item was not "
-                                                "added. Try again once it answers.")
-                               : QStringLiteral("TovikTodo is running but does not answer."),
+            return Fail(adding ? QCoreApplication::translate("HandOver",
+                                                             "TovikTodo is running but does not answer, so the "
+                                                             "item was not added. Try again once it answers.")
+                               : QCoreApplication::translate("HandOver", "TovikTodo is running but does not answer."),
                         !adding);
         case EKind::StoppedAnswering:
-            return Fail(QStringLiteral("TovikTodo took the item, then stopped answering before it said how it "
-                                       "went. Look at your list before you add it again."),
+            return Fail(QCoreApplication::translate("HandOver",
+                                                    "TovikTodo took the item, then stopped answering before it "
+                                                    "said how it went. Look at your list before you add it again."),
                         false);
         case EKind::NoSocket:
             return Fail(answer.Problem, !adding);
         case EKind::NoProgram:
             break;
     }
-    return Fail(QStringLiteral("TovikTodo could not be started."), !adding);
+    return Fail(QCoreApplication::translate("HandOver", "TovikTodo could not be started."), !adding);
 }
 
 int AddThroughProgram(const TCommandLine& line) {
@@ -106,9 +109,10 @@ TInstanceCommand ShowCommandFor(const TCommandLine& line) {
     return {line.QuickAdd ? TInstanceCommand::QuickAdd : TInstanceCommand::Show, {}, {}, StartActivationToken()};
 }
 
-std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line) {
+std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line, TLanguage& language) {
     if (line.Add) HideArguments(argc, argv);
     QCoreApplication core(argc, argv);
+    language.Install();
     if (line.Add) return AddThroughProgram(line);
     if (line.Hidden && !line.QuickAdd) {
         // A start at login while the program runs already changes nothing.

@@ -9,13 +9,15 @@
 
 namespace tovik {
 
+class TLanguage;
+
 // The status to end this start with when the running program took the
 // request, did not answer in time, or when no socket can be had (this start
 // then says so and does not become a second program); nothing when this
 // start is to become the program. An --add always ends here: it starts the
 // program in the tray when none runs. Needs no display: it runs before the
-// application object exists.
-std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line);
+// application object exists; its texts are in `language`'s.
+std::optional<int> HandOver(int argc, char** argv, const TCommandLine& line, TLanguage& language);
 
 // The command that hands the running program this start's request to show
 // the list or the small add window, with the start's activation token.

@@ -5,26 +5,31 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "language.h"
 #include "tovik_paths.h"
 
 namespace tovik {
 
 namespace {
 
-QString Refusal(THomeState state) {
+// Before the application object exists: in `language`'s words.
+QString Refusal(THomeState state, const TLanguage& language) {
     const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
     switch (state) {
         case THomeState::Usable:
             break;
         case THomeState::Unset:
-            return QCoreApplication::translate(
-                "HomeCheck", "TovikTodo cannot start: HOME is not set, so there is no folder to keep its files in.");
+            return language.Text("HomeCheck", QT_TRANSLATE_NOOP("HomeCheck",
+                                                                "TovikTodo cannot start: HOME is not set, so there is "
+                                                                "no folder to keep its files in."));
         case THomeState::Relative:
-            return QCoreApplication::translate("HomeCheck",
-                                               "TovikTodo cannot start: HOME (%1) is not an absolute path.")
+            return language
+                .Text("HomeCheck",
+                      QT_TRANSLATE_NOOP("HomeCheck", "TovikTodo cannot start: HOME (%1) is not an absolute path."))
                 .arg(home);
         case THomeState::NotAFolder:
-            return QCoreApplication::translate("HomeCheck", "TovikTodo cannot start: HOME (%1) is not a folder.")
+            return language
+                .Text("HomeCheck", QT_TRANSLATE_NOOP("HomeCheck", "TovikTodo cannot start: HOME (%1) is not a folder."))
                 .arg(home);
     }
     return QString();
@@ -46,10 +51,10 @@ void ShowOnScreen(int argc, char** argv, const QString& text) {
 
 }  // namespace
 
-std::optional<int> RefuseWithoutHome(int argc, char** argv) {
+std::optional<int> RefuseWithoutHome(int argc, char** argv, const TLanguage& language) {
     const THomeState state = HomeState();
     if (state == THomeState::Usable) return std::nullopt;
-    const QString text = Refusal(state);
+    const QString text = Refusal(state, language);
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     if (HasDisplay()) ShowOnScreen(argc, argv, text);

@@ -7,8 +7,11 @@
 
 namespace tovik {
 
+class TLanguage;
+
 // Nothing when $HOME is a folder; else says why on standard error (and in a
-// message box where there is a display) and gives the exit status.
-std::optional<int> RefuseWithoutHome(int argc, char** argv);
+// message box where there is a display), in `language`'s words, and gives
+// the exit status.
+std::optional<int> RefuseWithoutHome(int argc, char** argv, const TLanguage& language);
 
 }  // namespace tovik

@@ -1,5 +1,6 @@
 #include "instance_client.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "instance_folder.h"
@@ -37,7 +38,8 @@ TInstanceAnswer AwaitOutcome(int fd, QByteArray& buffer) {
         const ERead read = unix_socket::ReadLine(fd, buffer, instance::kMaxOutcomeBytes,
                                                  Clock::now() + instance::kLongestSilence, line);
         if (read == ERead::TimedOut) return {EKind::StoppedAnswering, {}, {}};
-        if (read == ERead::Ended) return Answered({false, QStringLiteral("TovikTodo ended before it answered.")});
+        if (read == ERead::Ended)
+            return Answered({false, QCoreApplication::translate("Instance", "TovikTodo ended before it answered.")});
         const TProgramLine said = instance::DecodeProgramLine(line);
         if (said.Kind == TProgramLine::EKind::Outcome) return Answered(said.Reply);
     }

@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,8 @@ QString PrivateFolder(const QString& folder, const QString& shownAs, QString& pr
     if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
         ::chmod(path.constData(), 0700);
     if (IsPrivateFolder(folder)) return folder;
-    problem += QStringLiteral("\n  %1 is not a folder of yours that only you can enter").arg(shownAs);
+    problem +=
+        QCoreApplication::translate("Instance", "\n  %1 is not a folder of yours that only you can enter").arg(shownAs);
     return QString();
 }
 
@@ -43,8 +45,9 @@ QString RuntimeFolder(QString& problem) {
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (runtime.isEmpty()) return QString();
     if (!runtime.startsWith(QLatin1Char('/')) || !IsPrivateFolder(runtime)) {
-        problem +=
-            QStringLiteral("\n  XDG_RUNTIME_DIR (%1) is not a folder of yours that only you can enter").arg(runtime);
+        problem += QCoreApplication::translate(
+                       "Instance", "\n  XDG_RUNTIME_DIR (%1) is not a folder of yours that only you can enter")
+                       .arg(runtime);
         return QString();
     }
     return PrivateFolder(runtime + QStringLiteral("/TovikTodo"), runtime + QStringLiteral("/TovikTodo"), problem);
@@ -73,7 +76,8 @@ TInstancePlaces InstancePlaces() {
     QString cache = CacheFolder(problem);
     for (QString* folder : {&runtime, &cache}) {
         if (!folder->isEmpty() && !FitsASocketAddress(*folder + name)) {
-            problem += QStringLiteral("\n  %1 is too long a path for a socket").arg(*folder + name);
+            problem +=
+                QCoreApplication::translate("Instance", "\n  %1 is too long a path for a socket").arg(*folder + name);
             folder->clear();
         }
     }
@@ -90,7 +94,9 @@ TInstancePlaces InstancePlaces() {
     }
     if (places.Socket.isEmpty())
         places.Problem =
-            QStringLiteral("TovikTodo has no private folder for the socket its running copy listens on:") + problem;
+            QCoreApplication::translate("Instance",
+                                        "TovikTodo has no private folder for the socket its running copy listens on:") +
+            problem;
     return places;
 }
 

@@ -22,9 +22,12 @@ std::unique_ptr<QWidget> MakeWaitWindow() {
     QLabel* text =
         MakePlainLabel(window.get(), "WaitLabel",
                        QCoreApplication::translate("KeyringWait", "Waiting for the keyring to unlock\u2026"));
-    text->setGeometry(16, 24, 288, 20);
     UseLabelFont(*text, 9, false);
-    ShowBusy(*MakeBusyBar(*window, QRect(16, 56, 288, 3)), *window, true);
+    // As wide as its words need where a translation runs longer.
+    const int textWidth = CaptionWidth(*text, text->text(), 288, 2);
+    window->resize(textWidth + 32, 90);
+    Place(*text, 16, 24, textWidth, 20);
+    ShowBusy(*MakeBusyBar(*window, QRect(16, 56, textWidth, 3)), *window, true);
     return window;
 }
 

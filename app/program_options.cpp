@@ -33,8 +33,10 @@ QString NotKept(bool remindersOn) {
 
 TProgramOptions::TProgramOptions(std::function<void(bool)> remindersChanged,
                                  std::function<void(const QString&)> sayError)
-    : Reminders_(MakeChoice(QStringLiteral("Remind me when items are due"), "RemindersOption", RemindersOn())),
-      StartAtLogin_(MakeChoice(QStringLiteral("Start at login"), "StartAtLoginOption", StartsAtLogin())) {
+    : Reminders_(MakeChoice(QCoreApplication::translate("ProgramOptions", "Remind me when items are due"),
+                            "RemindersOption", RemindersOn())),
+      StartAtLogin_(MakeChoice(QCoreApplication::translate("ProgramOptions", "Start at login"), "StartAtLoginOption",
+                               StartsAtLogin())) {
     // The choice holds for this run even where it cannot be kept.
     QObject::connect(Reminders_.get(), &QAction::toggled,
                      [changed = std::move(remindersChanged), say = sayError](bool on) {

@@ -1,5 +1,7 @@
 #include "reminders.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 #include "clean_text.h"
@@ -84,11 +86,12 @@ void TReminders::Schedule() {
 
 void TReminders::AnnounceOne(const TDueItem& item) {
     TNotice notice;
-    notice.Summary = QStringLiteral("Due now");
+    notice.Summary = QCoreApplication::translate("Reminders", "Due now");
     notice.Body = NoticeLine(item.Title);
-    notice.Actions = {{QStringLiteral("done"), QStringLiteral("Done")},
-                      {QStringLiteral("snooze"), QStringLiteral("Snooze a day")},
-                      {QStringLiteral("default"), QStringLiteral("Show")}};
+    //: Button of a reminder: marks the item as done
+    notice.Actions = {{QStringLiteral("done"), QCoreApplication::translate("Reminders", "Done")},
+                      {QStringLiteral("snooze"), QCoreApplication::translate("Reminders", "Snooze a day")},
+                      {QStringLiteral("default"), QCoreApplication::translate("Reminders", "Show")}};
     notice.Invoked = [actions = Actions_, account = Account_, id = item.Id](const QString& key, const QString& token) {
         if (key == QLatin1String("done") && actions.Complete) actions.Complete(account, id);
         if (key == QLatin1String("snooze") && actions.SnoozeDay) actions.SnoozeDay(account, id);
@@ -100,14 +103,17 @@ void TReminders::AnnounceOne(const TDueItem& item) {
 void TReminders::AnnounceOverdue(const std::vector<TDueItem>& overdue) {
     TNotice notice;
     const auto count = static_cast<int>(overdue.size());
-    notice.Summary =
-        count == 1 ? QStringLiteral("1 item is overdue") : QStringLiteral("%1 items are overdue").arg(count);
+    // English's singular is a text of its own; other languages' forms of
+    // every count come from the plural one.
+    notice.Summary = count == 1 ? QCoreApplication::translate("Reminders", "1 item is overdue")
+                                : QCoreApplication::translate("Reminders", "%n items are overdue", nullptr, count);
     constexpr int kTitlesShown = 5;
     QStringList titles;
     for (int i = 0; i < std::min(count, kTitlesShown); ++i) titles << NoticeLine(overdue[static_cast<size_t>(i)].Title);
-    if (count > kTitlesShown) titles << QStringLiteral("and %1 more").arg(count - kTitlesShown);
+    if (count > kTitlesShown)
+        titles << QCoreApplication::translate("Reminders", "and %n more", nullptr, count - kTitlesShown);
     notice.Body = titles.join(QLatin1Char('\n'));  // each title one line: none can forge another
-    notice.Actions = {{QStringLiteral("default"), QStringLiteral("Show")}};
+    notice.Actions = {{QStringLiteral("default"), QCoreApplication::translate("Reminders", "Show")}};
     notice.Invoked = [show = Actions_.ShowList](const QString&, const QString& token) {
         if (show) show(token);
     };

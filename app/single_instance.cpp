@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
 #include <QPointer>
@@ -31,7 +32,7 @@ public:
         QObject::connect(Working_, &QTimer::timeout, sender, [sender] { sender->Write(instance::WorkingLine()); });
         Working_->start(instance::kWorkingEvery);
     }
-    ~TOneReply() { Send({false, QStringLiteral("TovikTodo did not finish it.")}); }
+    ~TOneReply() { Send({false, QCoreApplication::translate("Instance", "TovikTodo did not finish it.")}); }
     TOneReply(const TOneReply&) = delete;
     TOneReply& operator=(const TOneReply&) = delete;
 

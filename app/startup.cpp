@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEvent>
 #include <QFont>
@@ -25,6 +26,7 @@
 #include "hand_over.h"
 #include "home_check.h"
 #include "keyring_wait.h"
+#include "language.h"
 #include "main_form.h"
 #include "network_watch.h"
 #include "reminder_set.h"
@@ -46,8 +48,10 @@ std::unique_ptr<TAccountStore> OpenStore() {
     try {
         return std::make_unique<TAccountStore>();
     } catch (const std::exception& e) {
-        throw std::runtime_error("The remembered accounts in " + TAccountStore::StorePath() + " could not be read.\n" +
-                                 e.what());
+        const QString problem =
+            QCoreApplication::translate("Startup", "The remembered accounts in %1 could not be read.")
+                .arg(QString::fromStdString(TAccountStore::StorePath()));
+        throw std::runtime_error(problem.toStdString() + "\n" + e.what());
     }
 }
 
@@ -133,7 +137,9 @@ int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appea
     // Without its socket, the next start would not find this program and
     // would become a second one on the same files.
     if (listening == TInstanceServer::TOutcome::Unavailable)
-        throw std::runtime_error("Its socket could not be opened, so a second start would not find it.");
+        throw std::runtime_error(QCoreApplication::translate(
+                                     "Startup", "Its socket could not be opened, so a second start would not find it.")
+                                     .toStdString());
     if (!store.HasActive() && !TfrmSignIn::SignIn(nullptr, store, api, notices.ForWindows())) return 0;
 
     // Before the list window, so that it goes after it: the session's last
@@ -190,16 +196,19 @@ int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appea
 int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& pace) {
     QCoreApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVIK_VERSION));
+    TLanguage language(TLanguage::ProgramFolder());
     TCommandLine line;
-    if (const std::optional<int> status = ParseCommandLine(ArgumentsOf(argc, argv), line)) return *status;
-    if (const std::optional<int> status = RefuseWithoutHome(argc, argv)) return *status;
-    if (const std::optional<int> status = HandOver(argc, argv, line)) return *status;
+    if (const std::optional<int> status = ParseCommandLine(ArgumentsOf(argc, argv), line, ReadStandardInput, &language))
+        return *status;
+    if (const std::optional<int> status = RefuseWithoutHome(argc, argv, language)) return *status;
+    if (const std::optional<int> status = HandOver(argc, argv, line, language)) return *status;
 
     QApplication app(argc, argv);
     // The secret store's round trips run while Qt, the fonts and the
     // desktop's preferences load; the window's thread never waits for them.
     PrefetchAccountsKey(TAccountStore::LockFilePath());
     NeverWaitForTheKeyring(TAccountStore::LockFilePath());
+    language.Install();
     QApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QApplication::setDesktopFileName(QStringLiteral("tovik"));
     QApplication::setWindowIcon(ApplicationIcon());
@@ -214,8 +223,9 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     try {
         return Run(baseUrl, line, appearance, pace);
     } catch (const std::exception& e) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("TovikTodo"),
-                        QStringLiteral("TovikTodo cannot go on:\n") + QString::fromUtf8(e.what()));
+        QMessageBox box(
+            QMessageBox::Critical, QStringLiteral("TovikTodo"),
+            QCoreApplication::translate("Startup", "TovikTodo cannot go on:\n") + QString::fromUtf8(e.what()));
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return 1;

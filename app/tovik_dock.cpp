@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -64,10 +65,14 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
 
     auto* menu = new QMenu(QStringLiteral("TovikTodo"));
     menu->setObjectName(QStringLiteral("DockMenu"));
-    const std::array<const char16_t*, SlotCount> titles = {u"Show list", u"Add an item\u2026", u"Crossed off", u"Chat"};
+    const std::array<const char*, SlotCount> titles = {
+        QT_TRANSLATE_NOOP("TovikDock", "Show list"), QT_TRANSLATE_NOOP("TovikDock", "Add an item\u2026"),
+        //: Menu entry: opens the window of the finished items
+        QT_TRANSLATE_NOOP("TovikDock", "Crossed off"), QT_TRANSLATE_NOOP("TovikDock", "Chat")};
     for (int slot = 0; slot < SlotCount; ++slot) {
         if (!state.Actions[slot]) continue;
-        menu->addAction(QString::fromUtf16(titles[slot]), [slot] { Run(static_cast<Slot>(slot)); });
+        menu->addAction(QCoreApplication::translate("TovikDock", titles[slot]),
+                        [slot] { Run(static_cast<Slot>(slot)); });
     }
     if (!state.Extras.isEmpty()) menu->addSeparator();
     for (QAction* extra : state.Extras)
@@ -76,7 +81,7 @@ void InstallDockMenu(TDockAction showList, TDockAction addItem, TDockAction show
     menu->setAsDockMenu();
 #else
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Quit TovikTodo"), qApp, &QCoreApplication::quit);
+    menu->addAction(QCoreApplication::translate("TovikDock", "Quit TovikTodo"), qApp, &QCoreApplication::quit);
     Tray().setContextMenu(menu);
 #endif
     // The old menu may be running the very action that led here.

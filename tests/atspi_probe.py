@@ -6,6 +6,8 @@ as a screen reader would.
                                 start later can register with it
   atspi_probe.py list           print the title of every item of the list
   atspi_probe.py press TITLE    invoke the press action of the item TITLE
+  atspi_probe.py texts          print the name of every window, label and
+                                button of the program, one a line
 """
 import sys
 
@@ -29,6 +31,18 @@ def list_items(node):
             yield from list_items(child)
 
 
+SHOWN_ROLES = {"frame", "dialog", "label", "push button", "status bar"}
+
+
+def texts(node):
+    for child in node:
+        if child is None:
+            continue
+        if child.getRoleName() in SHOWN_ROLES and child.name:
+            yield child.name
+        yield from texts(child)
+
+
 def main():
     command = sys.argv[1]
     if command == "start":
@@ -40,6 +54,10 @@ def main():
     if command == "list":
         for item in list_items(app):
             print(item.name)
+        return 0
+    if command == "texts":
+        for text in texts(app):
+            print(text)
         return 0
     if command == "press":
         for item in list_items(app):

@@ -19,9 +19,13 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 metainfo=./usr/share/metainfo/example.tovik.TovikTodo.metainfo.xml
 for path in ./usr/bin/tovik ./usr/share/applications/tovik.desktop "$metainfo" \
-            ./usr/share/icons/hicolor/scalable/apps/tovik.svg ./usr/share/icons/hicolor/48x48/apps/tovik.png; do
+            ./usr/share/icons/hicolor/scalable/apps/tovik.svg ./usr/share/icons/hicolor/48x48/apps/tovik.png \
+            ./usr/share/tovik/translations/tovik_de.qm ./usr/share/tovik/translations/tovik_pt_BR.qm; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
+
+# The tests' pseudo-languages stay in the build tree.
+grep -q 'tovik_en_XA\|tovik_ar_XB' <<<"$contents" && fail "the package holds a test language"
 
 dpkg-deb -x "$deb" "$work/root"
 desktop_entry="$work/root/usr/share/applications/tovik.desktop"

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -1524,4 +1525,139 @@ TEST(EndToEnd, UnderX11ASecondStartHandsItsStartupIdToTheWindow) {
         return RunToEnd({"/usr/bin/xprop", "-id", window, "_NET_STARTUP_ID"})
                    .find("launcher-7-host-tovik-0_TIME4242") != std::string::npos;
     })) << "the window does not carry the start's startup id";
+}
+
+namespace {
+
+// What the program shows, through the accessibility bus: the name of each
+// window, label and button, one a line.
+std::string ShownTexts() {
+    return RunToEnd({std::string(TOVIK_TEST_SOURCE_DIR) + "/atspi_probe.py", "texts"});
+}
+
+// Waits until the program shows a text that `pattern` finds, and gives it.
+std::string AwaitShownText(const std::string& pattern) {
+    const std::regex wanted(pattern);
+    std::string found;
+    WaitUntil([&] {
+        std::istringstream lines(ShownTexts());
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, wanted)) return !(found = line).empty();
+        return false;
+    });
+    return found;
+}
+
+bool HasAccessibilityBus() {
+    return RunToEnd({"/usr/bin/python3", "-c", "import pyatspi; print('ok')"}).find("ok") != std::string::npos;
+}
+
+}  // namespace
+
+// Under LANGUAGE=de and a German locale every window speaks German, and the
+// lines with a time give it as the locale writes it: the kept list's
+// "Aktualisiert um 18:14" while the service hangs, "Offline seit 18:14"
+// once it is gone.
+TEST(EndToEnd, InGermanEveryWindowSpeaksGermanWithTheLocalesClock) {
+    NEEDS_DISPLAY();
+    if (!HasAccessibilityBus()) GTEST_SKIP() << "needs python3-pyatspi (scripts/bootstrap installs it)";
+    RunToEnd({std::string(TOVIK_TEST_SOURCE_DIR) + "/atspi_probe.py", "start"});
+    TempHome home;
+    std::optional<DevServer> server(std::in_place, TOVIK_E2E_PORT, home.Path() + "/service.db");
+    TTovikApi api(server->BaseUrl());
+    TApiUser user;
+    const std::string token = api.SignIn("demo@example.com", "demo", user);
+    home.WriteAccounts(R"({"accounts":[{"user_id":)" + std::to_string(user.Id) +
+                       R"(,"email":"demo@example.com","token":")" + token + R"("}],"active":0})");
+    const std::vector<std::string> environment = {"HOME=" + home.Path(), "QT_QPA_PLATFORM=xcb", "LANGUAGE=de",
+                                                  "LC_ALL=de_DE.UTF-8", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    {
+        // The command line's own words, before any window.
+        ChildProcess help({TOVIK_E2E_CLIENT_PATH, "--help"}, environment);
+        const std::string words = help.OutputToEnd(20s);
+        for (const char* german : {"TovikTodo: Ihre offenen Einträge, mit Erinnerungen.",
+                                   "Startet im Infobereich, ohne das Listenfenster zu zeigen."})
+            EXPECT_NE(words.find(german), std::string::npos) << german << " not in\n" << words;
+    }
+    {
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        EXPECT_NE(AwaitShownText("^\\d+ offen"), "") << ShownTexts();
+        Screenshot(list, "german-list");
+        const struct {
+            int tabs;
+            const char* title;
+        } windows[] = {{4, "Abgehakt"}, {5, "Chat"}, {6, "Konten"}, {2, "Fälligkeit"}};
+        for (const auto& window : windows) {
+            SCOPED_TRACE(window.title);
+            const std::string shown = OpenFromHeader(app, list, window.tabs, window.title);
+            ASSERT_FALSE(shown.empty()) << "it did not open";
+            std::this_thread::sleep_for(300ms);  // its answer painted
+            Screenshot(shown, std::string("german-") + window.title);
+            const std::string texts = ShownTexts();
+            for (const char* english : {"Crossed off", "Accounts", "Close", "Cancel", "Due date", "Turn chat"})
+                EXPECT_EQ(texts.find(english), std::string::npos) << english << " in\n" << texts;
+            EXPECT_TRUE(ClosesWithEscape(app, window.title));
+        }
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"Tab", "shift+F10", "Down", "Down", "Down", "Return"});
+        const std::string effort = AwaitDialog(app, "Aufwand eintragen");
+        ASSERT_FALSE(effort.empty()) << "the effort dialog did not open";
+        Screenshot(effort, "german-effort");
+        EXPECT_TRUE(ClosesWithEscape(app, "Aufwand eintragen"));
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"ctrl+q"});
+        ASSERT_EQ(app.WaitForExit(20s), 0);
+    }
+    {
+        // A service that hangs, until the end of this scope: the kept list
+        // shows while its load is out.
+        struct Hung {
+            DevServer& Server;
+            ~Hung() { Server.Resume(); }
+        } hung{*server};
+        server->Pause();
+        ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+        const std::string list = AwaitWindow(app);
+        ASSERT_FALSE(list.empty());
+        EXPECT_NE(AwaitShownText("^Aktualisiert um \\d\\d:\\d\\d – wird geprüft…$"), "") << ShownTexts();
+        Screenshot(list, "german-kept-list");
+        Xdo({"windowfocus", "--sync", list});
+        Keys({"ctrl+q"});
+        EXPECT_EQ(app.WaitForExit(20s), 0);
+    }
+    server.reset();
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+    EXPECT_NE(AwaitShownText("^Offline seit \\d\\d:\\d\\d\\. Die Liste wird im letzten bekannten Stand gezeigt\\.$"),
+              "")
+        << ShownTexts();
+    Screenshot(list, "german-offline");
+    Xdo({"windowfocus", "--sync", list});
+    Keys({"ctrl+q"});
+    EXPECT_EQ(app.WaitForExit(20s), 0);
+}
+
+// Right to left, the header, the composer and the cards are mirrored, and a
+// click on a card's circle, now at its right edge, still finishes its item.
+TEST(EndToEnd, RightToLeftTheCirclesStillFinishTheirItems) {
+    NEEDS_DISPLAY();
+    SignedInDemo demo;
+    std::vector<std::string> environment = demo.Environment();
+    environment.push_back("LANGUAGE=ar_XB");
+    ChildProcess app({TOVIK_E2E_CLIENT_PATH}, environment);
+    const std::string list = AwaitWindow(app);
+    ASSERT_FALSE(list.empty());
+    Xdo({"windowfocus", "--sync", list});
+    const std::vector<std::string> before = OpenTitles(demo.Api, demo.Token);
+    ASSERT_FALSE(before.empty());
+    std::this_thread::sleep_for(300ms);
+    Screenshot(list, "right-to-left-list");
+    // The first card's circle, mirrored: 8..39 from the card's right edge.
+    Click(list, WindowWidth(list) - 16 - 24, 86 + 8 + 25);
+    EXPECT_TRUE(WaitUntil([&] { return !HasItem(demo.Api, demo.Token, before.front()); }))
+        << "the click on the circle did not finish the first item";
+    Screenshot(list, "right-to-left-after-circle");
 }

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPointer>
 #include <map>
 #include <utility>
@@ -108,8 +109,9 @@ public:
     ~CardListAccessible() override { ForgetRows(); }
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return QStringLiteral("Open items");
-        if (kind == QAccessible::Description) return QString::number(childCount()) + QStringLiteral(" items");
+        if (kind == QAccessible::Name) return QCoreApplication::translate("Accessibility", "Open items");
+        if (kind == QAccessible::Description)
+            return QCoreApplication::translate("Accessibility", "%n items", nullptr, childCount());
         return QAccessibleWidget::text(kind);
     }
     int childCount() const override { return List()->RowCount(); }

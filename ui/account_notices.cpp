@@ -2,7 +2,19 @@
 
 #include <filesystem>
 
+#include <QCoreApplication>
+
+#include "failure_words.h"
+
 namespace tovik {
+
+namespace {
+
+std::string Text(const char* english) {
+    return QCoreApplication::translate("AccountNotices", english).toStdString();
+}
+
+}  // namespace
 
 std::string AccountsReadNotice(const TAccountsRead& read) {
     using EKind = TAccountsRead::EKind;
@@ -10,13 +22,20 @@ std::string AccountsReadNotice(const TAccountsRead& read) {
         case EKind::Opened:
             return {};
         case EKind::NoKey:
-            return "The remembered accounts could not be opened: the secret store did not give their key.";
+            return Text(QT_TRANSLATE_NOOP(
+                "AccountNotices",
+                "The remembered accounts could not be opened: the secret store did not give their key."));
         case EKind::NotMovedAside:
-            return "The remembered accounts could not be opened, and their file could not be moved aside.";
+            return Text(QT_TRANSLATE_NOOP(
+                "AccountNotices",
+                "The remembered accounts could not be opened, and their file could not be moved aside."));
         case EKind::MovedAside:
-            return "The remembered accounts could not be opened (another key, or a damaged file); the file was kept "
-                   "as " +
-                   std::filesystem::path(read.AsidePath).filename().string() + ". Sign in again.";
+            return QCoreApplication::translate(
+                       "AccountNotices",
+                       "The remembered accounts could not be opened (another key, or a damaged file); the file was "
+                       "kept as %1. Sign in again.")
+                .arg(QString::fromStdString(std::filesystem::path(read.AsidePath).filename().string()))
+                .toStdString();
     }
     return {};
 }
@@ -27,18 +46,22 @@ std::string AccountsWriteProblem(const TAccountsWrite& write) {
         case EKind::Written:
             return {};
         case EKind::FileLeftAlone:
-            return "the remembered accounts could not be opened, so their file was left as it was";
+            return Text(QT_TRANSLATE_NOOP(
+                "AccountNotices", "the remembered accounts could not be opened, so their file was left as it was"));
         case EKind::NoKeyToSeal:
-            return "the secret store did not give the key to seal them";
+            return Text(QT_TRANSLATE_NOOP("AccountNotices", "the secret store did not give the key to seal them"));
         case EKind::Failed:
-            return write.Reason;
+            return TranslatedFailure(QString::fromStdString(write.Reason)).toStdString();
     }
     return {};
 }
 
 std::string UnrememberedNotice(const TAccountsWrite& write) {
     const std::string problem = AccountsWriteProblem(write);
-    return problem.empty() ? problem : "Signed in, but this account could not be remembered: " + problem;
+    if (problem.empty()) return problem;
+    return QCoreApplication::translate("AccountNotices", "Signed in, but this account could not be remembered: %1")
+        .arg(QString::fromStdString(problem))
+        .toStdString();
 }
 
 }  // namespace tovik

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 
@@ -20,11 +21,17 @@ namespace {
 constexpr int kRetrySeconds[] = {5, 15, 60, 300};
 
 QString ClockTime(const QDateTime& at) {
-    return at.toString(QStringLiteral("HH:mm"));
+    // The C locale's short time has seconds; the program's own English
+    // clock shows hours and minutes, 10:42.
+    const QLocale locale;
+    if (locale.language() == QLocale::C) return at.toString(QStringLiteral("HH:mm"));
+    return locale.toString(at.time(), QLocale::ShortFormat);
 }
 
-const QString kEndedUnanswered =
-    QStringLiteral("TovikTodo ended before Tovik answered; the item may not have been added.");
+QString EndedUnansweredText() {
+    return QCoreApplication::translate("TAccountSession",
+                                       "TovikTodo ended before Tovik answered; the item may not have been added.");
+}
 
 TPendingChange ChangeOf(TPendingChange::TKind kind, int32_t id, std::string title) {
     TPendingChange change;
@@ -135,8 +142,8 @@ bool TAccountSession::ShowKeptList() {
     Take(std::move(list));
     Undo_.Withdraw();
     ShowList();
-    Note(QStringLiteral("Updated ") + ClockTime(QDateTime::fromSecsSinceEpoch(list.SavedAt)) +
-         QStringLiteral(" - checking\u2026"));
+    Note(QCoreApplication::translate("TAccountSession", "Updated %1 - checking\u2026")
+             .arg(ClockTime(QDateTime::fromSecsSinceEpoch(list.SavedAt))));
     return true;
 }
 
@@ -253,8 +260,9 @@ TListCache::TKeepFailed TAccountSession::KeepFailedHere() {
 void TAccountSession::RememberUser() {
     Guarded([this] { Store_.UpdateUser(Account_.UserId, User_); },
             [this](const std::exception& failure) {
-                Say(QStringLiteral("The list is up to date, but the account could not be remembered: ") +
-                        FailureText(failure),
+                Say(QCoreApplication::translate("TAccountSession",
+                                                "The list is up to date, but the account could not be remembered: %1")
+                        .arg(FailureText(failure)),
                     true);
             });
 }
@@ -273,8 +281,8 @@ void TAccountSession::LoadFailed(const std::exception& error) {
     if (TellWaitingProblem() || SayWaiting()) {
         // the count of waiting changes is the message
     } else if (HasList_ && kind == TFailureKind::Unreachable) {
-        Say(QStringLiteral("Offline since ") + ClockTime(OfflineSince_) +
-                QStringLiteral(". Showing the list as it was."),
+        Say(QCoreApplication::translate("TAccountSession", "Offline since %1. Showing the list as it was.")
+                .arg(ClockTime(OfflineSince_)),
             true);
     } else {
         Say(FailureText(error), true);
@@ -334,7 +342,7 @@ void TAccountSession::Add(const QString& title, const QString& due, TAddDone don
         },
         [this, done, keep](TDrop drop) {
             if (drop == TDrop::NeverLeft) return keep(false);
-            done(TAddEnd::Failed, nullptr, kEndedUnanswered);
+            done(TAddEnd::Failed, nullptr, EndedUnansweredText());
         });
 }
 
@@ -406,8 +414,9 @@ void TAccountSession::RecordProgress(int32_t id, const QString& note, int blocks
     Change(change, [this, blocks] {
         // Written after the reload; a failed reload (or a sign-out) keeps its own message.
         LoadList([this, blocks] {
-            Say(blocks > 0 ? QStringLiteral("Noted. It is still on the list.")
-                           : QStringLiteral("Noted work on it. It is still on the list."),
+            Say(blocks > 0
+                    ? QCoreApplication::translate("TAccountSession", "Noted. It is still on the list.")
+                    : QCoreApplication::translate("TAccountSession", "Noted work on it. It is still on the list."),
                 false);
         });
     });
@@ -440,7 +449,9 @@ void TAccountSession::Copy(int32_t id, const QString& address, const QString& me
             api.CopyTask(token, id, to, text);
         },
         [this, address] {
-            Say(QStringLiteral("Sent a copy to ") + address + QStringLiteral(". They cannot change it."), false);
+            Say(QCoreApplication::translate("TAccountSession", "Sent a copy to %1. They cannot change it.")
+                    .arg(address),
+                false);
         },
         [this](const std::exception& error) { Failed(error); });
 }

@@ -1,5 +1,6 @@
 #include "busy_state.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 
 #include "call_runner.h"
@@ -11,7 +12,7 @@ QProgressBar* MakeBusyBar(QWidget& window, const QRect& at) {
     auto* bar = MakeChild<QProgressBar>(&window, "BusyBar");
     bar->setRange(0, 0);  // moves for as long as it shows
     bar->setTextVisible(false);
-    bar->setAccessibleName(QStringLiteral("Talking to Tovik"));
+    bar->setAccessibleName(QCoreApplication::translate("BusyState", "Talking to Tovik"));
     bar->setGeometry(at);
     bar->hide();
     return bar;

@@ -1,5 +1,8 @@
 #include "card_filter.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
 #include "text_utils.h"
 
 namespace tovik {
@@ -23,8 +26,11 @@ bool PassesFilter(const TTodoItem& item, const QString& folded) {
 }
 
 QString OpenCountText(int shown, int open, bool filtering) {
-    const QString total = QString::number(open) + QStringLiteral(" open");
-    return filtering ? QString::number(shown) + QStringLiteral(" of ") + total : total;
+    //: The list's count of open items
+    const QString total = QCoreApplication::translate("CardFilter", "%1 open").arg(QLocale().toString(open));
+    //: While a filter narrows the list: %1 items shown of "%2 open"
+    return filtering ? QCoreApplication::translate("CardFilter", "%1 of %2").arg(QLocale().toString(shown), total)
+                     : total;
 }
 
 }  // namespace tovik

@@ -4,6 +4,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -23,12 +24,15 @@ namespace tovik {
 namespace {
 
 constexpr int kFailuresBeforeStale = 2;
-const QString kChatOff = QStringLiteral("The host has turned chat off. What was said stays readable.");
+QString ChatOffText() {
+    return QCoreApplication::translate("TfrmChat", "The host has turned chat off. What was said stays readable.");
+}
 
 QString PersonPart(const TChatPerson& person) {
     QString part = person.Online ? QStringLiteral("\u25CF ") : QStringLiteral("\u25CB ");
-    part += person.IsYou ? QStringLiteral("You") : IsolatedUtf8(person.Name);
-    if (person.IsHost) part += QStringLiteral(" (host)");
+    //: The user, among the chat's people and as the author of a message
+    part += person.IsYou ? QCoreApplication::translate("TfrmChat", "You") : IsolatedUtf8(person.Name);
+    if (person.IsHost) part += QCoreApplication::translate("TfrmChat", " (host)");
     return part;
 }
 
@@ -51,34 +55,28 @@ TfrmChat::TfrmChat(QWidget* owner, TAccountSession& session, std::chrono::millis
 TfrmChat::~TfrmChat() = default;
 
 void TfrmChat::BuildUI(std::chrono::milliseconds refresh) {
-    SetUpWindow(*this, "frmChat", QStringLiteral("Chat"), 460, 560);
+    SetUpWindow(*this, "frmChat", QCoreApplication::translate("TfrmChat", "Chat"), 460, 560);
 
-    TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("Chat"));
-    TitleLabel->setGeometry(16, 14, 200, 28);
+    TitleLabel = MakePlainLabel(this, "TitleLabel", QCoreApplication::translate("TfrmChat", "Chat"));
     UseDisplayFont(*TitleLabel, 16);
     RoomLabel = MakePlainLabel(this, "RoomLabel");
-    RoomLabel->setGeometry(16, 42, 300, 16);
     UseLabelFont(*RoomLabel, 8, false);
     SetTextColour(*RoomLabel, MutedColour);
 
     ToggleButton = MakeButton(this, "ToggleButton", QString());
-    ToggleButton->setGeometry(250, 14, 90, 26);
     ToggleButton->hide();
     connect(ToggleButton, &QPushButton::clicked, this, &TfrmChat::ToggleClick);
-    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
-    CloseButton->setGeometry(348, 14, 90, 26);
+    CloseButton = MakeButton(this, "CloseButton", QCoreApplication::translate("TfrmChat", "Close"));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
     PeopleLabel = MakePlainLabel(this, "PeopleLabel");
-    PeopleLabel->setGeometry(16, 66, 422, 34);
     PeopleLabel->setWordWrap(true);
     UseLabelFont(*PeopleLabel, 8, true);
     SetTextColour(*PeopleLabel, SuccessColour);
 
     MessageMemo = MakeChild<QPlainTextEdit>(this, "MessageMemo");
-    MessageMemo->setGeometry(16, 104, 422, 372);
     MessageMemo->setReadOnly(true);
-    MessageMemo->setAccessibleName(QStringLiteral("Messages"));
+    MessageMemo->setAccessibleName(QCoreApplication::translate("TfrmChat", "Messages"));
     MessageMemo->setFrameShape(QFrame::NoFrame);
     MessageMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MessageMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -87,17 +85,14 @@ void TfrmChat::BuildUI(std::chrono::milliseconds refresh) {
     Log_ = std::make_unique<TMessageLog>(*MessageMemo);
 
     ErrorLabel = MakePlainLabel(this, "ErrorLabel");
-    ErrorLabel->setGeometry(16, 480, 422, 16);
     UseLabelFont(*ErrorLabel, 8, false);
     SetStatusLabel(*ErrorLabel);
 
     MessageEdit = MakeChild<QLineEdit>(this, "MessageEdit");
-    MessageEdit->setGeometry(16, 500, 330, 26);
-    MessageEdit->setPlaceholderText(QStringLiteral("Say something to the others"));
-    MessageEdit->setAccessibleName(QStringLiteral("Chat message"));
+    MessageEdit->setPlaceholderText(QCoreApplication::translate("TfrmChat", "Say something to the others"));
+    MessageEdit->setAccessibleName(QCoreApplication::translate("TfrmChat", "Chat message"));
     MessageEdit->setAccessibleDescription(MessageEdit->placeholderText());
-    SendButton = MakeButton(this, "SendButton", QStringLiteral("Send"));
-    SendButton->setGeometry(354, 500, 84, 26);
+    SendButton = MakeButton(this, "SendButton", QCoreApplication::translate("TfrmChat", "Send"));
     SendButton->setDefault(true);
     connect(SendButton, &QPushButton::clicked, this, &TfrmChat::SendClick);
 
@@ -107,7 +102,32 @@ void TfrmChat::BuildUI(std::chrono::milliseconds refresh) {
     connect(RefreshTimer_, &QTimer::timeout, this, &TfrmChat::LoadRoom);
     RefreshTimer_->start();
 
+    PlaceControls();
     MessageEdit->setFocus();
+}
+
+// The buttons as wide as their captions need, "Turn chat off" or "on"
+// alike; the window widens for a translation that runs longer.
+void TfrmChat::PlaceControls() {
+    const int toggleWidth =
+        std::max(CaptionWidth(*ToggleButton, QCoreApplication::translate("TfrmChat", "Turn chat off"), 90),
+                 CaptionWidth(*ToggleButton, QCoreApplication::translate("TfrmChat", "Turn chat on"), 90));
+    const int closeWidth = CaptionWidth(*CloseButton, 90);
+    const int sendWidth = CaptionWidth(*SendButton, 84);
+    const int titleWidth = TitleLabel->fontMetrics().horizontalAdvance(TitleLabel->text()) + 4;
+    const int W = std::max(460, 16 + titleWidth + 16 + toggleWidth + 8 + closeWidth + 22);
+    resize(W, height());
+    const int closeLeft = W - 22 - closeWidth;
+    const int sendLeft = W - 22 - sendWidth;
+    Place(*TitleLabel, 16, 14, std::max(200, titleWidth), 28);
+    Place(*RoomLabel, 16, 42, 300, 16);
+    Place(*ToggleButton, closeLeft - 8 - toggleWidth, 14, toggleWidth, 26);
+    Place(*CloseButton, closeLeft, 14, closeWidth, 26);
+    Place(*PeopleLabel, 16, 66, W - 38, 34);
+    Place(*MessageMemo, 16, 104, W - 38, 372);
+    Place(*ErrorLabel, 16, 480, W - 38, 16);
+    Place(*MessageEdit, 16, 500, sendLeft - 8 - 16, 26);
+    Place(*SendButton, sendLeft, 500, sendWidth, 26);
 }
 
 void TfrmChat::hideEvent(QHideEvent* event) {
@@ -141,8 +161,9 @@ void TfrmChat::Render() {
     RenderMessages();
     AllowPosting(RoomState_.CanPost);
     ToggleButton->setVisible(RoomState_.IsHost);
-    ToggleButton->setText(RoomState_.Open ? QStringLiteral("Turn chat off") : QStringLiteral("Turn chat on"));
-    Say(RoomState_.CanPost ? QString() : kChatOff, true);
+    ToggleButton->setText(RoomState_.Open ? QCoreApplication::translate("TfrmChat", "Turn chat off")
+                                          : QCoreApplication::translate("TfrmChat", "Turn chat on"));
+    Say(RoomState_.CanPost ? QString() : ChatOffText(), true);
 }
 
 void TfrmChat::RenderPeople() {
@@ -153,15 +174,18 @@ void TfrmChat::RenderPeople() {
         if (!line.isEmpty()) line += QStringLiteral("   ");
         line += PersonPart(person);
     }
-    PeopleLabel->setText(line + QStringLiteral("      ") + QString::number(online) + QStringLiteral(" here now"));
+    PeopleLabel->setText(line + QStringLiteral("      ") +
+                         //: %1 is how many of the chat's people are online
+                         QCoreApplication::translate("TfrmChat", "%1 here now").arg(QLocale().toString(online)));
 }
 
 void TfrmChat::RenderMessages() {
     std::vector<QString> entries;
     entries.reserve(RoomState_.Messages.size());
     for (const TChatMessage& message : RoomState_.Messages)
-        entries.push_back((message.Mine ? QStringLiteral("You") : IsolatedUtf8(message.Author)) +
-                          QStringLiteral("\n    ") + IsolatedUtf8(message.Body) + QStringLiteral("\n\n"));
+        entries.push_back(
+            (message.Mine ? QCoreApplication::translate("TfrmChat", "You") : IsolatedUtf8(message.Author)) +
+            QStringLiteral("\n    ") + IsolatedUtf8(message.Body) + QStringLiteral("\n\n"));
     Log_->Show(entries);
 }
 

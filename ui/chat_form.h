@@ -47,6 +47,7 @@ protected:
 
 private:
     void BuildUI(std::chrono::milliseconds refresh);
+    void PlaceControls();
     void Render();
     void RenderPeople();
     void RenderMessages();

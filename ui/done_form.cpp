@@ -1,5 +1,6 @@
 #include "done_form.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -41,37 +42,49 @@ TfrmDone::TfrmDone(QWidget* owner, TAccountSession& session) : TSessionDialog(ow
 }
 
 void TfrmDone::BuildUI() {
-    SetUpWindow(*this, "frmDone", QStringLiteral("Crossed off"), 520, 520);
+    //: Title of the window of the finished items
+    SetUpWindow(*this, "frmDone", QCoreApplication::translate("TfrmDone", "Crossed off"), 520, 520);
 
-    TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("Crossed off"));
-    TitleLabel->setGeometry(16, 14, 300, 28);
+    TitleLabel = MakePlainLabel(this, "TitleLabel", QCoreApplication::translate("TfrmDone", "Crossed off"));
     UseDisplayFont(*TitleLabel, 16);
     CountLabel = MakePlainLabel(this, "CountLabel");
-    CountLabel->setGeometry(16, 44, 300, 16);
     UseLabelFont(*CountLabel, 8, false);
     SetTextColour(*CountLabel, MutedColour);
 
     ItemList = MakeChild<QListWidget>(this, "ItemList");
-    ItemList->setGeometry(16, 70, 486, 356);
     ItemList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ItemList->setAccessibleName(QStringLiteral("Finished items"));
+    ItemList->setAccessibleName(QCoreApplication::translate("TfrmDone", "Finished items"));
 
-    NoteButton = MakeButton(this, "NoteButton", QStringLiteral("Add or edit a note"));
-    NoteButton->setGeometry(16, 438, 150, 28);
+    NoteButton = MakeButton(this, "NoteButton", QCoreApplication::translate("TfrmDone", "Add or edit a note"));
     connect(NoteButton, &QPushButton::clicked, this, &TfrmDone::NoteClick);
-    PutBackButton = MakeButton(this, "PutBackButton", QStringLiteral("Put back on the list"));
-    PutBackButton->setGeometry(174, 438, 160, 28);
+    PutBackButton = MakeButton(this, "PutBackButton", QCoreApplication::translate("TfrmDone", "Put back on the list"));
     connect(PutBackButton, &QPushButton::clicked, this, &TfrmDone::PutBackClick);
-    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
-    CloseButton->setGeometry(402, 438, 100, 28);
+    CloseButton = MakeButton(this, "CloseButton", QCoreApplication::translate("TfrmDone", "Close"));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 
     ErrorLabel = MakePlainLabel(this, "ErrorLabel");
-    ErrorLabel->setGeometry(16, 474, 486, 16);
     UseLabelFont(*ErrorLabel, 8, false);
     SetStatusLabel(*ErrorLabel);
 
+    PlaceControls();
     ItemList->setFocus();
+}
+
+// The buttons' row as wide as its captions need: the window widens for a
+// translation that runs longer.
+void TfrmDone::PlaceControls() {
+    const int noteWidth = CaptionWidth(*NoteButton, 150);
+    const int putBackWidth = CaptionWidth(*PutBackButton, 160);
+    const int closeWidth = CaptionWidth(*CloseButton, 100);
+    const int W = std::max(520, 16 + noteWidth + 8 + putBackWidth + 8 + closeWidth + 18);
+    resize(W, height());
+    Place(*TitleLabel, 16, 14, 300, 28);
+    Place(*CountLabel, 16, 44, std::max(300, CountLabel->fontMetrics().horizontalAdvance(CountLabel->text()) + 4), 16);
+    Place(*ItemList, 16, 70, W - 34, 356);
+    Place(*NoteButton, 16, 438, noteWidth, 28);
+    Place(*PutBackButton, 16 + noteWidth + 8, 438, putBackWidth, 28);
+    Place(*CloseButton, W - 18 - closeWidth, 438, closeWidth, 28);
+    Place(*ErrorLabel, 16, 474, W - 34, 16);
 }
 
 void TfrmDone::LoadItems() {
@@ -115,7 +128,7 @@ std::function<void()> TfrmDone::ThenReload() {
 }
 
 void TfrmDone::Render() {
-    CountLabel->setText(QString::number(Total_) + QStringLiteral(" finished"));
+    CountLabel->setText(QCoreApplication::translate("TfrmDone", "%n finished", nullptr, Total_));
     ItemList->setUpdatesEnabled(false);
     ItemList->clear();
     for (const TTodoItem& item : Items_) ItemList->addItem(RowText(item));
@@ -134,7 +147,8 @@ void TfrmDone::NoteClick() {
     TTodoItem item;
     if (!Selected(item)) return;
     QString note = FromUtf8(item.Notes);
-    if (!InputQuery(this, QStringLiteral("Note"), FromUtf8(item.Title), note)) return;
+    //: Title of the prompt for a finished item's note
+    if (!InputQuery(this, QCoreApplication::translate("TfrmDone", "Note"), FromUtf8(item.Title), note)) return;
     if (Session_) Session_->UpdateNotes(item.Id, ToUtf8(note), ThenReload(), FailedHere());
 }
 

@@ -37,6 +37,7 @@ public:
 
 private:
     void BuildUI();
+    void PlaceControls();
     void Render();
     // Reloads the window's list after a change, while the window lasts.
     std::function<void()> ThenReload();

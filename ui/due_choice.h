@@ -25,4 +25,8 @@ bool PickDue(QWidget* owner, QWidget& input, QPushButton& button, QString& due);
 // or the plain caption when `due` is empty.
 void ShowDueOnButton(QPushButton& button, const QString& due);
 
+// Lays the composer's line out in `panel`: the text box, then "Due…" and
+// "Add" at the right, each as wide as its caption needs (76 pixels at least).
+void PlaceComposer(QWidget& panel, QWidget& input, QPushButton& due, QPushButton& add);
+
 }  // namespace tovik

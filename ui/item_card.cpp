@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
@@ -33,6 +34,11 @@ QString AsciiUpper(const std::string& text) {
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return FromUtf8(upper);
+}
+
+// "3 updates": a card shows the count only past one.
+QString UpdatesText(int count) {
+    return QCoreApplication::translate("TItemCard", "%n updates", nullptr, count);
 }
 
 }  // namespace
@@ -72,14 +78,17 @@ QMenu* TItemCard::Menu() {
 void TItemCard::BuildMenu() {
     Menu_ = new QMenu(this);
     Menu_->setObjectName(QStringLiteral("Menu"));
-    Menu_->addAction(QStringLiteral("Done"), this, &TItemCard::DoComplete);
-    Menu_->addAction(QStringLiteral("Snooze a day"), this, &TItemCard::DoSnooze);
-    Menu_->addAction(QStringLiteral("Add Effort\u2026"), this, &TItemCard::DoProgress);
-    Menu_->addAction(QStringLiteral("Edit\u2026"), this, &TItemCard::DoEdit);
-    if (!Item_.DueAt.empty()) Menu_->addAction(QStringLiteral("Add to calendar"), this, &TItemCard::DoCalendar);
-    Menu_->addAction(QStringLiteral("Email a copy to\u2026"), this, &TItemCard::DoCopy);
+    //: Menu entry: marks the item as done
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Done"), this, &TItemCard::DoComplete);
+    //: Menu entry: moves the item out of the way until tomorrow
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Snooze a day"), this, &TItemCard::DoSnooze);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Add Effort\u2026"), this, &TItemCard::DoProgress);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Edit\u2026"), this, &TItemCard::DoEdit);
+    if (!Item_.DueAt.empty())
+        Menu_->addAction(QCoreApplication::translate("TItemCard", "Add to calendar"), this, &TItemCard::DoCalendar);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Email a copy to\u2026"), this, &TItemCard::DoCopy);
     Menu_->addSeparator();
-    Menu_->addAction(QStringLiteral("Delete"), this, &TItemCard::DoDelete);
+    Menu_->addAction(QCoreApplication::translate("TItemCard", "Delete"), this, &TItemCard::DoDelete);
 }
 
 void TItemCard::DoComplete() {
@@ -139,7 +148,8 @@ void TItemCard::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TItemCard::OpenMenuBelow() {
-    Menu()->popup(mapToGlobal(QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
+    Menu()->popup(mapToGlobal(isRightToLeft() ? DotsRect().bottomRight() + QPoint(0, 1)
+                                              : QPoint(DotsRect().left(), DotsRect().bottom() + 1)));
 }
 
 // Space finishes, Delete asks to delete, the Menu key or Shift+F10 opens the
@@ -168,29 +178,35 @@ void TItemCard::focusOutEvent(QFocusEvent* event) {
 }
 
 QString TItemCard::SpokenDetailsOf(const TTodoItem& item) {
-    if (item.Waiting == TItemWaiting::ToAdd) return QStringLiteral("waiting to send");
-    QStringList words{QStringLiteral("number ") + QString::number(item.Ref)};
-    if (item.Waiting == TItemWaiting::ToFinish) words.prepend(QStringLiteral("finished, waiting to send"));
-    if (item.Waiting == TItemWaiting::ToDelete) words.prepend(QStringLiteral("deleted, waiting to send"));
-    if (item.Waiting == TItemWaiting::ToChange) words.prepend(QStringLiteral("changed, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToAdd) return QCoreApplication::translate("TItemCard", "waiting to send");
+    //: The item's number, as a screen reader says it
+    QStringList words{QCoreApplication::translate("TItemCard", "number %1").arg(item.Ref)};
+    if (item.Waiting == TItemWaiting::ToFinish)
+        words.prepend(QCoreApplication::translate("TItemCard", "finished, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToDelete)
+        words.prepend(QCoreApplication::translate("TItemCard", "deleted, waiting to send"));
+    if (item.Waiting == TItemWaiting::ToChange)
+        words.prepend(QCoreApplication::translate("TItemCard", "changed, waiting to send"));
     if (!item.Code.empty()) words << IsolatedUtf8(item.Code);
-    if (item.LongTerm) words << QStringLiteral("long term");
+    if (item.LongTerm) words << QCoreApplication::translate("TItemCard", "long term");
     if (!item.DueLabel.empty())
-        words << (item.Overdue ? QStringLiteral("overdue, due ") : QStringLiteral("due ")) +
-                     IsolatedUtf8(item.DueLabel);
-    if (item.Urgent) words << QStringLiteral("urgent");
+        words << (item.Overdue ? QCoreApplication::translate("TItemCard", "overdue, due %1")
+                               : QCoreApplication::translate("TItemCard", "due %1"))
+                     .arg(IsolatedUtf8(item.DueLabel));
+    if (item.Urgent) words << QCoreApplication::translate("TItemCard", "urgent");
     if (item.CalendarStale)
-        words << QStringLiteral("calendar out of date");
+        words << QCoreApplication::translate("TItemCard", "calendar out of date");
     else if (item.InCalendar)
-        words << QStringLiteral("in calendar");
+        words << QCoreApplication::translate("TItemCard", "in calendar");
     if (item.HasProgress()) {
         if (item.ProgressBlocksTotal > 0)
-            words << QString::number(item.ProgressBlocksTotal) + QStringLiteral(" blocks of effort");
+            words << QCoreApplication::translate("TItemCard", "%n blocks of effort", nullptr, item.ProgressBlocksTotal);
         if (!item.ProgressNote.empty()) words << IsolatedUtf8(item.ProgressNote);
         if (!item.ProgressLabel.empty()) words << IsolatedUtf8(item.ProgressLabel);
-        if (item.ProgressCount > 1) words << QString::number(item.ProgressCount) + QStringLiteral(" updates");
+        if (item.ProgressCount > 1) words << UpdatesText(item.ProgressCount);
     }
-    if (!item.Notes.empty()) words << QStringLiteral("note: ") + IsolatedUtf8(item.Notes);
+    if (!item.Notes.empty())
+        words << QCoreApplication::translate("TItemCard", "note: %1").arg(IsolatedUtf8(item.Notes));
     return words.join(QStringLiteral(", "));
 }
 
@@ -213,6 +229,10 @@ void TItemCard::paintEvent(QPaintEvent*) {
     const int H = height();
     const bool goes = Item_.Waiting == TItemWaiting::ToFinish || Item_.Waiting == TItemWaiting::ToDelete;
     if (goes) canvas.setOpacity(0.5);
+    if (isRightToLeft()) {  // the circle at the right edge, the dots at the left
+        canvas.translate(W, 0);
+        canvas.scale(-1, 1);
+    }
 
     if (Item_.Overdue) {
         DrawCard(canvas, QRect(0, 0, W, H), 10, MixColour(DangerColour, SurfaceColour, 0.94),
@@ -246,7 +266,7 @@ void TItemCard::paintEvent(QPaintEvent*) {
 
     UseLabelFont(canvas, 10, true);
     canvas.setPen(MutedColour);
-    DrawTextAt(canvas, DotsRect().left() + 4, DotsRect().top() + 8, QStringLiteral("\u00B7\u00B7\u00B7"));
+    DrawTextAt(canvas, LogicalDotsRect().left() + 4, LogicalDotsRect().top() + 8, QStringLiteral("\u00B7\u00B7\u00B7"));
 
     if (hasFocus()) {
         // The keyboard's place in the list.
@@ -259,19 +279,22 @@ void TItemCard::paintEvent(QPaintEvent*) {
 void TItemCard::PaintMetaLine(QPainter& canvas) {
     UseLabelFont(canvas, 7, true);
     canvas.setPen(MutedColour);
+    int x = kTextLeft;
+    // A badge as wide as the English words get, or as its text needs.
+    const auto badge = [&canvas, &x](int least, const QColor& colour, const QString& text) {
+        const int w = std::max(least, TextWidth(canvas, text) + 14);
+        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w, 49)), colour, text);
+        x += w + 7;
+    };
+    const QString waiting = QCoreApplication::translate("TItemCard", "WAITING TO SEND");
     if (Item_.Waiting == TItemWaiting::ToAdd) {  // no number yet: the service gives it
-        DrawPill(canvas, QRect(QPoint(kTextLeft, 34), QPoint(kTextLeft + 107, 49)), MutedColour,
-                 QStringLiteral("WAITING TO SEND"));
+        badge(107, MutedColour, waiting);
         return;
     }
     const QString number = QStringLiteral("#") + QString::number(Item_.Ref);
     DrawTextAt(canvas, kTextLeft, 36, number);
-    int x = kTextLeft + TextWidth(canvas, number) + 8;
-    if (Item_.Waiting == TItemWaiting::ToChange) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 107, 49)), MutedColour, QStringLiteral("WAITING TO SEND"));
-        x += 114;
-    }
-
+    x += TextWidth(canvas, number) + 8;
+    if (Item_.Waiting == TItemWaiting::ToChange) badge(107, MutedColour, waiting);
     if (!Item_.Code.empty()) {
         UseLabelFont(canvas, 7, false);
         canvas.setPen(FadedTextColour(0.45));
@@ -280,32 +303,22 @@ void TItemCard::PaintMetaLine(QPainter& canvas) {
         x += TextWidth(canvas, code) + 8;
         UseLabelFont(canvas, 7, true);
     }
-    if (Item_.LongTerm) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 73, 49)), AccentColour, QStringLiteral("LONG TERM"));
-        x += 80;
-    }
+    if (Item_.LongTerm) badge(73, AccentColour, QCoreApplication::translate("TItemCard", "LONG TERM"));
     if (!Item_.DueLabel.empty()) {
         const QString label = Isolated(AsciiUpper(Item_.DueLabel));
         const int w = TextWidth(canvas, label) + 16;
         if (Item_.Overdue) {
-            DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w + 59, 49)), DangerColour,
-                     QStringLiteral("OVERDUE \u00B7 ") + label);
-            x += w + 66;
+            badge(w + 59, DangerColour, QCoreApplication::translate("TItemCard", "OVERDUE \u00B7 %1").arg(label));
         } else {
             DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + w - 1, 49)), MutedColour, label);
             x += w + 6;
         }
     }
-    if (Item_.Urgent) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 57, 49)), AccentColour, QStringLiteral("URGENT"));
-        x += 64;
-    }
-    if (Item_.CalendarStale) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 131, 49)), DangerColour,
-                 QStringLiteral("CALENDAR OUT OF DATE"));
-    } else if (Item_.InCalendar) {
-        DrawPill(canvas, QRect(QPoint(x, 34), QPoint(x + 85, 49)), SuccessColour, QStringLiteral("IN CALENDAR"));
-    }
+    if (Item_.Urgent) badge(57, AccentColour, QCoreApplication::translate("TItemCard", "URGENT"));
+    if (Item_.CalendarStale)
+        badge(131, DangerColour, QCoreApplication::translate("TItemCard", "CALENDAR OUT OF DATE"));
+    else if (Item_.InCalendar)
+        badge(85, SuccessColour, QCoreApplication::translate("TItemCard", "IN CALENDAR"));
 }
 
 void TItemCard::PaintProgress(QPainter& canvas) {
@@ -338,9 +351,9 @@ void TItemCard::PaintProgress(QPainter& canvas) {
 
     canvas.setPen(FadedTextColour(0.35));
     QString label = IsolatedUtf8(Item_.ProgressLabel);
-    if (Item_.ProgressCount > 1)
-        label += QStringLiteral(" \u00B7 ") + QString::number(Item_.ProgressCount) + QStringLiteral(" updates");
-    DrawTextAt(canvas, x, y, label);
+    if (Item_.ProgressCount > 1) label += QStringLiteral(" \u00B7 ") + UpdatesText(Item_.ProgressCount);
+    // Cut at the card's edge where a translation's count runs longer.
+    DrawTextAt(canvas, x, y, canvas.fontMetrics().elidedText(label, Qt::ElideRight, std::max(0, width() - x - 12)));
 }
 
 }  // namespace tovik

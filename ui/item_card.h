@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QRect>
+#include <QStyle>
 #include <QWidget>
 
 #include "tovik_models.h"
@@ -40,8 +41,10 @@ public:
     // The card height for an item: 58, 74, 76, 78, 92, 94, 96 or 112.
     static int HeightFor(const TTodoItem& item);
 
-    QRect CircleRect() const { return QRect(QPoint(8, 10), QPoint(39, 41)); }
-    QRect DotsRect() const { return QRect(QPoint(width() - 36, 8), QPoint(width() - 5, 39)); }
+    // Where the circle and the menu dots are, at the right and the left
+    // edge where the card reads right to left.
+    QRect CircleRect() const { return Visual(QRect(QPoint(8, 10), QPoint(39, 41))); }
+    QRect DotsRect() const { return Visual(LogicalDotsRect()); }
 
     const TTodoItem& Item() const { return Item_; }
     // Shows another item: a list hands the card of a row scrolled away to a
@@ -72,6 +75,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QRect LogicalDotsRect() const { return QRect(QPoint(width() - 36, 8), QPoint(width() - 5, 39)); }
+    QRect Visual(const QRect& logical) const { return QStyle::visualRect(layoutDirection(), rect(), logical); }
     void BuildMenu();
     void PaintMetaLine(QPainter& canvas);
     void PaintProgress(QPainter& canvas);

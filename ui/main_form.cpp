@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -41,15 +43,19 @@ namespace tovik {
 namespace {
 
 constexpr int kHeaderHeight = 86;
-constexpr int kHeaderButtonsLeft = 264;  // from the right edge: "Crossed off"
 constexpr QSize kMinimumSize(360, 380);  // header, list and composer without overlaps
 constexpr int kFilterHeight = 34;        // the filter's row, above the cards
-const QString kSignedOut = QStringLiteral("This device was signed out. Sign in again.");
-
+QString SignedOutText() {
+    return QCoreApplication::translate("TfrmMain", "This device was signed out. Sign in again.");
+}
 constexpr int kBusyBarHeight = 3;
 
-const QString kAccountsCaption = QStringLiteral("Accounts");
-const QString kSignInCaption = QStringLiteral("Sign in");
+QString AccountsCaption() {
+    return QCoreApplication::translate("TfrmMain", "Accounts");
+}
+QString SignInCaption() {
+    return QCoreApplication::translate("TfrmMain", "Sign in");
+}
 
 // One shortcut for an action, each key once: a desktop's key theme may map
 // the standard key onto a key also added by hand, and two shortcuts on one
@@ -110,7 +116,8 @@ void TfrmMain::SessionChanged() {
     TAccountSession* session = Host_.Session();
     if (session == Shown_) return;
     Bind(session);
-    AccountsButton->setText(session ? kAccountsCaption : kSignInCaption);
+    AccountsButton->setText(session ? AccountsCaption() : SignInCaption());
+    Relayout();
     if (!session) {
         ClearShownList();
         return;
@@ -302,11 +309,13 @@ bool TfrmMain::ShowCachedList() {
 
 // After each load, good or not: the Accounts button follows whether an account is left.
 void TfrmMain::LoadEnded() {
-    AccountsButton->setText(Session() ? kAccountsCaption : kSignInCaption);
+    AccountsButton->setText(Session() ? AccountsCaption() : SignInCaption());
+    Relayout();
 }
 
 void TfrmMain::ShowSignedOut() {
-    AccountsButton->setText(kSignInCaption);
+    AccountsButton->setText(SignInCaption());
+    Relayout();
     ClearShownList();
 }
 
@@ -317,7 +326,7 @@ void TfrmMain::ShowSignedOut() {
 // message and whatever was typed.
 void TfrmMain::SignedOutByService(int unsent) {
     // Changes that waited for the account went with it: the person is told.
-    const QString told = unsent == 0 ? kSignedOut : kSignedOut + QLatin1Char(' ') + UnsentText(unsent);
+    const QString told = unsent == 0 ? SignedOutText() : SignedOutText() + QLatin1Char(' ') + UnsentText(unsent);
     SayHere(told, true);
     if (TAccountSession* session = Session()) {
         // It stays after the list of the account now active has loaded.
@@ -348,7 +357,11 @@ void TfrmMain::ShowUser() {
 void TfrmMain::ShowOpenCount() {
     if (!Shown_ || !Shown_->HasList()) return;  // a signed-out window shows no count
     const QString count = OpenCountText(ShownCount_, Shown_->OpenCount(), !FilterText().isEmpty());
-    CountLabel->setText(Shown_->User().IsPro() ? count + QStringLiteral("   \u00B7   PRO") : count);
+    //: The mark of a paid account beside the count of open items
+    CountLabel->setText(Shown_->User().IsPro()
+                            ? count + QStringLiteral("   \u00B7   ") + QCoreApplication::translate("TfrmMain", "PRO")
+                            : count);
+    Relayout();
 }
 
 void TfrmMain::ShowCounts() {
@@ -418,7 +431,8 @@ void TfrmMain::ShowItem(int32_t id, const QString& activationToken) {
 
 void TfrmMain::AddItem(const QString& title, const QString& due, const TAddDone& done) {
     TAccountSession* session = Session();
-    if (!session) return done(TAddEnd::Failed, nullptr, QStringLiteral("Sign in to TovikTodo first."));
+    if (!session)
+        return done(TAddEnd::Failed, nullptr, QCoreApplication::translate("TfrmMain", "Sign in to TovikTodo first."));
     session->Add(title, due, done);
 }
 
@@ -454,8 +468,8 @@ TAccountSession* TfrmMain::StillAsked(const QPointer<TAccountSession>& asked) {
 
 void TfrmMain::DeleteItem(int32_t id) {
     const QPointer<TAccountSession> asked = Session();
-    if (!ConfirmDelete(this, QStringLiteral("Delete this item?"),
-                       QStringLiteral("It will be gone from the list for good.")))
+    if (!ConfirmDelete(this, QCoreApplication::translate("TfrmMain", "Delete this item?"),
+                       QCoreApplication::translate("TfrmMain", "It will be gone from the list for good.")))
         return;
     if (TAccountSession* session = StillAsked(asked)) session->Delete(id);
 }
@@ -472,9 +486,14 @@ void TfrmMain::EditItem(const TTodoItem& item) {
     const int32_t id = item.Id;
     const QPointer<TAccountSession> asked = Session();
     QString title = oldTitle;
-    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("What it says"), title)) return;
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Edit item"),
+                    //: Label of the item's text in the edit prompt
+                    QCoreApplication::translate("TfrmMain", "What it says"), title))
+        return;
     QString notes = oldNotes;
-    if (!InputQuery(this, QStringLiteral("Edit item"), QStringLiteral("Note (optional)"), notes)) notes = oldNotes;
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Edit item"),
+                    QCoreApplication::translate("TfrmMain", "Note (optional)"), notes))
+        notes = oldNotes;
     TItemEdit edit;
     const QString trimmed = TrimControls(title);
     if (trimmed != oldTitle) edit.Title = ToUtf8(trimmed);
@@ -495,11 +514,14 @@ void TfrmMain::RecordProgress(TTodoItem item) {
 void TfrmMain::CopyItem(int32_t id) {
     QString address;
     const QPointer<TAccountSession> asked = Session();
-    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("Send it to"), address)) return;
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Email a copy"),
+                    QCoreApplication::translate("TfrmMain", "Send it to"), address))
+        return;
     address = TrimControls(address);
     if (address.isEmpty()) return;
     QString message;
-    if (!InputQuery(this, QStringLiteral("Email a copy"), QStringLiteral("A note to go with it (optional)"), message))
+    if (!InputQuery(this, QCoreApplication::translate("TfrmMain", "Email a copy"),
+                    QCoreApplication::translate("TfrmMain", "A note to go with it (optional)"), message))
         message.clear();
     if (TAccountSession* session = StillAsked(asked)) session->Copy(id, address, message);
 }
@@ -517,12 +539,13 @@ void TfrmMain::BuildUI() {
     CountLabel = MakePlainLabel(HeaderPanel, "CountLabel");
     UseLabelFont(*CountLabel, 8, true);
     SetTextColour(*CountLabel, AccentColour);
-    DoneButton = MakeButton(HeaderPanel, "DoneButton", QStringLiteral("Crossed off"));
-    ChatButton = MakeButton(HeaderPanel, "ChatButton", QStringLiteral("Chat"));
+    //: Button: opens the window of the finished items
+    DoneButton = MakeButton(HeaderPanel, "DoneButton", QCoreApplication::translate("TfrmMain", "Crossed off"));
+    ChatButton = MakeButton(HeaderPanel, "ChatButton", QCoreApplication::translate("TfrmMain", "Chat"));
     ChatButton->hide();
     connect(DoneButton, &QPushButton::clicked, this, &TfrmMain::OpenDone);
     connect(ChatButton, &QPushButton::clicked, this, &TfrmMain::OpenChat);
-    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", kAccountsCaption);
+    AccountsButton = MakeButton(HeaderPanel, "AccountsButton", AccountsCaption());
     connect(AccountsButton, &QPushButton::clicked, this, &TfrmMain::OpenAccounts);
 
     ListScroll = MakeChild<QScrollArea>(this, "ListScroll");
@@ -534,7 +557,8 @@ void TfrmMain::BuildUI() {
     ListContent = new TCardList(*ListScroll, CardActions_);
     SetBackground(*ListContent, PaperColour);
     EmptyLabel = MakePlainLabel(ListContent, "EmptyLabel");
-    EmptyLabel->setText(QStringLiteral("Nothing open. Nothing will be emailed until you add something."));
+    EmptyLabel->setText(
+        QCoreApplication::translate("TfrmMain", "Nothing open. Nothing will be emailed until you add something."));
     EmptyLabel->setWordWrap(true);
     UseLabelFont(*EmptyLabel, 9, false);
     SetTextColour(*EmptyLabel, MutedColour);
@@ -544,7 +568,7 @@ void TfrmMain::BuildUI() {
     UseLabelFont(*StatusLabel, 8, false);
     SetTextColour(*StatusLabel, MutedColour);
     SetStatusLabel(*StatusLabel);
-    UndoLink = MakeButton(this, "UndoLink", QStringLiteral("Undo"));
+    UndoLink = MakeButton(this, "UndoLink", QCoreApplication::translate("TfrmMain", "Undo"));
     UndoLink->setAutoDefault(false);
     UndoLink->setFlat(true);
     UndoLink->setCursor(Qt::PointingHandCursor);
@@ -561,10 +585,13 @@ void TfrmMain::BuildUI() {
     connect(UndoLink, &QPushButton::clicked, this, &TfrmMain::UndoLast);
 
     FilterBox = MakeChild<QLineEdit>(this, "FilterBox");
-    FilterBox->setPlaceholderText(QStringLiteral("Filter the list"));
-    FilterBox->setAccessibleName(QStringLiteral("Filter"));
-    FilterBox->setAccessibleDescription(QStringLiteral("Shows only the items whose title or note holds this text"));
+    FilterBox->setPlaceholderText(QCoreApplication::translate("TfrmMain", "Filter the list"));
+    FilterBox->setAccessibleName(QCoreApplication::translate("TfrmMain", "Filter"));
+    FilterBox->setAccessibleDescription(
+        QCoreApplication::translate("TfrmMain", "Shows only the items whose title or note holds this text"));
     FilterBox->setClearButtonEnabled(true);
+    for (QToolButton* clear : FilterBox->findChildren<QToolButton*>())
+        clear->setAccessibleName(QCoreApplication::translate("TfrmMain", "Clear the filter"));
     UseLabelFont(*FilterBox, 9, false);
     FilterBox->installEventFilter(this);  // Escape clears and hides it
     FilterBox->hide();
@@ -574,15 +601,17 @@ void TfrmMain::BuildUI() {
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
-    Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
-    Input->setAccessibleName(QStringLiteral("New item"));
+    //: An example of an item typed with its due time, in the box where items are typed. Tovik reads due
+    //: times in English only, so "tomorrow 9am" stays as it is.
+    Input->setPlaceholderText(QCoreApplication::translate("TfrmMain", "call the dentist tomorrow 9am"));
+    Input->setAccessibleName(QCoreApplication::translate("TfrmMain", "New item"));
     Input->setAccessibleDescription(Input->placeholderText());
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
     Input->installEventFilter(this);
     DueButton = MakeButton(ComposerPanel, "DueButton", DueCaption());
     connect(DueButton, &QPushButton::clicked, this, &TfrmMain::PickDue);
-    AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
+    AddButton = MakeButton(ComposerPanel, "AddButton", QCoreApplication::translate("TfrmMain", "Add"));
     AddButton->setDefault(true);
     connect(AddButton, &QPushButton::clicked, this, &TfrmMain::AddFromComposer);
     ListContent->SetTabNeighbours(Input, DueButton);  // Tab from the composer enters the list
@@ -605,31 +634,40 @@ void TfrmMain::BuildUI() {
 void TfrmMain::Relayout() {
     const int W = width();
     const int H = height();
-    HeaderPanel->setGeometry(0, 0, W, kHeaderHeight);
-    TitleLabel->setGeometry(16, 14, W - 232, 26);
-    SubtitleLabel->setGeometry(16, 40, W - 232, 18);
-    CountLabel->setGeometry(16, 62, 240, 16);
-    AccountsButton->setGeometry(W - 100, 14, 84, 26);
-    ChatButton->setGeometry(W - 162, 14, 56, 26);
-    DoneButton->setGeometry(W - kHeaderButtonsLeft, 14, 96, 26);
-    ComposerPanel->setGeometry(16, H - 58, W - 32, 44);
-    const int P = ComposerPanel->width();
-    Input->setGeometry(12, 12, P - 190, 22);
-    DueButton->setGeometry(P - 172, 8, 76, 28);
-    AddButton->setGeometry(P - 88, 8, 76, 28);
+    Place(*HeaderPanel, 0, 0, W, kHeaderHeight);
+    PlaceHeaderButtons();
+    Place(*TitleLabel, 16, 14, W - 232, 26);
+    Place(*SubtitleLabel, 16, 40, W - 232, 18);
+    Place(*CountLabel, 16, 62, std::min(W - 32, CaptionWidth(*CountLabel, CountLabel->text(), 240, 2)), 16);
+    Place(*ComposerPanel, 16, H - 58, W - 32, 44);
+    PlaceComposer(*ComposerPanel, *Input, *DueButton, *AddButton);
     const int listTop = kHeaderHeight + (FilterBox->isHidden() ? 0 : kFilterHeight);
-    FilterBox->setGeometry(16, kHeaderHeight + 6, W - 32, 24);
-    ListScroll->setGeometry(0, listTop, W, H - listTop - 84);
-    if (BusyBar) BusyBar->setGeometry(BusyBarPlace());
-    EmptyLabel->setGeometry(16, 24, ListClientWidth() - 32, 40);
+    Place(*FilterBox, 16, kHeaderHeight + 6, W - 32, 24);
+    Place(*ListScroll, 0, listTop, W, H - listTop - 84);
+    if (BusyBar) Place(*BusyBar, BusyBarPlace());
+    Place(*EmptyLabel, 16, 24, ListClientWidth() - 32, 40);
     ElideHeader();
     PlaceUndoLink();
+}
+
+// "Crossed off", "Chat" and "Accounts" from the right edge, each as wide as
+// its caption needs.
+void TfrmMain::PlaceHeaderButtons() {
+    int left = width() - 16;
+    const std::pair<QPushButton*, int> buttons[] = {{AccountsButton, 84}, {ChatButton, 56}, {DoneButton, 96}};
+    for (const auto& [button, least] : buttons) {
+        const int buttonWidth = CaptionWidth(*button, least);
+        left -= buttonWidth;
+        Place(*button, left, 14, buttonWidth, 26);
+        left -= 6;
+    }
+    HeaderButtonsLeft_ = width() - left - 6;
 }
 
 // The list's name, in the buttons' row, stops before them; the line below
 // stops at its own edge. Cut texts end in "…" and show whole in tooltips.
 void TfrmMain::ElideHeader() {
-    const int beforeButtons = width() - kHeaderButtonsLeft - 8 - TitleLabel->x();
+    const int beforeButtons = width() - HeaderButtonsLeft_ - 8 - 16;
     ShowElided(*TitleLabel, FullTitle_, beforeButtons);
     ShowElided(*SubtitleLabel, FullSubtitle_, SubtitleLabel->width());
 }
@@ -705,7 +743,7 @@ void TfrmMain::PlaceUndoLink() {
     const int W = width();
     const int H = height();
     if (UndoLink->isHidden()) {
-        StatusLabel->setGeometry(16, H - 78, W - 32, 16);
+        Place(*StatusLabel, 16, H - 78, W - 32, 16);
         ShowElided(*StatusLabel, StatusText(), StatusLabel->width());
         return;
     }
@@ -713,8 +751,8 @@ void TfrmMain::PlaceUndoLink() {
     const int room = std::max(0, W - 32 - linkWidth);
     ShowElided(*StatusLabel, StatusText(), room);
     const int textWidth = std::min(room, StatusLabel->fontMetrics().horizontalAdvance(StatusLabel->text()) + 4);
-    StatusLabel->setGeometry(16, H - 78, textWidth, 16);
-    UndoLink->setGeometry(16 + textWidth, H - 80, linkWidth, 20);
+    Place(*StatusLabel, 16, H - 78, textWidth, 16);
+    Place(*UndoLink, 16 + textWidth, H - 80, linkWidth, 20);
     UndoLink->setAccessibleDescription(StatusText());
 }
 
@@ -829,7 +867,7 @@ std::shared_ptr<const TCardActions> TfrmMain::MakeCardActions() {
 
 void TfrmMain::CalendarItem(int32_t id) {
     if (!FindItem(id)) return;
-    SayHere(QStringLiteral("Calendar files open from the email or the web for now."), false);
+    SayHere(QCoreApplication::translate("TfrmMain", "Calendar files open from the email or the web for now."), false);
 }
 
 }  // namespace tovik

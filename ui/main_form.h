@@ -150,6 +150,7 @@ protected:
 private:
     void BuildUI();
     void Relayout();
+    void PlaceHeaderButtons();
     void FormResize();
     int ListClientWidth() const;
     // Follows the host's session: shows the new one, or the signed-out state.
@@ -164,6 +165,7 @@ private:
     void LoadEnded();
     void SignedOutByService(int unsent);
     QRect BusyBarPlace() const;
+    int HeaderButtonsLeft_ = 264;  // from the right edge: where "Crossed off" starts
     // Empties the header and the list: nothing of a forgotten account stays.
     void ClearShownList();
     void ShowUser();

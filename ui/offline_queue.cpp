@@ -8,6 +8,7 @@
 
 #include "call_runner.h"
 #include "failure_kind.h"
+#include "status_line.h"
 #include "text_utils.h"
 #include "tovik_api.h"
 
@@ -15,9 +16,14 @@ namespace tovik {
 
 namespace {
 
-const QString kUnreadable = QStringLiteral("The changes waiting to be sent could not be read.");
+QString UnreadableText() {
+    return QCoreApplication::translate("TOfflineQueue", "The changes waiting to be sent could not be read.");
+}
 
-const QString kNoKey = QStringLiteral("The changes waiting to be sent will be read once the keyring is unlocked.");
+QString NoKeyText() {
+    return QCoreApplication::translate("TOfflineQueue",
+                                       "The changes waiting to be sent will be read once the keyring is unlocked.");
+}
 
 TItemWaiting ShownAs(TPendingChange::TKind kind) {
     switch (kind) {
@@ -32,9 +38,11 @@ TItemWaiting ShownAs(TPendingChange::TKind kind) {
 
 QString RefusedText(const TPendingChange& change, const std::exception& error) {
     const auto* api = dynamic_cast<const ETovikApi*>(&error);
-    const QString outcome = api && api->IsOffline() ? QStringLiteral("\" may not have been sent: ")
-                                                    : QStringLiteral("\" could not be sent: ");
-    return QStringLiteral("\"") + IsolatedUtf8(change.Title) + outcome + QString::fromUtf8(error.what());
+    const QString title = IsolatedUtf8(change.Title);
+    if (api && api->IsOffline())
+        return QCoreApplication::translate("TOfflineQueue", "\"%1\" may not have been sent: %2")
+            .arg(title, FailureText(error));
+    return QCoreApplication::translate("TOfflineQueue", "\"%1\" could not be sent: %2").arg(title, FailureText(error));
 }
 
 }  // namespace
@@ -75,16 +83,17 @@ bool MayWaitForService(const std::exception& error) {
 }
 
 QString WaitingText(size_t count) {
-    return QString::number(count) +
-           (count == 1 ? QStringLiteral(" change waiting to be sent") : QStringLiteral(" changes waiting to be sent"));
+    const int n = static_cast<int>(count);
+    return n == 1 ? QCoreApplication::translate("TOfflineQueue", "1 change waiting to be sent")
+                  : QCoreApplication::translate("TOfflineQueue", "%n changes waiting to be sent", nullptr, n);
 }
 
 QString ChangeWaitingText() {
-    return QStringLiteral("This change is waiting to be sent.");
+    return QCoreApplication::translate("TOfflineQueue", "This change is waiting to be sent.");
 }
 
 QString WaitingAddText(const QString& title) {
-    return QStringLiteral("\"%1\" is waiting to be sent to Tovik.").arg(title);
+    return QCoreApplication::translate("TOfflineQueue", "\"%1\" is waiting to be sent to Tovik.").arg(title);
 }
 
 QString UnkeptAddText(const QString& title, const QString& problem) {
@@ -150,18 +159,18 @@ bool TOfflineQueue::Commit(const std::function<bool(TPendingChanges&)>& step) {
         // Left where it is: the key may come later in the run. A write would
         // replace what it holds.
         Unread_ = true;
-        Problem_ = kNoKey;
+        Problem_ = NoKeyText();
         Changes_ = Unwritten_.Changes;
         if (step) step(Changes_);
         return false;
     }
     const bool wasUnread = std::exchange(Unread_, false);
     // Set aside by the read, what it may hold is not replaced by the changes made next.
-    if (edit.Read != TSealedRead::Opened) Problem_ = kUnreadable;
+    if (edit.Read != TSealedRead::Opened) Problem_ = UnreadableText();
     Changes_ = std::move(changes);
     if (edit.Written) {
         Unwritten_ = {};
-        if (wasUnread && Problem_ == kNoKey) Problem_.clear();
+        if (wasUnread && Problem_ == NoKeyText()) Problem_.clear();
         return true;
     }
     Problem_ = QCoreApplication::translate("TOfflineQueue",

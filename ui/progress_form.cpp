@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +19,12 @@ namespace tovik {
 
 namespace {
 
-const QString kQuestion = QStringLiteral("How much effort was that?");
-const QString kChosenPrefix = QStringLiteral("How much did you get done just now?  \u00B7  ");
+QString QuestionText() {
+    return QCoreApplication::translate("TfrmProgress", "How much effort was that?");
+}
+QString ChosenPrefix() {
+    return QCoreApplication::translate("TfrmProgress", "How much did you get done just now?  \u00B7  ");
+}
 constexpr int kBlockCount = 5;
 constexpr int kNoteLimit = 500;  // characters: a note is a line of what was done, not a report
 
@@ -100,15 +105,16 @@ bool TfrmProgress::Ask(QWidget* owner, const QString& title, QString& note, int&
 QString TfrmProgress::HintFor(int n) {
     switch (n) {
         case 1:
-            return QStringLiteral("a little");
+            //: The smallest of five sizes of effort; the next are "a bit", "a fair chunk", "a lot", "a big push"
+            return QCoreApplication::translate("TfrmProgress", "a little");
         case 2:
-            return QStringLiteral("a bit");
+            return QCoreApplication::translate("TfrmProgress", "a bit");
         case 3:
-            return QStringLiteral("a fair chunk");
+            return QCoreApplication::translate("TfrmProgress", "a fair chunk");
         case 4:
-            return QStringLiteral("a lot");
+            return QCoreApplication::translate("TfrmProgress", "a lot");
         case 5:
-            return QStringLiteral("a big push");
+            return QCoreApplication::translate("TfrmProgress", "a big push");
         default:
             return QString();
     }
@@ -119,22 +125,24 @@ TfrmProgress::TfrmProgress(QWidget* owner, const QString& title) : QDialog(owner
 }
 
 void TfrmProgress::BuildUI(const QString& title) {
-    SetUpWindow(*this, "frmProgress", QStringLiteral("Add effort"), 430, 210);
+    SetUpWindow(*this, "frmProgress", QCoreApplication::translate("TfrmProgress", "Add effort"), 430, 210);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* heading = MakePlainLabel(this, "HeadingLabel", title);
-    heading->setGeometry(24, 18, 380, 24);
     UseDisplayFont(*heading, 13);
 
-    HintLabel = MakePlainLabel(this, "HintLabel", kQuestion);
-    HintLabel->setGeometry(24, 48, 380, 18);
+    HintLabel = MakePlainLabel(this, "HintLabel", QuestionText());
     UseLabelFont(*HintLabel, 9, false);
+    // Wide enough for the longest hint, the window with it where a
+    // translation runs longer.
+    int hintWidth = CaptionWidth(*HintLabel, QuestionText(), 380, 2);
+    for (int n = 1; n <= kBlockCount; ++n)
+        hintWidth = std::max(hintWidth, CaptionWidth(*HintLabel, ChosenPrefix() + HintFor(n), 380, 2));
     SetTextColour(*HintLabel, MutedColour);
 
     for (int n = 1; n <= kBlockCount; ++n) {
         auto* block = new TBlock(this, n);
         block->setObjectName(QStringLiteral("Block%1").arg(n));
-        block->setGeometry(24 + 32 * (n - 1), 74, 26, 26);
         block->setToolTip(HintFor(n));
         block->OnClick = [this](TBlock* b) { BlockClicked(b); };
         block->OnHover = [this](TBlock* b) { BlockHovered(b); };
@@ -143,21 +151,28 @@ void TfrmProgress::BuildUI(const QString& title) {
     }
 
     NoteEdit = MakeChild<QLineEdit>(this, "NoteEdit");
-    NoteEdit->setGeometry(24, 118, 380, 26);
-    NoteEdit->setPlaceholderText(QStringLiteral("what the effort went on (optional)"));
+    NoteEdit->setPlaceholderText(QCoreApplication::translate("TfrmProgress", "what the effort went on (optional)"));
     NoteEdit->setMaxLength(kNoteLimit);
-    NoteEdit->setAccessibleName(QStringLiteral("Effort note"));
+    NoteEdit->setAccessibleName(QCoreApplication::translate("TfrmProgress", "Effort note"));
     NoteEdit->setAccessibleDescription(NoteEdit->placeholderText());
 
-    auto* noteIt = MakeButton(this, "NoteItButton", QStringLiteral("Note it"));
-    noteIt->setGeometry(24, 164, 120, 30);
+    //: Button: records the effort chosen
+    auto* noteIt = MakeButton(this, "NoteItButton", QCoreApplication::translate("TfrmProgress", "Note it"));
     noteIt->setDefault(true);
     connect(noteIt, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = MakeButton(this, "CancelButton", QStringLiteral("Cancel"));
-    cancel->setGeometry(156, 164, 100, 30);
+    auto* cancel = MakeButton(this, "CancelButton", QCoreApplication::translate("TfrmProgress", "Cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(430, 210);
+    const int noteItWidth = CaptionWidth(*noteIt, 120);
+    const int cancelWidth = CaptionWidth(*cancel, 100);
+    const int W = std::max({430, 24 + hintWidth + 26, 24 + noteItWidth + 12 + cancelWidth + 24});
+    setFixedSize(W, 210);
+    Place(*heading, 24, 18, W - 50, 24);
+    Place(*HintLabel, 24, 48, hintWidth, 18);
+    for (int n = 1; n <= kBlockCount; ++n) Place(*Blocks_[n - 1], 24 + 32 * (n - 1), 74, 26, 26);
+    Place(*NoteEdit, 24, 118, W - 50, 26);
+    Place(*noteIt, 24, 164, noteItWidth, 30);
+    Place(*cancel, 24 + noteItWidth + 12, 164, cancelWidth, 30);
     NoteEdit->setFocus();
 }
 
@@ -173,7 +188,7 @@ void TfrmProgress::BlockClicked(TBlock* sender) {
     if (n == Chosen_) n = 0;
     Chosen_ = n;
     Redraw(n, false);
-    HintLabel->setText(Chosen_ == 0 ? kQuestion : kChosenPrefix + HintFor(Chosen_));
+    HintLabel->setText(Chosen_ == 0 ? QuestionText() : ChosenPrefix() + HintFor(Chosen_));
 }
 
 void TfrmProgress::BlockHovered(TBlock* sender) {

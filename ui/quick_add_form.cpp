@@ -1,5 +1,6 @@
 #include "quick_add_form.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -26,31 +27,30 @@ TfrmQuickAdd::TfrmQuickAdd(TItemAdder adder) : Adder_(std::move(adder)) {
 }
 
 void TfrmQuickAdd::BuildUI() {
-    SetUpWindow(*this, "frmQuickAdd", QStringLiteral("Add an item"), kWidth, kHeight);
+    SetUpWindow(*this, "frmQuickAdd", QCoreApplication::translate("TfrmQuickAdd", "Add an item"), kWidth, kHeight);
     setFixedSize(kWidth, kHeight);
 
     ComposerPanel = MakeChild<QWidget>(this, "ComposerPanel");
     SetBackground(*ComposerPanel, SurfaceColour);
-    ComposerPanel->setGeometry(8, 8, kWidth - 16, 44);
-    const int P = ComposerPanel->width();
+    Place(*ComposerPanel, 8, 8, kWidth - 16, 44);
     Input = MakeChild<QLineEdit>(ComposerPanel, "Input");
-    Input->setPlaceholderText(QStringLiteral("call the dentist tomorrow 9am"));
+    //: An example of an item typed with its due time. Tovik reads due times in English only, so
+    //: "tomorrow 9am" stays as it is.
+    Input->setPlaceholderText(QCoreApplication::translate("TfrmQuickAdd", "call the dentist tomorrow 9am"));
     Input->setAccessibleName(Input->placeholderText());
     Input->setFrame(false);
     UseLabelFont(*Input, 10, false);
-    Input->setGeometry(12, 12, P - 190, 22);
     DueButton = MakeButton(ComposerPanel, "DueButton", DueCaption());
     DueButton->setAutoDefault(false);
-    DueButton->setGeometry(P - 172, 8, 76, 28);
     connect(DueButton, &QPushButton::clicked, this, &TfrmQuickAdd::PickDue);
-    AddButton = MakeButton(ComposerPanel, "AddButton", QStringLiteral("Add"));
+    AddButton = MakeButton(ComposerPanel, "AddButton", QCoreApplication::translate("TfrmQuickAdd", "Add"));
     AddButton->setDefault(true);  // Return in the line adds
-    AddButton->setGeometry(P - 88, 8, 76, 28);
     connect(AddButton, &QPushButton::clicked, this, &TfrmQuickAdd::AddAndClose);
 
     StatusLabel = MakePlainLabel(this, "StatusLabel");
     UseLabelFont(*StatusLabel, 8, false);
-    StatusLabel->setGeometry(16, 54, kWidth - 32, 16);
+    Place(*StatusLabel, 16, 54, kWidth - 32, 16);
+    PlaceComposer(*ComposerPanel, *Input, *DueButton, *AddButton);
     SetStatusLabel(*StatusLabel);
     Input->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "sign_in_form.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ bool TfrmSignIn::ManageAccounts(QWidget* owner, TAccountStore& store, const TTov
     const TStoredAccount before = store.Active();
     TfrmSignIn window(owner, store, api);
     window.UseAccountNotices(notices);
-    window.setWindowTitle(QStringLiteral("Accounts"));
+    window.setWindowTitle(QCoreApplication::translate("TfrmSignIn", "Accounts"));
     PlaceOnScreen(window);
     window.exec();
     const TStoredAccount after = store.Active();
@@ -68,7 +69,7 @@ void TfrmSignIn::OpenAccounts(QWidget* owner, TSessionHost& host, const TAccount
     auto* window = new TfrmSignIn(owner, host.Store(), host.Api(), &host);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->UseAccountNotices(notices);
-    window->setWindowTitle(QStringLiteral("Accounts"));
+    window->setWindowTitle(QCoreApplication::translate("TfrmSignIn", "Accounts"));
     connect(window, &QDialog::finished, window, [window, &host, before, changed = std::move(changed)] {
         const TStoredAccount after = host.Store().Active();
         host.Session();  // a sign-in in the window makes its account the active one
@@ -98,71 +99,81 @@ void TfrmSignIn::BuildUI() {
 
     TitleLabel = MakePlainLabel(this, "TitleLabel", QStringLiteral("TovikTodo"));
     UseDisplayFont(*TitleLabel, 20);
-    TaglineLabel = MakePlainLabel(this, "TaglineLabel",
-                                  QStringLiteral("The todo list that comes to you. Sign in to run it from here."));
+    TaglineLabel = MakePlainLabel(
+        this, "TaglineLabel",
+        QCoreApplication::translate("TfrmSignIn", "The todo list that comes to you. Sign in to run it from here."));
     TaglineLabel->setWordWrap(true);
     UseLabelFont(*TaglineLabel, 9, false);
     SetTextColour(*TaglineLabel, MutedColour);
-    EmailCaption = MakeCaption(this, "EmailCaption", QStringLiteral("EMAIL"));
+    EmailCaption = MakeCaption(this, "EmailCaption", QCoreApplication::translate("TfrmSignIn", "EMAIL"));
     EmailEdit = MakeChild<QLineEdit>(this, "EmailEdit");
     EmailEdit->setPlaceholderText(QStringLiteral("you@example.com"));
-    EmailEdit->setAccessibleName(QStringLiteral("Email"));
+    EmailEdit->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Email"));
     EmailEdit->setAccessibleDescription(EmailEdit->placeholderText());
-    SecondCaption = MakeCaption(this, "SecondCaption", QStringLiteral("PASSWORD"));
+    SecondCaption = MakeCaption(this, "SecondCaption", QCoreApplication::translate("TfrmSignIn", "PASSWORD"));
     SecondCaption->hide();
     SecondEdit = MakeChild<QLineEdit>(this, "SecondEdit");
     SecondEdit->setEchoMode(QLineEdit::Password);
     SecondEdit->hide();
-    PrimaryButton = MakeButton(this, "PrimaryButton", QStringLiteral("Email me a code"));
+    PrimaryButton = MakeButton(this, "PrimaryButton", QCoreApplication::translate("TfrmSignIn", "Email me a code"));
     PrimaryButton->setDefault(true);
     connect(PrimaryButton, &QPushButton::clicked, this, &TfrmSignIn::PrimaryClick);
-    SwitchButton = MakeButton(this, "SwitchButton", QStringLiteral("I have a password"));
+    SwitchButton = MakeButton(this, "SwitchButton", QCoreApplication::translate("TfrmSignIn", "I have a password"));
     connect(SwitchButton, &QPushButton::clicked, this, &TfrmSignIn::SwitchModeClick);
     StatusLabel = MakePlainLabel(this, "StatusLabel", QString());
     StatusLabel->setWordWrap(true);
     UseLabelFont(*StatusLabel, 8, false);
     SetStatusLabel(*StatusLabel);
-    ListCaption = MakeCaption(this, "ListCaption", QStringLiteral("ON THIS PC"));
+    //: Caption, in capitals, of the accounts remembered on this computer
+    ListCaption = MakeCaption(this, "ListCaption", QCoreApplication::translate("TfrmSignIn", "ON THIS PC"));
     AccountList = MakeChild<QListWidget>(this, "AccountList");
     AccountList->setSelectionMode(QAbstractItemView::SingleSelection);
-    AccountList->setAccessibleName(QStringLiteral("Accounts on this PC"));
+    AccountList->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Accounts on this PC"));
     AccountList->installEventFilter(this);  // Return on a row uses that account
-    UseButton = MakeButton(this, "UseButton", QStringLiteral("Use this one"));
+    //: Button: switches to the account chosen in the list above
+    UseButton = MakeButton(this, "UseButton", QCoreApplication::translate("TfrmSignIn", "Use this one"));
     connect(UseButton, &QPushButton::clicked, this, &TfrmSignIn::UseAccountClick);
-    SignOutButton = MakeButton(this, "SignOutButton", QStringLiteral("Sign out"));
+    SignOutButton = MakeButton(this, "SignOutButton", QCoreApplication::translate("TfrmSignIn", "Sign out"));
     connect(SignOutButton, &QPushButton::clicked, this, &TfrmSignIn::RemoveAccountClick);
-    CloseButton = MakeButton(this, "CloseButton", QStringLiteral("Close"));
+    CloseButton = MakeButton(this, "CloseButton", QCoreApplication::translate("TfrmSignIn", "Close"));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// The buttons as wide as their captions need; the window widens for a
+// translation that runs longer.
 void TfrmSignIn::Relayout() {
-    const int width = kWidth - 2 * kMargin;
+    const int useWidth = CaptionWidth(*UseButton, 110);
+    const int signOutWidth = CaptionWidth(*SignOutButton, 100);
+    const int closeWidth = CaptionWidth(*CloseButton, 100);
+    const int W = std::max(kWidth, kMargin + useWidth + 8 + signOutWidth + 8 + closeWidth + kMargin);
+    setFixedWidth(W);
+    const int width = W - 2 * kMargin;
     int y = 20;
     auto place = [&](QWidget* widget, int height, int gap) {
         if (widget->isHidden()) return;
-        widget->setGeometry(kMargin, y, width, height);
+        Place(*widget, kMargin, y, width, height);
         y += height + gap;
     };
     place(TitleLabel, 34, 2);
-    place(TaglineLabel, 34, 18);
+    place(TaglineLabel, std::max(34, TaglineLabel->heightForWidth(width)), 18);
     place(EmailCaption, 14, 4);
     place(EmailEdit, 26, 12);
     place(SecondCaption, 14, 4);
     place(SecondEdit, 26, 12);
     place(PrimaryButton, 32, 8);
     place(SwitchButton, 26, 12);
-    place(StatusLabel, 32, 12);
+    place(StatusLabel, std::max(32, StatusLabel->heightForWidth(width)), 12);
     ListCaption->setHidden(Store_.Count() == 0);
     place(ListCaption, 14, 4);
-    const int closeLeft = kWidth - 124;
+    const int closeLeft = W - kMargin - closeWidth;
     if (!AccountList->isHidden()) {
         place(AccountList, 74, 10);
-        UseButton->setGeometry(kMargin, y, 110, 28);
-        SignOutButton->setGeometry(142, y, 100, 28);
+        Place(*UseButton, kMargin, y, useWidth, 28);
+        Place(*SignOutButton, kMargin + useWidth + 8, y, signOutWidth, 28);
     }
-    CloseButton->setGeometry(closeLeft, y, 100, 28);
+    Place(*CloseButton, closeLeft, y, closeWidth, 28);
     y += 28 + 24;
-    setFixedSize(kWidth, y);
+    setFixedSize(W, y);
 }
 
 void TfrmSignIn::RefreshAccounts() {
@@ -191,19 +202,20 @@ void TfrmSignIn::SwitchModeClick() {
     CodeSent_ = false;
     SecondEdit->setHidden(!PasswordMode_);
     SecondCaption->setHidden(!PasswordMode_);
-    if (PasswordMode_) SecondCaption->setText(QStringLiteral("PASSWORD"));
-    SecondEdit->setAccessibleName(QStringLiteral("Password"));
+    if (PasswordMode_) SecondCaption->setText(QCoreApplication::translate("TfrmSignIn", "PASSWORD"));
+    SecondEdit->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Password"));
     SecondEdit->setEchoMode(QLineEdit::Password);
     SecondEdit->clear();
     Relayout();
     if (PasswordMode_) {
-        PrimaryButton->setText(QStringLiteral("Sign in"));
-        SwitchButton->setText(QStringLiteral("Email me a code instead"));
-        Say(QStringLiteral("Only works once this address has been verified with a code."), false);
+        PrimaryButton->setText(QCoreApplication::translate("TfrmSignIn", "Sign in"));
+        SwitchButton->setText(QCoreApplication::translate("TfrmSignIn", "Email me a code instead"));
+        Say(QCoreApplication::translate("TfrmSignIn", "Only works once this address has been verified with a code."),
+            false);
         SecondEdit->setFocus();
     } else {
-        PrimaryButton->setText(QStringLiteral("Email me a code"));
-        SwitchButton->setText(QStringLiteral("I have a password"));
+        PrimaryButton->setText(QCoreApplication::translate("TfrmSignIn", "Email me a code"));
+        SwitchButton->setText(QCoreApplication::translate("TfrmSignIn", "I have a password"));
         Say(QString(), false);
         EmailEdit->setFocus();
     }
@@ -223,11 +235,11 @@ void TfrmSignIn::EnterCodeStep() {
     SecondEdit->clear();
     SecondEdit->show();
     SecondCaption->show();
-    SecondCaption->setText(QStringLiteral("SIX-DIGIT CODE"));
-    SecondEdit->setAccessibleName(QStringLiteral("Six-digit code"));
+    SecondCaption->setText(QCoreApplication::translate("TfrmSignIn", "SIX-DIGIT CODE"));
+    SecondEdit->setAccessibleName(QCoreApplication::translate("TfrmSignIn", "Six-digit code"));
     Relayout();
-    PrimaryButton->setText(QStringLiteral("Sign in"));
-    SwitchButton->setText(QStringLiteral("Use a different address"));
+    PrimaryButton->setText(QCoreApplication::translate("TfrmSignIn", "Sign in"));
+    SwitchButton->setText(QCoreApplication::translate("TfrmSignIn", "Use a different address"));
     SecondEdit->setFocus();
 }
 
@@ -246,7 +258,7 @@ bool TfrmSignIn::Busy() const {
 void TfrmSignIn::PrimaryClick() {
     const QString address = EmailEdit->text().trimmed().toLower();
     if (!address.contains(QLatin1Char('@'))) {
-        Say(QStringLiteral("That does not look like an email address."), true);
+        Say(QCoreApplication::translate("TfrmSignIn", "That does not look like an email address."), true);
         return;
     }
     if (Calls_->Busy()) return;  // the code or the sign-in asked for is still out
@@ -261,7 +273,8 @@ void TfrmSignIn::PrimaryClick() {
             [this, address] {
                 PrimaryButton->setEnabled(true);
                 EnterCodeStep();
-                Say(QStringLiteral("Code sent to ") + address + QStringLiteral(". It lasts 15 minutes."), false);
+                Say(QCoreApplication::translate("TfrmSignIn", "Code sent to %1. It lasts 15 minutes.").arg(address),
+                    false);
                 RefreshAccounts();
             },
             failed);
@@ -355,7 +368,7 @@ void TfrmSignIn::RemoveAccountClick() {
     });
     RefreshAccounts();
     if (!forgotten) return;
-    const QString signedOut = QStringLiteral("Signed out on this PC.");
+    const QString signedOut = QCoreApplication::translate("TfrmSignIn", "Signed out on this PC.");
     // Its changes that waited went with it: said, not dropped in silence.
     Say(unsent == 0 ? signedOut : signedOut + QLatin1Char(' ') + UnsentText(unsent), unsent != 0);
 }

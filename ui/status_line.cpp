@@ -4,12 +4,13 @@
 #include <QLabel>
 
 #include "elided_label.h"
+#include "failure_words.h"
 #include "tovik_theme.h"
 
 namespace tovik {
 
 QString FailureText(const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
+    return TranslatedFailure(QString::fromUtf8(failure.what()));
 }
 
 bool Guarded(const std::function<void()>& action, const TFailureHandler& failed) {

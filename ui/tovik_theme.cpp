@@ -204,7 +204,18 @@ void RestyleForVariant(QWidget& widget) {
 }
 
 void DrawTextAt(QPainter& canvas, int x, int y, const QString& text) {
-    canvas.drawText(x, y + QFontMetrics(canvas.font()).ascent(), text);
+    const QFontMetrics metrics(canvas.font());
+    if (canvas.transform().m11() >= 0) {
+        canvas.drawText(x, y + metrics.ascent(), text);
+        return;
+    }
+    // Painted mirrored (right to left): the words take the mirrored place
+    // and still read as written.
+    const QPointF start = canvas.transform().map(QPointF(x + metrics.horizontalAdvance(text), y + metrics.ascent()));
+    canvas.save();
+    canvas.resetTransform();
+    canvas.drawText(start, text);
+    canvas.restore();
 }
 
 void RegisterFontSubstitutions() {

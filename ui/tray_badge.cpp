@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPainter>
 
 #include "tovik_theme.h"
@@ -66,7 +68,8 @@ QIcon BadgedIcon(const QIcon& icon, int count) {
 }
 
 QString CountsToolTip(int open, int overdue) {
-    return QStringLiteral("%1 open, %2 overdue").arg(open).arg(overdue);
+    return QCoreApplication::translate("TrayBadge", "%1 open, %2 overdue")
+        .arg(QLocale().toString(open), QLocale().toString(overdue));
 }
 
 }  // namespace tovik

@@ -1,14 +1,17 @@
 #include "undo_offer.h"
 
+#include <QCoreApplication>
+
 #include "text_utils.h"
 #include "tovik_api.h"
 
 namespace tovik {
 
 QString UndoMessage(const TUndoable& action) {
-    const QString verb =
-        action.Kind == TUndoable::TKind::Finish ? QStringLiteral("Finished ") : QStringLiteral("Snoozed ");
-    return verb + QStringLiteral("\"") + IsolatedUtf8(action.Title) + QStringLiteral("\".");
+    const QString title = IsolatedUtf8(action.Title);
+    return action.Kind == TUndoable::TKind::Finish
+               ? QCoreApplication::translate("UndoOffer", "Finished \"%1\".").arg(title)
+               : QCoreApplication::translate("UndoOffer", "Snoozed \"%1\".").arg(title);
 }
 
 void SendUndo(const TTovikApi& api, const std::string& token, const TUndoable& action) {

@@ -1,5 +1,7 @@
 #include "dev_server.h"
 
+#include <csignal>
+
 #include <stdexcept>
 #include <vector>
 
@@ -38,6 +40,14 @@ int DevServer::Port() const {
 std::string DevServer::CodeFor(const std::string& email) {
     auto line = Process_.WaitForLine("code for " + email + ": ");
     return line ? line->substr(line->size() - 6) : std::string();
+}
+
+void DevServer::Pause() {
+    ::kill(static_cast<pid_t>(Process_.Pid()), SIGSTOP);
+}
+
+void DevServer::Resume() {
+    ::kill(static_cast<pid_t>(Process_.Pid()), SIGCONT);
 }
 
 }  // namespace tovik::test

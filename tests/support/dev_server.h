@@ -31,6 +31,10 @@ public:
     std::optional<std::string> WaitForLine(const std::string& needle) { return Process_.WaitForLine(needle); }
     // How many lines written so far hold `needle` ("tls connection: new session").
     size_t LinesWith(const std::string& needle);
+    // Stops answering until Resume(): new connections wait unanswered in the
+    // backlog, as with a service that hangs.
+    void Pause();
+    void Resume();
 
 private:
     ChildProcess Process_;
