@@ -159,7 +159,12 @@ namespace {
 constexpr int kMostCopiesAside = 100;
 
 std::string AsideName(const std::string& path, const std::string& suffix, int number) {
-    return path + suffix + (number > 1 ? "-" + std::to_string(number) : std::string());
+    std::string name = path + suffix;
+    if (number > 1) {
+        name += '-';
+        name += std::to_string(number);
+    }
+    return name;
 }
 
 }  // namespace
