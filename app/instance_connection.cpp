@@ -13,6 +13,7 @@ namespace tovik {
 namespace {
 
 constexpr qsizetype kChunk = 4096;
+constexpr qsizetype kMostUnreadBytes = 64 * 1024;
 
 }  // namespace
 
@@ -42,21 +43,25 @@ std::optional<QByteArray> TInstanceConnection::TakeLine(qsizetype maxBytes) {
 
 void TInstanceConnection::ReadWaiting() {
     bool came = false;
+    bool ended = false;
     for (;;) {
         char chunk[kChunk];
         const ssize_t n = ::read(Fd_.Get(), chunk, sizeof chunk);
         if (n > 0) {
             In_.append(chunk, n);
             came = true;
+            // Far more than any command: the peer is cut off rather than read on.
+            ended = In_.size() > kMostUnreadBytes;
+            if (ended) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        const bool ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        QPointer<TInstanceConnection> alive(this);
-        if (came) emit ReadyRead();
-        if (ended && alive) End();
-        return;
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
     }
+    QPointer<TInstanceConnection> alive(this);
+    if (came) emit ReadyRead();
+    if (ended && alive) End();
 }
 
 void TInstanceConnection::Write(const QByteArray& bytes) {

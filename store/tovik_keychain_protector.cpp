@@ -274,7 +274,7 @@ TKeychainProtector::TKeychainProtector() {
     // A key this protector had to go on without has come: whoever asked hears,
     // even when a use since has taken it already.
     Watch_.emplace([this](TKeyringEvent event) {
-        if (event == TKeyringEvent::KeyCame && std::exchange(WentWithout_, false)) TellKeyCame();
+        if (event == TKeyringEvent::KeyCame && WentWithout_.exchange(false)) TellKeyCame();
     });
 }
 

@@ -2,6 +2,7 @@
 // Service on Linux, Keychain on macOS, Credential Manager on Windows).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,7 +62,7 @@ protected:
 
 private:
     std::optional<Key> Cached_;
-    bool WentWithout_ = false;  // a use found no key: it hears when one comes
+    std::atomic<bool> WentWithout_ = false;  // a use found no key: it hears when one comes
     std::optional<TKeyringWatch> Watch_;
 };
 

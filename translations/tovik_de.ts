@@ -284,6 +284,14 @@ Ein Datum mit Uhrzeit oder Wörter wie „friday 9am“ oder „tomorrow“.</tr
         <source>Could not make the folder %1: %2</source>
         <translation>Der Ordner %1 konnte nicht angelegt werden: %2</translation>
     </message>
+    <message>
+        <source>Could not lock the waiting changes with %1: %2</source>
+        <translation>Die wartenden Änderungen konnten nicht mit %1 gesperrt werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not remove %1</source>
+        <translation>%1 konnte nicht entfernt werden</translation>
+    </message>
 </context>
 <context>
     <name>HandOver</name>

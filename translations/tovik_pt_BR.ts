@@ -284,6 +284,14 @@ Uma data e hora, ou palavras como &quot;friday 9am&quot; ou &quot;tomorrow&quot;
         <source>Could not make the folder %1: %2</source>
         <translation>Não foi possível criar a pasta %1: %2</translation>
     </message>
+    <message>
+        <source>Could not lock the waiting changes with %1: %2</source>
+        <translation>Não foi possível bloquear as alterações pendentes com %1: %2</translation>
+    </message>
+    <message>
+        <source>Could not remove %1</source>
+        <translation>Não foi possível remover %1</translation>
+    </message>
 </context>
 <context>
     <name>HandOver</name>

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "failure_words.h"
 #include "status_line.h"
 #include "text_utils.h"
 #include "tovik_api.h"
@@ -250,7 +251,7 @@ TListCache::TKeepFailed TAccountSession::KeepFailedHere() {
             [session, reason] {
                 if (session && !session->Ending_)
                     session->Say(tr("The list is up to date, but this computer could not keep a copy: %1")
-                                     .arg(QString::fromStdString(reason)),
+                                     .arg(TranslatedFailure(QString::fromStdString(reason))),
                                  true);
             },
             Qt::QueuedConnection);

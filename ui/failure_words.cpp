@@ -35,6 +35,8 @@ constexpr std::array kLibraryTexts = {
     QT_TRANSLATE_NOOP("Failure", "The accounts file %1 is not a regular file."),
     QT_TRANSLATE_NOOP("Failure", "Could not save the accounts in %1: %2"),
     QT_TRANSLATE_NOOP("Failure", "Could not lock the accounts with %1: %2"),
+    QT_TRANSLATE_NOOP("Failure", "Could not lock the waiting changes with %1: %2"),
+    QT_TRANSLATE_NOOP("Failure", "Could not remove %1"),
     QT_TRANSLATE_NOOP("Failure", "Could not keep the list in %1: %2"),
     QT_TRANSLATE_NOOP("Failure", "Could not write %1: %2"),
     QT_TRANSLATE_NOOP("Failure", "Could not make the folder %1: %2"),

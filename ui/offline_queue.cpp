@@ -8,6 +8,7 @@
 
 #include "call_runner.h"
 #include "failure_kind.h"
+#include "failure_words.h"
 #include "status_line.h"
 #include "text_utils.h"
 #include "tovik_api.h"
@@ -175,7 +176,7 @@ bool TOfflineQueue::Commit(const std::function<bool(TPendingChanges&)>& step) {
     }
     Problem_ = QCoreApplication::translate("TOfflineQueue",
                                            "The changes waiting to be sent could not be kept for the next start: %1")
-                   .arg(QString::fromStdString(edit.Problem));
+                   .arg(TranslatedFailure(QString::fromStdString(edit.Problem)));
     return false;
 }
 
