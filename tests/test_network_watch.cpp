@@ -1,9 +1,9 @@
 // The network watch against NetworkManager and logind of python3-dbusmock on
-// a private bus standing in for the system bus. Qt keeps one system bus and
-// one network backend per process: ctest runs each case in a process of its
-// own.
+// a private bus standing in for the system bus. Qt keeps one system bus per
+// process: ctest runs each case in a process of its own.
+#include <vector>
+
 #include <QElapsedTimer>
-#include <QNetworkInformation>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,7 +26,13 @@ namespace {
 
 constexpr int kWaitMilliseconds = 10000;
 // NetworkManager's NMState values.
+constexpr uint kUnknown = 0;
+constexpr uint kAsleep = 10;
 constexpr uint kDisconnected = 20;
+constexpr uint kDisconnecting = 30;
+constexpr uint kConnecting = 40;
+constexpr uint kConnectedLocal = 50;
+constexpr uint kConnectedSite = 60;
 constexpr uint kConnectedGlobal = 70;
 
 const QString kNetworkManager = QStringLiteral("org.freedesktop.NetworkManager");
@@ -64,16 +70,50 @@ TEST_F(NetworkWatch, TheNetworkComingBackIsToldOnce) {
     QSignalSpy told(&watch, &TNetworkWatch::ChanceToReconnect);
 
     ASSERT_TRUE(SetNetworkState(networkManager, kDisconnected));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return QNetworkInformation::instance()->reachability() == QNetworkInformation::Reachability::Disconnected;
-        },
-        kWaitMilliseconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.SeesNetworkOut(); }, kWaitMilliseconds));
     EXPECT_EQ(told.count(), 0) << "going away is no reason to call";
 
     ASSERT_TRUE(SetNetworkState(networkManager, kConnectedGlobal));
     EXPECT_TRUE(WaitForSignals(told, 1));
     EXPECT_EQ(told.count(), 1);
+}
+
+// Each row: the state when the watch starts (read, not told), the states
+// told after it, and how often the network is told to have come back.
+TEST_F(NetworkWatch, TheNetworkComesBackOnlyWhenConnectedGlobalFollowsAnOutState) {
+    struct Row {
+        const char* Name;
+        uint AtStart;
+        std::vector<uint> Told;
+        int CameBack;
+    };
+    const Row rows[] = {
+        {"disconnected, connected", kConnectedGlobal, {kDisconnected, kConnectedGlobal}, 1},
+        {"through connecting, once", kConnectedGlobal, {kDisconnected, kConnecting, kConnectedGlobal}, 1},
+        {"site only, then connected", kConnectedGlobal, {kConnectedSite, kConnectedGlobal}, 1},
+        {"connected again", kConnectedGlobal, {kConnectedGlobal}, 0},
+        {"local, connecting, connected", kConnectedGlobal, {kConnectedLocal, kConnecting, kConnectedGlobal}, 1},
+        {"connecting while connected", kConnectedGlobal, {kConnecting, kConnectedGlobal}, 0},
+        {"out through unknown", kConnectedGlobal, {kDisconnecting, kUnknown, kConnectedGlobal}, 1},
+        {"woken from asleep, twice connected", kConnectedGlobal, {kAsleep, kConnectedGlobal, kConnectedGlobal}, 1},
+        {"disconnected when it starts", kDisconnected, {kConnectedGlobal}, 1},
+    };
+    DbusMock networkManager = StartNetworkManager();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_TRUE(SetNetworkState(networkManager, row.AtStart));
+        TNetworkWatch watch(nullptr, std::chrono::milliseconds(0));
+        ASSERT_TRUE(watch.WatchesNetwork());
+        EXPECT_EQ(watch.SeesNetworkOut(), row.AtStart != kConnectedGlobal);
+        QSignalSpy told(&watch, &TNetworkWatch::ChanceToReconnect);
+        for (const uint state : row.Told) ASSERT_TRUE(SetNetworkState(networkManager, state));
+        // States arrive in order: once this last return is told, every
+        // return of the row would have been told before it.
+        ASSERT_TRUE(SetNetworkState(networkManager, kDisconnected));
+        ASSERT_TRUE(SetNetworkState(networkManager, kConnectedGlobal));
+        ASSERT_TRUE(WaitForSignals(told, row.CameBack + 1));
+        EXPECT_EQ(told.count(), row.CameBack + 1);
+    }
 }
 
 TEST_F(NetworkWatch, WakingIsToldAndTheKeptConnectionIsNotUsedAgain) {

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 
 #include "tovik_http.h"
 
@@ -12,13 +14,31 @@ namespace {
 const QString kLogin = QStringLiteral("org.freedesktop.login1");
 const QString kLoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLoginManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kNetworkManager = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kNetworkManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
 
-using TReachability = QNetworkInformation::Reachability;
+// NetworkManager's NMState values that tell something here.
+constexpr uint kAsleep = 10;
+constexpr uint kDisconnected = 20;
+constexpr uint kDisconnecting = 30;
+constexpr uint kConnectedLocal = 50;
+constexpr uint kConnectedSite = 60;
+constexpr uint kConnectedGlobal = 70;
 
-// Some network, but not the internet: not yet worth a call.
-bool IsOut(TReachability reachability) {
-    return reachability == TReachability::Disconnected || reachability == TReachability::Local ||
-           reachability == TReachability::Site;
+// No network, or some but not the internet: not yet worth a call.
+bool IsOut(uint state) {
+    return state == kAsleep || state == kDisconnected || state == kDisconnecting || state == kConnectedLocal ||
+           state == kConnectedSite;
+}
+
+// NetworkManager's State property; unknown (0) when it cannot be read.
+uint ReadNetworkState(const QDBusConnection& bus) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kNetworkManager, kNetworkManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kNetworkManager << QStringLiteral("State");
+    const QDBusMessage reply = bus.call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt();
 }
 
 }  // namespace
@@ -31,12 +51,18 @@ TNetworkWatch::TNetworkWatch(QObject* parent, std::chrono::milliseconds quiet) :
     WatchesSleep_ = WatchSleep();
 }
 
+// Listens before it reads, so that no change falls between the two; the
+// name is checked first, so that reading does not start a service that is
+// only activatable. StateChanged is taken from any of NetworkManager's
+// objects (only the manager sends it on this interface), as not every
+// implementation of the interface sends it from the manager's path.
 bool TNetworkWatch::WatchNetwork() {
-    if (!QNetworkInformation::loadDefaultBackend()) return false;
-    QNetworkInformation* information = QNetworkInformation::instance();
-    if (!information || !information->supports(QNetworkInformation::Feature::Reachability)) return false;
-    Reachability_ = information->reachability();
-    connect(information, &QNetworkInformation::reachabilityChanged, this, &TNetworkWatch::ReachabilityChanged);
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) return false;
+    const bool listening = bus.connect(kNetworkManager, QString(), kNetworkManager, QStringLiteral("StateChanged"),
+                                       this, SLOT(NetworkStateChanged(uint)));
+    if (!listening || !bus.interface() || !bus.interface()->isServiceRegistered(kNetworkManager).value()) return false;
+    NetworkOut_ = IsOut(ReadNetworkState(bus));
     return true;
 }
 
@@ -48,10 +74,16 @@ bool TNetworkWatch::WatchSleep() {
     return listening && bus.interface() && bus.interface()->isServiceRegistered(kLogin).value();
 }
 
-void TNetworkWatch::ReachabilityChanged(TReachability reachability) {
-    const bool cameBack = reachability == TReachability::Online && IsOut(Reachability_);
-    Reachability_ = reachability;
-    if (cameBack) Notice();
+// An out state is remembered through connecting and unknown, so that
+// disconnected, connecting, connected-global tells once.
+void TNetworkWatch::NetworkStateChanged(uint state) {
+    if (state == kConnectedGlobal) {
+        const bool cameBack = NetworkOut_;
+        NetworkOut_ = false;
+        if (cameBack) Notice();
+    } else if (IsOut(state)) {
+        NetworkOut_ = true;
+    }
 }
 
 void TNetworkWatch::SleepChanged(bool sleeping) {
