@@ -148,9 +148,11 @@ struct KeyringState {
     std::map<int, std::function<void(TKeyringEvent)>> Listeners;
 };
 
+// Never destroyed: a request's thread, detached, may end after the
+// program's statics are gone (a quit while an unlock prompt is open).
 KeyringState& Keyring() {
-    static KeyringState state;
-    return state;
+    static KeyringState* const state = new KeyringState;
+    return *state;
 }
 
 KeyringTeller::~KeyringTeller() {

@@ -159,13 +159,13 @@ std::string TListCache::TextOf(const TListToKeep& list) {
     return TextOfParts(list.User, list.Items ? *list.Items : kNone, list.OpenCount, list.HasChat, list.SavedAt);
 }
 
-void TListCache::Keep(const std::string& email, std::string text, TKeepFailed failed) {
-    Post(
+bool TListCache::Keep(const std::string& email, std::string text, TKeepFailed failed) {
+    return Post(
         email, [text = std::make_shared<std::string>(std::move(text))] { return std::move(*text); }, std::move(failed));
 }
 
-void TListCache::Keep(const std::string& email, TListToKeep list, TKeepFailed failed) {
-    Post(
+bool TListCache::Keep(const std::string& email, TListToKeep list, TKeepFailed failed) {
+    return Post(
         email, [list = std::move(list)] { return TextOf(list); }, std::move(failed));
 }
 
@@ -183,9 +183,9 @@ TFileBinding TListCache::Binding(const std::string& email) const {
     return binding;
 }
 
-void TListCache::Post(const std::string& email, std::function<std::string()> makeText, TKeepFailed failed) const {
+bool TListCache::Post(const std::string& email, std::function<std::string()> makeText, TKeepFailed failed) const {
     auto sealer = Protector_->Sealer();
-    if (!sealer) return;
+    if (!sealer) return false;
     const std::string path = PathFor(email);
     Writes_->Post(path, [path, sealer = std::move(sealer), binding = Binding(email), makeText = std::move(makeText),
                          failed = std::move(failed)] {
@@ -197,6 +197,7 @@ void TListCache::Post(const std::string& email, std::function<std::string()> mak
             if (failed) failed(error.what());
         }
     });
+    return true;
 }
 
 void TListCache::Flush(const std::string& email) const {

@@ -68,10 +68,11 @@ public:
     // caller's thread. A list of the same account still waiting to be
     // written is replaced. One that cannot be sealed or written leaves the
     // old file as it was; `failed` then hears why, on the cache's thread.
+    // False when the key has not come: nothing is written, nor told.
     using TKeepFailed = std::function<void(const std::string& reason)>;
-    void Keep(const std::string& email, std::string text, TKeepFailed failed = {});
+    bool Keep(const std::string& email, std::string text, TKeepFailed failed = {});
     // The same, the text made on the cache's own thread.
-    void Keep(const std::string& email, TListToKeep list, TKeepFailed failed = {});
+    bool Keep(const std::string& email, TListToKeep list, TKeepFailed failed = {});
     // Returns once the account's list asked to be kept is written, or failed.
     void Flush(const std::string& email) const;
     // Drops a write still waiting and removes the file.
@@ -79,7 +80,7 @@ public:
 
 private:
     // Keep, for Read too.
-    void Post(const std::string& email, std::function<std::string()> makeText, TKeepFailed failed = {}) const;
+    bool Post(const std::string& email, std::function<std::string()> makeText, TKeepFailed failed = {}) const;
     TFileBinding Binding(const std::string& email) const;
 
     std::shared_ptr<TProtector> Protector_;

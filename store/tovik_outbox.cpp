@@ -42,6 +42,7 @@ ordered_json EntryOf(const TPendingChange& change) {
     entry["title"] = change.Title;
     if (change.Kind == TKind::Add) {
         entry["due"] = change.Due;
+        if (change.SameTitled > 0) entry["same_titled"] = change.SameTitled;
         return entry;
     }
     entry["id"] = change.Id;
@@ -82,6 +83,7 @@ TPendingChange ChangeFromJson(const json* entry) {
     change.ClearDue = JBool(entry, "clear_due", false);
     change.Duration = JStr(entry, "duration", "");
     change.Blocks = JInt(entry, "blocks", 0);
+    change.SameTitled = std::max(JInt(entry, "same_titled", 0), 0);
     if (change.Kind != TKind::Update) change.NotesChanged = false;
     change.Key = JStr(entry, "key", "");
     const std::string state = JStr(entry, "state", "");
@@ -153,18 +155,23 @@ std::string TOutbox::NewKey() {
 TOutboxEdit TOutbox::Edit(const std::string& email, const std::function<bool(TPendingChanges&)>& edit,
                           TPendingChanges& changes) const {
     std::optional<platform::TExclusiveFileLock> lock;
+    std::string lockProblem;
     try {
         MakeFolder(Folder());
         lock.emplace(FileLockPath(email), "Could not lock the waiting changes with");
-    } catch (const std::exception&) {
-        // Where no lock file can be made, no file can be written either: the
-        // write below says why.
+    } catch (const std::exception& failure) {
+        lockProblem = failure.what();
     }
     TOutboxEdit outcome;
     outcome.Read = ReadUnlocked(email, changes);
     if (outcome.Read == TSealedRead::NoKey) return outcome;
     if (!edit(changes)) {
         outcome.Written = true;
+        return outcome;
+    }
+    // Without the lock another program's edit could be lost under this one's.
+    if (!lock) {
+        outcome.Problem = lockProblem;
         return outcome;
     }
     outcome.Written = WriteUnlocked(email, changes, &outcome.Problem);
@@ -246,8 +253,8 @@ bool TOutbox::Remove(const std::string& email) {
 void TOutbox::RemoveAll(const std::string& email) {
     Remove(email);
     RemoveFilesAside(PathFor(email), kAsideSuffix);
-    RemoveFile(FileLockPath(email));
-    RemoveFile(SendLockPath(email));
+    // The empty lock files stay: one removed while a program holds it would
+    // let the next program lock a new file of the same name beside it.
 }
 
 bool TOutbox::MoveAside(const std::string& email) {

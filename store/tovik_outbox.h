@@ -40,6 +40,10 @@ struct TPendingChange {
     bool ClearDue = false;  // Update: clears the due time when Due is empty
     std::string Duration;   // Snooze
     int32_t Blocks = 0;     // Progress
+    // Add, once marked as being sent: how many open items of its title and
+    // kind of due were not it, so that a list showing one of them alone
+    // is not taken to show it.
+    int32_t SameTitled = 0;
 
     // Names the change in the file, whichever program reads it.
     std::string Key;

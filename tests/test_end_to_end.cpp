@@ -136,11 +136,15 @@ bool HasItem(const TTovikApi& api, const std::string& token, const std::string& 
 }
 
 // The bytes of the list a run kept for `home`'s account; empty until a
-// load was shown (the window keeps the list right after showing it).
+// load was shown (the window keeps the list right after showing it). The
+// folder also holds the instance's socket link and lock, and writes'
+// temporaries ("list-….dat.XXXXXX"), none of them a list.
 std::string KeptList(const TempHome& home) {
     std::string bytes;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(home.Path() + "/.cache/TovikTodo", error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("list-") || !name.ends_with(".dat") || !entry.is_regular_file(error)) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }

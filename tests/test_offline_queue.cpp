@@ -462,20 +462,29 @@ TEST_F(OfflineQueue, AChangeAbandonedBeforeItsRequestLeftStaysInLineAndIsSentOnc
 TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsLookedForInTheNextList) {
     struct Row {
         const char* name;
+        const char* before;  // the list shown when the add was made
         const char* list;    // what the next load shows
         const char* button;  // the answer to the question; none when there is none
         size_t posts;        // adds the service received in all
     };
     const char* shown = R"({"user":{"id":1,"email":"d@x.org"},"open_count":3,"tasks":[
         {"id":11,"title":"call"},{"id":12,"title":"due"},{"id":31,"title":"maybe sent"}]})";
+    const char* oldOne = R"({"user":{"id":1,"email":"d@x.org"},"open_count":1,"tasks":[
+        {"id":30,"title":"maybe sent"}]})";
+    const char* oldAndNew = R"({"user":{"id":1,"email":"d@x.org"},"open_count":2,"tasks":[
+        {"id":30,"title":"maybe sent"},{"id":31,"title":"maybe sent"}]})";
     const Row rows[] = {
-        {"the list shows it", shown, nullptr, 1},
-        {"not shown, not sent again", kTwoItems, "DontSendButton", 1},
-        {"not shown, sent again", kTwoItems, "SendAgainButton", 2},
+        {"the list shows it", kTwoItems, shown, nullptr, 1},
+        {"not shown, not sent again", kTwoItems, kTwoItems, "DontSendButton", 1},
+        {"not shown, sent again", kTwoItems, kTwoItems, "SendAgainButton", 2},
+        {"one of its title was there before, alone", oldOne, oldOne, "DontSendButton", 1},
+        {"one of its title was there before, and it beside", oldOne, oldAndNew, nullptr, 1},
     };
     Window().SetAwayMenu({nullptr, [] { return true; }});  // closing hides it
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, row.before));
+        Load();
         GoAway();
         Add("maybe sent");
         Service.Route("POST", "/api/v1/tasks", ScriptedReply::Failing(Fault::Stall));
@@ -502,6 +511,42 @@ TEST_F(OfflineQueue, AChangeAbandonedAfterItsRequestLeftIsLookedForInTheNextList
         EXPECT_EQ(Count("POST", "/api/v1/tasks"), row.posts) << "never sent again unasked";
         Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
         Load();
+    }
+}
+
+// Two adds of one title: the first's answer is lost, the second arrives.
+// The next list shows the first only with a second item of the title.
+TEST_F(OfflineQueue, AnAddWhoseAnswerWasLostIsNotTakenForOneLikeItThatArrived) {
+    struct Row {
+        const char* name;
+        const char* list;  // what the load after the run shows
+        bool asked;        // whether the user is asked about the first
+    };
+    const Row rows[] = {
+        {"only the second arrived", R"({"open_count":1,"tasks":[{"id":40,"title":"twice"}]})", true},
+        {"both arrived", R"({"open_count":2,"tasks":[{"id":40,"title":"twice"},{"id":41,"title":"twice"}]})", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+        Load();
+        GoAway();
+        Add("twice");
+        Add("twice");
+        Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, row.list));
+        Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded));
+        // In order: the retry's load (the list, then the chat's), then the first add.
+        Service.Queue(ScriptedReply::Json(200, kTwoItems));
+        Service.Queue(ScriptedReply::Json(404, "{}"));
+        Service.Queue(ScriptedReply::Failing(Fault::CloseBeforeAnswer));
+        Service.ClearRequests();
+        ComeBack();
+        if (row.asked) {
+            EXPECT_TRUE(AnswerSendAgain("DontSendButton", "\"\u2068twice\u2069\" may not have been sent to Tovik."));
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QueueFile(), "");
+        EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each sent once";
     }
 }
 

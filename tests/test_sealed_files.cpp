@@ -170,6 +170,47 @@ TEST(WaitingChanges, EachIsSentOnceByItsOwnAccountAndNothingIsReplayed) {
     }
 }
 
+// Forgetting an account while a program sends its changes leaves that
+// program the only one that may send them.
+TEST(WaitingChanges, TheRightToSendOutlastsTheAccountBeingForgotten) {
+    TempHome home;
+    home.WriteAccounts(kEarlierAccounts);
+    TAccountStore store(FixedKeyProtector());
+    TOutbox::TSendLock sending = TOutbox::TrySendLock("a@x");
+    ASSERT_EQ(sending.Kind, TOutbox::TSendLock::TKind::Held);
+    store.Forget(store.IndexOfUser(1));
+    EXPECT_EQ(TOutbox::TrySendLock("a@x").Kind, TOutbox::TSendLock::TKind::HeldElsewhere);
+    sending.Lock.reset();
+    EXPECT_EQ(TOutbox::TrySendLock("a@x").Kind, TOutbox::TSendLock::TKind::Held);
+}
+
+// A change of the file is made under its lock, or not at all.
+TEST(WaitingChanges, WithoutItsLockTheFileIsNotChanged) {
+    TempHome home;
+    home.WriteAccounts(kEarlierAccounts);
+    TAccountStore store(FixedKeyProtector());
+    ASSERT_TRUE(store.Outbox().Write("a@x", {Added("kept")}));
+    std::string path = TOutbox::PathFor("a@x");
+    const std::string lockPath = path.substr(0, path.size() - 4) + ".lock";
+    std::filesystem::remove(lockPath);
+    std::filesystem::create_directory(lockPath);  // a lock file that cannot be opened
+    TPendingChanges changes;
+    const TOutboxEdit edit = store.Outbox().Edit(
+        "a@x",
+        [](TPendingChanges& file) {
+            file.push_back(Added("not kept"));
+            return true;
+        },
+        changes);
+    EXPECT_FALSE(edit.Written);
+    EXPECT_NE(edit.Problem.find("Could not lock the waiting changes with " + lockPath), std::string::npos)
+        << edit.Problem;
+    std::filesystem::remove(lockPath);
+    ASSERT_TRUE(store.Outbox().Read("a@x", changes));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Title, "kept");
+}
+
 TEST(KeptList, ShowsOnlyItsOwnAccountsAndReadsAnOldFormOnce) {
     TempHome home;
     home.WriteAccounts(kEarlierAccounts);

@@ -230,6 +230,7 @@ TEST_F(ListWindow, WhenTheKeyComesTheAccountsAndWaitingChangesAreReadAndSent) {
         ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 1 && !host.Session()->Busy(); }));
     }
     ASSERT_TRUE(Store->Outbox().Write("d@x.org", {WaitingAdd("made offline again")}));
+    Store->Lists().Remove("d@x.org");
     {
         SCOPED_TRACE("the key went missing after the accounts were read");
         auto withheld = std::make_shared<WithheldKey>();
@@ -243,8 +244,12 @@ TEST_F(ListWindow, WhenTheKeyComesTheAccountsAndWaitingChangesAreReadAndSent) {
         session.LoadList();
         ASSERT_TRUE(WaitFor([&] { return session.HasList() && !session.Busy(); }));
         EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "nothing sent without the key";
+        TCachedList kept;
+        EXPECT_FALSE(thisRun.Lists().Read("d@x.org", kept)) << "nothing kept without the key";
         withheld->Give();
         EXPECT_EQ(shown, 3) << "the waiting add is shown with the list";
+        ASSERT_TRUE(thisRun.Lists().Read("d@x.org", kept)) << "the list shown is kept once the key comes";
+        EXPECT_EQ(kept.Items.size(), 2u);
         ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 2 && !session.Busy(); }));
     }
     EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u) << "each once";

@@ -101,9 +101,11 @@ TEST_F(DockMenuTest, CrossedOffShowsTheListFirstAndReloadsAfter) {
         w->close();
     });
     Choose("Crossed off");
-    Settle();
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(listShownFirst);
+    // The window closed goes, and reloads the list, once the loop turns.
+    EXPECT_TRUE(WaitFor([&] { return Count("GET", "/api/v1/tasks") == loads + 1; }));
+    Settle();
     EXPECT_EQ(Count("GET", "/api/v1/tasks"), loads + 1);
 }
 

@@ -141,6 +141,7 @@ bool TAccountSession::ShowKeptList() {
     TCachedList list;
     if (!Store_.Lists().Read(Account_.Email, list)) return false;
     Take(std::move(list));
+    Waiting_.ListShown(Items_);
     Undo_.Withdraw();
     ShowList();
     Note(QCoreApplication::translate("TAccountSession", "Updated %1 - checking\u2026")
@@ -149,7 +150,9 @@ bool TAccountSession::ShowKeptList() {
 }
 
 void TAccountSession::KeyCame() {
-    if (Ending_ || !Waiting_.ReadWhenKeyComes()) return;
+    if (Ending_) return;
+    if (std::exchange(KeepWhenKeyComes_, false) && StillRemembered()) KeepShownList(ShownSavedAt_);
+    if (!Waiting_.ReadWhenKeyComes()) return;
     ShowList();
     if (!TellWaitingProblem()) SayWaiting();
     if (HasList_ && !Offline() && !Busy()) SendWaiting();
@@ -223,6 +226,7 @@ void TAccountSession::ShowLoaded(TCachedList&& list) {
     const bool unchanged = HasList_ && Waiting_.Count() == 0 && ShownWaiting_ == 0 && list.Items == *Items_ &&
                            list.User == User_ && list.OpenCount == OpenCount_ && list.HasChat == HasChat_;
     if (!unchanged) Take(std::move(list));
+    Waiting_.ListShown(Items_);
     Changing_.clear();
     OfflineSince_ = QDateTime();
     RetryStep_ = 0;
@@ -234,12 +238,19 @@ void TAccountSession::ShowLoaded(TCachedList&& list) {
     SendWaiting(Items_.get());
     if (!StillRemembered()) return;  // signed out meanwhile: nothing of it is written
     RememberUser();
-    // Its text is made on the cache's thread, from the items shown.
-    Store_.Lists().Keep(Account_.Email, TListToKeep{User_, Items_, OpenCount_, HasChat_, savedAt}, KeepFailedHere());
+    KeepShownList(savedAt);
     // A message the person has not read yet stays through a refresh; a
     // failure's, or a note that the list is being checked, is over.
     if (quiet && !before.Text.isEmpty() && before.Tone == TSessionStatus::TTone::Success && Status_.Text.isEmpty())
         SayStatus(before);
+}
+
+// Its text is made on the cache's thread, from the items shown. A list
+// shown before the key came is kept once it comes.
+void TAccountSession::KeepShownList(std::time_t savedAt) {
+    ShownSavedAt_ = savedAt;
+    KeepWhenKeyComes_ = !Store_.Lists().Keep(Account_.Email, TListToKeep{User_, Items_, OpenCount_, HasChat_, savedAt},
+                                             KeepFailedHere());
 }
 
 // The copy is written on the cache's own thread; what went wrong is told

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -196,6 +197,7 @@ private:
     void AfterDoubt();
     bool SayWaiting();
     bool TellWaitingProblem();
+    void KeepShownList(std::time_t savedAt);
     void StayOffline();
     void GoOffline();
     void OfferUndo(TUndoable action);
@@ -212,8 +214,10 @@ private:
     int32_t OpenCount_ = 0;
     bool HasChat_ = false;
     bool HasList_ = false;
-    bool LoadAsked_ = false;  // a load is out or waiting its turn
-    bool QuietLoad_ = false;  // the load under way is a background refresh
+    std::time_t ShownSavedAt_ = 0;   // when the list shown was loaded
+    bool KeepWhenKeyComes_ = false;  // it could not be kept without the key
+    bool LoadAsked_ = false;         // a load is out or waiting its turn
+    bool QuietLoad_ = false;         // the load under way is a background refresh
     std::vector<std::function<void()>> AfterLoad_;
     size_t ShownWaiting_ = 0;     // the changes waiting when the rows were last shown
     std::set<int32_t> Changing_;  // items whose change is out, until the next list

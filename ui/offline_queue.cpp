@@ -265,16 +265,32 @@ bool Has(const TTodoItems& items, const std::function<bool(const TTodoItem&)>& t
     return std::any_of(items.begin(), items.end(), test);
 }
 
+// An open item, or another add, that an add could be taken for.
+bool LooksLike(const TPendingChange& add, const std::string& title, bool undated) {
+    return add.Title == title && add.Due.empty() == undated;
+}
+
+int32_t CountLike(const TTodoItems& items, const TPendingChange& add) {
+    return static_cast<int32_t>(std::count_if(items.begin(), items.end(), [&](const TTodoItem& item) {
+        return LooksLike(add, item.Title, item.DueAt.empty());
+    }));
+}
+
+bool IsSendingLike(const TPendingChange& change, const TPendingChange& add) {
+    return change.Kind == TPendingChange::TKind::Add && change.State == TPendingChange::TState::Sending &&
+           change.Key != add.Key && LooksLike(change, add.Title, add.Due.empty());
+}
+
 // Whether `fresh` shows that `change` was carried out, as far as a list of
 // open items can tell; a change it cannot tell is not taken as carried out.
-bool ListShows(const TTodoItems& fresh, const TPendingChange& change) {
+// An add is shown by an item of its title beyond those it knew of, and
+// beyond those already taken for adds like it (`claimed`).
+bool ListShows(const TTodoItems& fresh, const TPendingChange& change, int32_t claimed) {
     using TKind = TPendingChange::TKind;
     const auto isItem = [&](const TTodoItem& item) { return item.Id == change.Id; };
     switch (change.Kind) {
         case TKind::Add:
-            return Has(fresh, [&](const TTodoItem& item) {
-                return item.Title == change.Title && item.DueAt.empty() == change.Due.empty();
-            });
+            return CountLike(fresh, change) > change.SameTitled + claimed;
         case TKind::Finish:
         case TKind::Delete:
             return !Has(fresh, isItem);
@@ -298,13 +314,18 @@ bool ListShows(const TTodoItems& fresh, const TPendingChange& change) {
 void TOfflineQueue::Settle(const TTodoItems& fresh) {
     Commit([&](TPendingChanges& file) {
         bool changed = false;
+        TPendingChanges shown;  // adds taken as arrived, each for one item
         for (auto change = file.begin(); change != file.end();) {
             if (change->State != TPendingChange::TState::Sending) {
                 ++change;
                 continue;
             }
             changed = true;
-            if (ListShows(fresh, *change)) {
+            const auto claimed = std::count_if(shown.begin(), shown.end(), [&](const TPendingChange& add) {
+                return LooksLike(add, change->Title, change->Due.empty());
+            });
+            if (ListShows(fresh, *change, static_cast<int32_t>(claimed))) {
+                if (change->Kind == TPendingChange::TKind::Add) shown.push_back(*change);
                 change = file.erase(change);
                 continue;
             }
@@ -335,12 +356,26 @@ void TOfflineQueue::Send(TCallRunner& runner, std::string token, const TTodoItem
     SendNext();
 }
 
+void TOfflineQueue::ListShown(std::shared_ptr<const TTodoItems> list) {
+    Shown_ = list ? std::move(list) : std::make_shared<const TTodoItems>();
+    AddedSinceShown_.clear();
+}
+
+// The items of the add's title known not to be it: on the list shown, or
+// taken by the service since.
+int32_t TOfflineQueue::SameTitledKnown(const TPendingChange& add) const {
+    const auto like = [&](const TPendingChange& other) { return LooksLike(other, add.Title, add.Due.empty()); };
+    return CountLike(*Shown_, add) +
+           static_cast<int32_t>(std::count_if(AddedSinceShown_.begin(), AddedSinceShown_.end(), like));
+}
+
 void TOfflineQueue::SendNext() {
     std::optional<TPendingChange> next;
-    const bool marked = Commit([&next](TPendingChanges& file) {
+    const bool marked = Commit([this, &next](TPendingChanges& file) {
         for (TPendingChange& change : file) {
             if (change.State != TPendingChange::TState::Waiting) continue;
             change.State = TPendingChange::TState::Sending;
+            if (change.Kind == TPendingChange::TKind::Add) change.SameTitled = SameTitledKnown(change);
             next = change;
             return true;
         }
@@ -369,14 +404,17 @@ void TOfflineQueue::SendNext() {
     }
     if (heldAlone)
         for (TPendingChange& change : Unwritten_.Changes)
-            if (change.Key == next->Key) change.State = TPendingChange::TState::Sending;
+            if (change.Key == next->Key) {
+                change.State = TPendingChange::TState::Sending;
+                change.SameTitled = next->SameTitled;
+            }
     const int run = Run_;
     const TPendingChange change = *next;
     Runner_->Run(
         nullptr, [token = Token_, change](const TTovikApi& api) { SendChange(api, token, change); },
-        [this, run, key = change.Key] {
+        [this, run, change] {
             if (run != Run_) return;
-            Answered(key);
+            Answered(change, true);
             SendNext();
         },
         [this, run, change](const std::exception& error) {
@@ -389,10 +427,25 @@ void TOfflineQueue::SendNext() {
         });
 }
 
-void TOfflineQueue::Answered(const std::string& key) {
+void TOfflineQueue::Answered(const TPendingChange& answered, bool carriedOut) {
+    const std::string& key = answered.Key;
+    const bool added = carriedOut && answered.Kind == TPendingChange::TKind::Add;
+    if (added) AddedSinceShown_.push_back(answered);
+    // Adds like it still marked as being sent (their answers lost) know one more item that is not them.
+    const auto countIt = [&](TPendingChanges& changes) {
+        bool counted = false;
+        for (TPendingChange& change : changes)
+            if (added && IsSendingLike(change, answered)) {
+                ++change.SameTitled;
+                counted = true;
+            }
+        return counted;
+    };
     std::erase_if(Unwritten_.Changes, [&](const TPendingChange& change) { return change.Key == key; });
+    countIt(Unwritten_.Changes);
     const bool removed = Commit([&](TPendingChanges& file) {
-        return std::erase_if(file, [&](const TPendingChange& change) { return change.Key == key; }) > 0;
+        const bool erased = std::erase_if(file, [&](const TPendingChange& change) { return change.Key == key; }) > 0;
+        return countIt(file) || erased;
     });
     if (!removed) Unwritten_.Removed.push_back(key);
     // Not yet out of the file, it is not shown as waiting: a later start finds it on the list.
@@ -426,7 +479,7 @@ void TOfflineQueue::SendFailed(const TPendingChange& change, const std::exceptio
         Refused_ << RefusedText(change, error);
     } else {
         Refused_ << RefusedText(change, error);
-        Answered(change.Key);
+        Answered(change, false);
     }
     SendNext();
 }

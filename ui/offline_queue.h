@@ -81,6 +81,10 @@ public:
     bool HasToSend() const;
     // A change of item `id` waits: the item takes no other until it is sent.
     bool ChangeWaits(int32_t id) const;
+    // The list the session shows now, as the service last gave it (or as
+    // kept from an earlier run): an add marked as being sent counts the
+    // items of its title on it.
+    void ListShown(std::shared_ptr<const TTodoItems> list);
 
     // Keeps a change behind the others. True once it is on disk; otherwise
     // it waits for this run only (TakeProblem says why), and goes to the
@@ -134,7 +138,9 @@ private:
     // against the fresh list.
     void Settle(const TTodoItems& fresh);
     void SendNext();
-    void Answered(const std::string& key);
+    // `carriedOut`: the service took it (not refused).
+    void Answered(const TPendingChange& answered, bool carriedOut);
+    int32_t SameTitledKnown(const TPendingChange& add) const;
     void WaitAgain(const std::string& key);
     void SendFailed(const TPendingChange& change, const std::exception& error);
     void Stop(const std::function<void(const TSendEnd&, const QStringList&)>& tell);
@@ -147,6 +153,8 @@ private:
     TPendingChanges Changes_;  // the file as last read, with what could not be written
     TUnwritten Unwritten_;
     QString Problem_;
+    std::shared_ptr<const TTodoItems> Shown_ = std::make_shared<const TTodoItems>();
+    TPendingChanges AddedSinceShown_;  // adds the service took that the list shown lacks
 
     bool Sending_ = false;
     int Run_ = 0;  // each run of sending, so that a dropped run's outcomes are ignored
