@@ -31,12 +31,16 @@ bool IsOut(uint state) {
            state == kConnectedSite;
 }
 
+// It is read on the window's thread: a service that does not answer holds
+// it this long at most, not for the bus's default of 25 seconds.
+constexpr int kStateReadTimeoutMs = 500;
+
 // NetworkManager's State property; unknown (0) when it cannot be read.
 uint ReadNetworkState(const QDBusConnection& bus) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         kNetworkManager, kNetworkManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kNetworkManager << QStringLiteral("State");
-    const QDBusMessage reply = bus.call(get);
+    const QDBusMessage reply = bus.call(get, QDBus::Block, kStateReadTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt();
 }
