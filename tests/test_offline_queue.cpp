@@ -683,3 +683,38 @@ TEST_F(OfflineQueue, EachWaitingChangeIsSentOnceWhateverHappensToItsFile) {
         EXPECT_EQ(Count("POST", "/api/v1/tasks"), 1u) << "never with another account's token";
     }
 }
+
+// The second add's answer comes while the file cannot be locked: the first,
+// its answer lost, still learns of the item that is not it.
+TEST_F(OfflineQueue, AnAddAnsweredWhileTheFileCannotBeWrittenStillCountsForOneLikeIt) {
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, kTwoItems));
+    Load();
+    GoAway();
+    Add("twice");
+    Add("twice");
+    Service.Route("POST", "/api/v1/tasks", ScriptedReply::Json(201, kAdded).After(1500));
+    // In order: the retry's load (the list, then the chat's), then the first add.
+    Service.Queue(ScriptedReply::Json(200, kTwoItems));
+    Service.Queue(ScriptedReply::Json(404, "{}"));
+    Service.Queue(ScriptedReply::Failing(Fault::CloseBeforeAnswer));
+    Service.ClearRequests();
+    Api = TTovikApi(Service.BaseUrl());
+    ASSERT_TRUE(Window().RetryTimer()->isActive());
+    emit Window().RetryTimer()->timeout({});
+    ASSERT_TRUE(WaitFor([&] { return Count("POST", "/api/v1/tasks") == 2; }));
+    const std::string path = TOutbox::PathFor("d@x.org");
+    const std::string lockPath = path.substr(0, path.size() - 4) + ".lock";
+    std::filesystem::remove(lockPath);
+    std::filesystem::create_directory(lockPath);  // a lock file that cannot be opened
+    Settle();
+    std::filesystem::remove(lockPath);
+    Service.Route("GET", "/api/v1/tasks",
+                  ScriptedReply::Json(200, R"({"open_count":1,"tasks":[{"id":40,"title":"twice"}]})"));
+    ASSERT_TRUE(Window().RetryTimer()->isActive());
+    emit Window().RetryTimer()->timeout({});
+    Settle();
+    EXPECT_TRUE(AnswerSendAgain("DontSendButton", "\"\u2068twice\u2069\" may not have been sent to Tovik."))
+        << "the first add, never shown, is not taken as arrived";
+    EXPECT_EQ(QueueFile(), "");
+    EXPECT_EQ(Count("POST", "/api/v1/tasks"), 2u);
+}

@@ -120,6 +120,26 @@ void TOfflineQueue::Follow(const std::string& email) {
     Commit();
 }
 
+namespace {
+
+// An open item, or another add, that an add could be taken for.
+bool LooksLike(const TPendingChange& add, const std::string& title, bool undated) {
+    return add.Title == title && add.Due.empty() == undated;
+}
+
+int32_t CountLike(const TTodoItems& items, const TPendingChange& add) {
+    return static_cast<int32_t>(std::count_if(items.begin(), items.end(), [&](const TTodoItem& item) {
+        return LooksLike(add, item.Title, item.DueAt.empty());
+    }));
+}
+
+bool IsSendingLike(const TPendingChange& change, const TPendingChange& add) {
+    return change.Kind == TPendingChange::TKind::Add && change.State == TPendingChange::TState::Sending &&
+           change.Key != add.Key && LooksLike(change, add.Title, add.Due.empty());
+}
+
+}  // namespace
+
 bool TOfflineQueue::ApplyUnwritten(TPendingChanges& changes) const {
     bool changed = false;
     const auto has = [](const std::vector<std::string>& keys, const std::string& key) {
@@ -135,6 +155,17 @@ bool TOfflineQueue::ApplyUnwritten(TPendingChanges& changes) const {
         change.State = TPendingChange::TState::Waiting;
         changed = true;
     }
+    // Held alone, an add was counted in memory already.
+    const auto heldAlone = [&](const TPendingChange& change) {
+        return std::any_of(Unwritten_.Changes.begin(), Unwritten_.Changes.end(),
+                           [&](const TPendingChange& kept) { return kept.Key == change.Key; });
+    };
+    for (const TPendingChange& added : Unwritten_.Added)
+        for (TPendingChange& change : changes)
+            if (IsSendingLike(change, added) && !heldAlone(change)) {
+                ++change.SameTitled;
+                changed = true;
+            }
     for (const TPendingChange& kept : Unwritten_.Changes) {
         const bool there = std::any_of(changes.begin(), changes.end(),
                                        [&](const TPendingChange& change) { return change.Key == kept.Key; });
@@ -265,22 +296,6 @@ bool Has(const TTodoItems& items, const std::function<bool(const TTodoItem&)>& t
     return std::any_of(items.begin(), items.end(), test);
 }
 
-// An open item, or another add, that an add could be taken for.
-bool LooksLike(const TPendingChange& add, const std::string& title, bool undated) {
-    return add.Title == title && add.Due.empty() == undated;
-}
-
-int32_t CountLike(const TTodoItems& items, const TPendingChange& add) {
-    return static_cast<int32_t>(std::count_if(items.begin(), items.end(), [&](const TTodoItem& item) {
-        return LooksLike(add, item.Title, item.DueAt.empty());
-    }));
-}
-
-bool IsSendingLike(const TPendingChange& change, const TPendingChange& add) {
-    return change.Kind == TPendingChange::TKind::Add && change.State == TPendingChange::TState::Sending &&
-           change.Key != add.Key && LooksLike(change, add.Title, add.Due.empty());
-}
-
 // Whether `fresh` shows that `change` was carried out, as far as a list of
 // open items can tell; a change it cannot tell is not taken as carried out.
 // An add is shown by an item of its title beyond those it knew of, and
@@ -357,6 +372,9 @@ void TOfflineQueue::Send(TCallRunner& runner, std::string token, const TTodoItem
 }
 
 void TOfflineQueue::ListShown(std::shared_ptr<const TTodoItems> list) {
+    // A list loaded during a run may show an add whose answer was lost; the
+    // run goes on counting from the list it began with.
+    if (Sending_) return;
     Shown_ = list ? std::move(list) : std::make_shared<const TTodoItems>();
     AddedSinceShown_.clear();
 }
@@ -432,22 +450,14 @@ void TOfflineQueue::Answered(const TPendingChange& answered, bool carriedOut) {
     const bool added = carriedOut && answered.Kind == TPendingChange::TKind::Add;
     if (added) AddedSinceShown_.push_back(answered);
     // Adds like it still marked as being sent (their answers lost) know one more item that is not them.
-    const auto countIt = [&](TPendingChanges& changes) {
-        bool counted = false;
-        for (TPendingChange& change : changes)
-            if (added && IsSendingLike(change, answered)) {
-                ++change.SameTitled;
-                counted = true;
-            }
-        return counted;
-    };
     std::erase_if(Unwritten_.Changes, [&](const TPendingChange& change) { return change.Key == key; });
-    countIt(Unwritten_.Changes);
-    const bool removed = Commit([&](TPendingChanges& file) {
-        const bool erased = std::erase_if(file, [&](const TPendingChange& change) { return change.Key == key; }) > 0;
-        return countIt(file) || erased;
-    });
-    if (!removed) Unwritten_.Removed.push_back(key);
+    if (added) {
+        for (TPendingChange& change : Unwritten_.Changes)
+            if (IsSendingLike(change, answered)) ++change.SameTitled;
+        Unwritten_.Added.push_back(answered);  // counted in the file by the commit that writes it
+    }
+    Unwritten_.Removed.push_back(key);
+    Commit();
     // Not yet out of the file, it is not shown as waiting: a later start finds it on the list.
     std::erase_if(Changes_, [&](const TPendingChange& change) { return change.Key == key; });
 }

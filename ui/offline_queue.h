@@ -83,7 +83,8 @@ public:
     bool ChangeWaits(int32_t id) const;
     // The list the session shows now, as the service last gave it (or as
     // kept from an earlier run): an add marked as being sent counts the
-    // items of its title on it.
+    // items of its title on it. One shown while changes are being sent is
+    // not taken.
     void ListShown(std::shared_ptr<const TTodoItems> list);
 
     // Keeps a change behind the others. True once it is on disk; otherwise
@@ -127,7 +128,8 @@ private:
         TPendingChanges Changes;              // kept in memory alone, in order
         std::vector<std::string> Removed;     // keys answered
         std::vector<std::string> BackToWait;  // keys whose request never left
-        bool Empty() const { return Changes.empty() && Removed.empty() && BackToWait.empty(); }
+        TPendingChanges Added;                // adds the service took, not yet counted in the file
+        bool Empty() const { return Changes.empty() && Removed.empty() && BackToWait.empty() && Added.empty(); }
     };
 
     // Runs `step` on the file as it is now, with what this run could not
