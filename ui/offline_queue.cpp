@@ -133,6 +133,12 @@ int32_t CountLike(const TTodoItems& items, const TPendingChange& add) {
     }));
 }
 
+int32_t CountLike(const TPendingChanges& adds, const TPendingChange& add) {
+    return static_cast<int32_t>(std::count_if(adds.begin(), adds.end(), [&](const TPendingChange& other) {
+        return LooksLike(add, other.Title, other.Due.empty());
+    }));
+}
+
 bool IsSendingLike(const TPendingChange& change, const TPendingChange& add) {
     return change.Kind == TPendingChange::TKind::Add && change.State == TPendingChange::TState::Sending &&
            change.Key != add.Key && LooksLike(change, add.Title, add.Due.empty());
@@ -156,13 +162,9 @@ bool TOfflineQueue::ApplyUnwritten(TPendingChanges& changes) const {
         changed = true;
     }
     // Held alone, an add was counted in memory already.
-    const auto heldAlone = [&](const TPendingChange& change) {
-        return std::any_of(Unwritten_.Changes.begin(), Unwritten_.Changes.end(),
-                           [&](const TPendingChange& kept) { return kept.Key == change.Key; });
-    };
     for (const TPendingChange& added : Unwritten_.Added)
         for (TPendingChange& change : changes)
-            if (IsSendingLike(change, added) && !heldAlone(change)) {
+            if (IsSendingLike(change, added) && !HeldAlone(change.Key)) {
                 ++change.SameTitled;
                 changed = true;
             }
@@ -336,10 +338,7 @@ void TOfflineQueue::Settle(const TTodoItems& fresh) {
                 continue;
             }
             changed = true;
-            const auto claimed = std::count_if(shown.begin(), shown.end(), [&](const TPendingChange& add) {
-                return LooksLike(add, change->Title, change->Due.empty());
-            });
-            if (ListShows(fresh, *change, static_cast<int32_t>(claimed))) {
+            if (ListShows(fresh, *change, CountLike(shown, *change))) {
                 if (change->Kind == TPendingChange::TKind::Add) shown.push_back(*change);
                 change = file.erase(change);
                 continue;
@@ -382,9 +381,12 @@ void TOfflineQueue::ListShown(std::shared_ptr<const TTodoItems> list) {
 // The items of the add's title known not to be it: on the list shown, or
 // taken by the service since.
 int32_t TOfflineQueue::SameTitledKnown(const TPendingChange& add) const {
-    const auto like = [&](const TPendingChange& other) { return LooksLike(other, add.Title, add.Due.empty()); };
-    return CountLike(*Shown_, add) +
-           static_cast<int32_t>(std::count_if(AddedSinceShown_.begin(), AddedSinceShown_.end(), like));
+    return CountLike(*Shown_, add) + CountLike(AddedSinceShown_, add);
+}
+
+bool TOfflineQueue::HeldAlone(const std::string& key) const {
+    return std::any_of(Unwritten_.Changes.begin(), Unwritten_.Changes.end(),
+                       [&](const TPendingChange& change) { return change.Key == key; });
 }
 
 void TOfflineQueue::SendNext() {
@@ -410,8 +412,7 @@ void TOfflineQueue::SendNext() {
     }
     // One this run holds alone may go unmarked: no other program, and no
     // later start, can find it to send again.
-    const bool heldAlone = std::any_of(Unwritten_.Changes.begin(), Unwritten_.Changes.end(),
-                                       [&](const TPendingChange& change) { return change.Key == next->Key; });
+    const bool heldAlone = HeldAlone(next->Key);
     if (!marked && !heldAlone) {
         const QString problem =
             QCoreApplication::translate("TOfflineQueue",
@@ -449,8 +450,8 @@ void TOfflineQueue::Answered(const TPendingChange& answered, bool carriedOut) {
     const std::string& key = answered.Key;
     const bool added = carriedOut && answered.Kind == TPendingChange::TKind::Add;
     if (added) AddedSinceShown_.push_back(answered);
-    // Adds like it still marked as being sent (their answers lost) know one more item that is not them.
     std::erase_if(Unwritten_.Changes, [&](const TPendingChange& change) { return change.Key == key; });
+    // Adds like it still marked as being sent (their answers lost) know one more item that is not them.
     if (added) {
         for (TPendingChange& change : Unwritten_.Changes)
             if (IsSendingLike(change, answered)) ++change.SameTitled;

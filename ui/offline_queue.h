@@ -143,6 +143,8 @@ private:
     // `carriedOut`: the service took it (not refused).
     void Answered(const TPendingChange& answered, bool carriedOut);
     int32_t SameTitledKnown(const TPendingChange& add) const;
+    // Kept in memory alone: the file could not be written with it yet.
+    bool HeldAlone(const std::string& key) const;
     void WaitAgain(const std::string& key);
     void SendFailed(const TPendingChange& change, const std::exception& error);
     void Stop(const std::function<void(const TSendEnd&, const QStringList&)>& tell);
