@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "heap_policy.h"
+
 #include <array>
 #include <exception>
 #include <functional>
@@ -194,6 +196,7 @@ int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appea
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& pace) {
+    UseOneHeapForAllThreads();
     QCoreApplication::setApplicationName(QStringLiteral("TovikTodo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVIK_VERSION));
     TLanguage language(TLanguage::ProgramFolder());

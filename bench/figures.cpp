@@ -28,6 +28,7 @@
 #include "child_process.h"
 #include "dev_server.h"
 #include "fake_service.h"
+#include "heap_policy.h"
 #include "main_form.h"
 #include "temp_folder.h"
 #include "temp_home.h"
@@ -384,6 +385,9 @@ int RunAlone(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The windows measured here live in this process: it runs on the
+    // program's own heap.
+    UseOneHeapForAllThreads();
     if (const int alone = RunAlone(argc, argv); alone >= 0) return alone;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     std::vector<char*> qtArgs = {argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen")};

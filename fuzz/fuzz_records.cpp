@@ -32,6 +32,25 @@ void ReadAll(const nlohmann::json* value) {
 using tovik::OutcomeOf;
 using Outcome = tovik::TAnswerOutcome;
 
+// Read against items on screen, the document's own and those without its
+// first, the records are the document's, and "the same" is said only of
+// items equal to the shown ones.
+void CompareAgainstShown(const std::string& text, const Outcome& fromDocument) {
+    const tovik::TTodoItems withoutFirst = [&] {
+        tovik::TTodoItems items = fromDocument.Tasks;
+        if (!items.empty()) items.erase(items.begin());
+        return items;
+    }();
+    for (const tovik::TTodoItems* shown : {&fromDocument.Tasks, &withoutFirst}) {
+        tovik::TShownItems against{*shown};
+        auto read = OutcomeOf([&](Outcome& o) {
+            return tovik::ReadListAnswer(text, "open_count", &o.User, o.Count, o.Tasks, &against);
+        });
+        if (against.Same) read.Tasks = *shown;
+        if (!(read == fromDocument) || (against.Same && *shown != fromDocument.Tasks)) std::abort();
+    }
+}
+
 void CompareAnswerReaders(const std::string& text, const nlohmann::json& document) {
     const auto list =
         OutcomeOf([&](Outcome& o) { return tovik::ReadListAnswer(text, "open_count", &o.User, o.Count, o.Tasks); });
@@ -49,6 +68,7 @@ void CompareAnswerReaders(const std::string& text, const nlohmann::json& documen
         return true;
     });
     if (!(list == listFromDocument) || !(room == roomFromDocument)) std::abort();
+    CompareAgainstShown(text, listFromDocument);
 }
 
 }  // namespace

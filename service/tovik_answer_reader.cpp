@@ -1,5 +1,6 @@
 #include "tovik_answer_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <unordered_set>
@@ -85,23 +86,51 @@ public:
     explicit TRecordReader(const std::array<TRecordField<Record>, N>& fields) : Fields_(fields), Finder_(fields) {}
 
     Record Read(object members) {
-        std::array<element, N> values{};
-        std::array<bool, N> found{};
-        size_t position = 0;
-        for (auto member : members) {
-            const int index = Finder_.Find(member.key, position++);
-            if (index < 0) continue;
-            values[index] = member.value;
-            found[index] = !member.value.is_null();
-        }
+        Collect(members);
         Record record;
         FillRecord(Fields_, record, [&](size_t i, const auto& fresh) {
-            return found[i] ? ReadAs(values[i], Fields_[i].Name, fresh) : std::decay_t<decltype(fresh)>(fresh);
+            return Found_[i] ? ReadAs(Values_[i], Fields_[i].Name, fresh) : std::decay_t<decltype(fresh)>(fresh);
         });
         return record;
     }
 
+    // Whether Read would give `known`'s table fields, told without building
+    // a record. A member of a type that Read would convert, or turn down,
+    // makes it false: Read then gives the record or the failure.
+    bool Gives(object members, const Record& known) {
+        Collect(members);
+        bool same = true;
+        ForEachField(Fields_, known, [&, i = size_t{0}](std::string_view, const auto& want, const auto& fresh) mutable {
+            same = same && (Found_[i] ? Holds(Values_[i], want) : want == fresh);
+            ++i;
+        });
+        return same;
+    }
+
 private:
+    void Collect(object members) {
+        Found_.fill(false);
+        size_t position = 0;
+        for (auto member : members) {
+            const int index = Finder_.Find(member.key, position++);
+            if (index < 0) continue;
+            Values_[index] = member.value;
+            Found_[index] = !member.value.is_null();
+        }
+    }
+
+    static bool Holds(element value, const std::string& want) {
+        return value.type() == element_type::STRING && value.get_string().value_unsafe() == want;
+    }
+    static bool Holds(element value, int32_t want) {
+        return value.type() == element_type::INT64 && value.get_int64().value_unsafe() == want;
+    }
+    static bool Holds(element value, bool want) {
+        return value.type() == element_type::BOOL && value.get_bool().value_unsafe() == want;
+    }
+
+    std::array<element, N> Values_{};
+    std::array<bool, N> Found_{};
     const std::array<TRecordField<Record>, N>& Fields_;
     TFieldFinder<Record, N> Finder_;
 };
@@ -143,12 +172,13 @@ std::vector<Record> ReadRecordsOf(object members, std::string_view name,
 // same (numbers past 64 bits, deeper nesting than it takes, a leading byte
 // order mark), and only this reading tells which.
 bool ReadListDocument(const std::string& text, const char* countMember, TApiUser* user, int32_t& count,
-                      TTodoItems& tasks) {
+                      TTodoItems& tasks, TShownItems* shown) {
     const json document = json::parse(text, nullptr, false);
     if (!document.is_object()) return false;
     if (user) *user = UserFromJson(JObject(&document, "user"));
     count = JInt(&document, countMember, 0);
     tasks = ReadObjects(&document, "tasks", &ItemFromJson);
+    if (shown && (shown->Same = tasks == shown->Items)) tasks.clear();
     return true;
 }
 
@@ -191,12 +221,60 @@ void Drop(std::string& text) {
     text.shrink_to_fit();
 }
 
+// Whether the item read from `members` would equal `known`, a shown item.
+bool ItemGives(TRecordReader<TTodoItem, kItemFields.size()>& reader, object members, const TTodoItem& known) {
+    return known.Waiting == TItemWaiting::None && reader.Gives(members, known);
+}
+
+// A copy of the shown item that `members` gives, at `next` or one past it,
+// moving `next` past it; else the item read.
+TTodoItem ShownOrRead(TRecordReader<TTodoItem, kItemFields.size()>& reader, object members, const TTodoItems& shown,
+                      size_t& next) {
+    for (size_t at = next; at < std::min(next + 2, shown.size()); ++at)
+        if (ItemGives(reader, members, shown[at])) {
+            next = at + 1;
+            return shown[at];
+        }
+    return reader.Read(members);
+}
+
+// The items of `array` (none when null) read against those on screen (see
+// ReadListAnswer).
+TTodoItems ReadItemsAgainst(const element* array, TShownItems& shown) {
+    TTodoItems items;
+    const TTodoItems& before = shown.Items;
+    size_t next = 0;    // the shown item the next one is compared with first
+    bool same = true;   // so far each item equals the shown one at its place
+    if (array && array->is_array()) {
+        const simdjson::dom::array elements = array->get_array().value_unsafe();
+        TRecordReader reader(kItemFields);
+        for (element value : elements) {
+            if (!value.is_object()) continue;
+            const object members = value.get_object().value_unsafe();
+            if (same) {
+                if (next < before.size() && ItemGives(reader, members, before[next])) {
+                    ++next;
+                    continue;
+                }
+                same = false;
+                items.reserve(elements.size());
+                items.assign(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(next));
+            }
+            items.push_back(ShownOrRead(reader, members, before, next));
+        }
+    }
+    shown.Same = same && next == before.size();
+    if (same && !shown.Same) items.assign(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(next));
+    return items;
+}
+
 }  // namespace
 
-bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks) {
+bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks,
+                    TShownItems* shown) {
     TParserLease parser;
     element top;
-    if (!parser.Parse(text, top)) return ReadListDocument(text, countMember, user, count, tasks);
+    if (!parser.Parse(text, top)) return ReadListDocument(text, countMember, user, count, tasks, shown);
     Drop(text);
     if (!top.is_object()) return false;
     const object members = top.get_object().value_unsafe();
@@ -206,7 +284,12 @@ bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, i
         *user = isObject ? TRecordReader(kUserFields).Read(value.get_object().value_unsafe()) : TApiUser{};
     }
     count = LastMember(members, countMember, value) ? ReadAs(value, countMember, int32_t{0}) : 0;
-    tasks = ReadRecordsOf(members, "tasks", kItemFields);
+    if (!shown) {
+        tasks = ReadRecordsOf(members, "tasks", kItemFields);
+    } else {
+        element array;
+        tasks = ReadItemsAgainst(LastMember(members, "tasks", array) ? &array : nullptr, *shown);
+    }
     return true;
 }
 

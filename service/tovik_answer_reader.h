@@ -17,7 +17,18 @@ namespace tovik {
 // `count` from the member `countMember`, then `tasks` from "tasks". A
 // member that cannot be read throws EJsonConversion. The text is let go of
 // as soon as it is parsed: pass it moved when it is not needed after.
-bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks);
+// With `shown`, the items are read against the list on screen: while each
+// equals the shown item at its place none is built, and when all of them
+// do, `shown->Same` says so and `tasks` is left empty. Otherwise an item
+// equal to a shown one (at its place, or at the next when one before it
+// went) is copied from it. The records and failures are those of reading
+// without it.
+struct TShownItems {
+    const TTodoItems& Items;
+    bool Same = false;
+};
+bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks,
+                    TShownItems* shown = nullptr);
 
 // False, with nothing filled, when `text` is not one well-formed JSON
 // object; else fills `room` or throws EJsonConversion.

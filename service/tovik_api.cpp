@@ -137,10 +137,11 @@ json TTovikApi::Send(const std::string& method, const std::string& path, const s
 }
 
 TTodoItems TTovikApi::GetList(const std::string& path, const std::string& token, const char* countMember,
-                              TApiUser* user, int32_t& count) const {
+                              TApiUser* user, int32_t& count, TShownItems* shown) const {
     THttpResult answer = Call("GET", path, token, "");
     TTodoItems tasks;
-    if (!WithinValueBudget(answer.Body) || !ReadListAnswer(std::move(answer.Body), countMember, user, count, tasks))
+    if (!WithinValueBudget(answer.Body) ||
+        !ReadListAnswer(std::move(answer.Body), countMember, user, count, tasks, shown))
         throw ETovikApi("decode", kUnexpected, answer.StatusCode);
     return tasks;
 }

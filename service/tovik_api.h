@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@
 #include "tovik_models.h"
 
 namespace tovik {
+
+struct TShownItems;
 
 // Passed as the notes of UpdateTask, leaves the notes as they are.
 inline const std::string NotesUnchanged(1, '\0');
@@ -50,6 +53,11 @@ public:
 
     // Tasks.
     TTodoItems Tasks(const std::string& token, TApiUser& user, int32_t& openCount) const;
+    // The same, read against the items on screen: `shown` itself when the
+    // service's equal them item for item, else a new list in which each
+    // item equal to a shown one is a copy of it.
+    std::shared_ptr<const TTodoItems> Tasks(const std::string& token, TApiUser& user, int32_t& openCount,
+                                            const std::shared_ptr<const TTodoItems>& shown) const;
     TTodoItems DoneTasks(const std::string& token, int32_t& total, int32_t limit) const;
     TTodoItem AddTask(const std::string& token, const std::string& title, const std::string& due) const;
     TTodoItem AddProgress(const std::string& token, int32_t id, const std::string& note, int32_t blocks) const;
@@ -74,7 +82,7 @@ private:
     // The items of a list answer, read as they arrive from the parser; its
     // user (unless null) and the count in `countMember` as well.
     TTodoItems GetList(const std::string& path, const std::string& token, const char* countMember, TApiUser* user,
-                       int32_t& count) const;
+                       int32_t& count, TShownItems* shown = nullptr) const;
     // The chat room of a room answer.
     TChatRoom GetRoom(const std::string& method, const std::string& path, const std::string& token,
                       const std::string& body) const;

@@ -1,5 +1,7 @@
 #include "tovik_api.h"
 
+#include "tovik_answer_reader.h"
+
 namespace tovik {
 
 using nlohmann::json;
@@ -19,6 +21,13 @@ TTodoItem ItemOf(const json& answer) {
 
 TTodoItems TTovikApi::Tasks(const std::string& token, TApiUser& user, int32_t& openCount) const {
     return GetList("tasks", token, "open_count", &user, openCount);
+}
+
+std::shared_ptr<const TTodoItems> TTovikApi::Tasks(const std::string& token, TApiUser& user, int32_t& openCount,
+                                                   const std::shared_ptr<const TTodoItems>& shown) const {
+    TShownItems against{*shown};
+    TTodoItems items = GetList("tasks", token, "open_count", &user, openCount, &against);
+    return against.Same ? shown : std::make_shared<const TTodoItems>(std::move(items));
 }
 
 TTodoItems TTovikApi::DoneTasks(const std::string& token, int32_t& total, int32_t limit) const {

@@ -401,6 +401,26 @@ TEST_F(ListWindow, FailedLoadKeepsWhatWasShown) {
     EXPECT_EQ(Text("CountLabel"), QStringLiteral("3 open   \u00B7   PRO"));
 }
 
+// A reload that brings the list on screen keeps its items, and shows
+// nothing again; one that brings a change shows the change.
+TEST_F(ListWindow, AReloadKeepsTheItemsItAlreadyShows) {
+    Load();
+    int shown = 0;
+    TAccountSession& session = *Window().Session();
+    QObject::connect(&session, &TAccountSession::ListChanged, [&] { ++shown; });
+    const auto before = session.SharedRows();
+    Load();
+    EXPECT_EQ(session.SharedRows(), before) << "the same items, not a copy";
+    EXPECT_EQ(shown, 0);
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org",
+        "name":"Dana","list_name":"Home","plan":"pro"},"open_count":2,"tasks":[{"id":12,"ref":2,"title":"due",
+        "due_label":"Fri 9:00","due_at":"2026-12-18T09:00"}]})"));
+    Load();
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(Window().Items().size(), 1u);
+    EXPECT_EQ(Window().Items()[0], (*before)[1]);
+}
+
 TEST_F(ListWindow, LoadAskedForDuringALoadIsDropped) {
     auto protector = std::make_shared<HookedProtector>();
     Store = std::make_unique<TAccountStore>(protector);

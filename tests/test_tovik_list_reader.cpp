@@ -29,6 +29,36 @@ Outcome FromDocument(const std::string& text, const char* countMember, bool with
     });
 }
 
+// Read against `shown`: the items are `shown` itself when the reader says
+// they came unchanged.
+Outcome AgainstShown(const std::string& text, const TTodoItems& shown, bool& same) {
+    TShownItems against{shown};
+    Outcome outcome = OutcomeOf([&](Outcome& out) {
+        return ReadListAnswer(text, "open_count", &out.User, out.Count, out.Tasks, &against);
+    });
+    same = against.Same;
+    if (same) outcome.Tasks = shown;
+    return outcome;
+}
+
+// Lists on screen near `items`: the same, one gone, one changed, one more,
+// another order, one waiting to be sent, none.
+std::vector<TTodoItems> ShownNear(const TTodoItems& items) {
+    std::vector<TTodoItems> near = {items, {}};
+    if (items.empty()) return near;
+    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
+    TTodoItems gone = items, changed = items, more = items, turned(items.rbegin(), items.rend()), waiting = items;
+    gone.erase(gone.begin() + (middle - items.begin()));
+    changed[items.size() / 2].Title += " (changed)";
+    TTodoItem another;
+    another.Id = 99;
+    another.Title = "more";
+    more.insert(more.begin() + (middle - items.begin()), another);
+    waiting[items.size() / 2].Waiting = TItemWaiting::ToFinish;
+    for (auto* list : {&gone, &changed, &more, &turned, &waiting}) near.push_back(std::move(*list));
+    return near;
+}
+
 std::string Describe(const Outcome& outcome) {
     std::string text = outcome.Failure + " count " + std::to_string(outcome.Count) + " user " +
                        std::to_string(outcome.User.Id) + "/" + outcome.User.Name + " items";
@@ -70,6 +100,8 @@ TEST(ListReader, ReadsEveryAnswerAsTheDocumentDoes) {
         R"({"open_count":123456789012345678901234567890})",
         R"({"tasks":[{"title":"0123456789012345678901234567890123456789 and more"},{"id":[1,2,3]}]})",
         R"({"tasks":[{"urgent":"yes"}],"tasks":[{"urgent":"no"}]})",
+        R"({"tasks":[{"id":1,"title":"a"},{"id":2,"title":"b"},{"id":3,"ref":"3"},{"id":4,"title":"d"}]})",
+        R"({"tasks":[{"id":1,"title":"a"},{"id":2,"title":"b","urgent":"maybe"},{"id":3}]})",
         // a failure in a text that is not well-formed is no failure to read: the text is malformed
         R"({"tasks":[{"id":"bad"}],)",
         R"({"user":{"id":"bad"}} x)",
@@ -90,6 +122,23 @@ TEST(ListReader, ReadsEveryAnswerAsTheDocumentDoes) {
             EXPECT_EQ(Describe(fromEvents), Describe(fromDocument));
             EXPECT_TRUE(fromEvents == fromDocument);
         }
+        const Outcome fromDocument = FromDocument(answer, "open_count", true);
+        for (const TTodoItems& shown : ShownNear(fromDocument.Tasks)) {
+            SCOPED_TRACE(answer.substr(0, 120) + " against " + std::to_string(shown.size()) + " shown");
+            bool same = false;
+            const Outcome read = AgainstShown(answer, shown, same);
+            EXPECT_EQ(Describe(read), Describe(fromDocument));
+            EXPECT_TRUE(read == fromDocument);
+            EXPECT_TRUE(!same || (fromDocument.Failure.empty() && shown == fromDocument.Tasks));
+        }
+    }
+    // Members of the types the records hold are compared without building
+    // a record.
+    for (const std::string answer : {answers[0], answers[1], answers[3]}) {
+        bool same = false;
+        const TTodoItems items = FromDocument(answer, "open_count", true).Tasks;
+        AgainstShown(answer, items, same);
+        EXPECT_TRUE(same) << answer;
     }
     const std::string nested = "{\"tasks\":[{\"id\":1,\"notes\":" + deep + "}],\"x\":" + deep + "}";
     EXPECT_EQ(Describe(FromEvents(nested, "open_count", true)), Describe(FromDocument(nested, "open_count", true)));

@@ -44,9 +44,10 @@ TPendingChange ChangeOf(TPendingChange::TKind kind, int32_t id, std::string titl
 
 }  // namespace
 
-// A loaded list.
+// A loaded list. Its items are the shown ones when they came unchanged.
 struct TAccountSession::TLoaded {
     TCachedList List;
+    std::shared_ptr<const TTodoItems> Items;
 };
 
 TAccountSession::TAccountSession(TAccountStore& store, const TTovikApi& api, TStoredAccount account)
@@ -129,10 +130,10 @@ void TAccountSession::SetShown(bool shown) {
         LoadList();  // shown again: try at once
 }
 
-void TAccountSession::Take(TCachedList&& list) {
+void TAccountSession::Take(TCachedList&& list, std::shared_ptr<const TTodoItems> items) {
     User_ = std::move(list.User);
     OpenCount_ = list.OpenCount;
-    Items_ = std::make_shared<const TTodoItems>(std::move(list.Items));
+    Items_ = std::move(items);
     HasChat_ = list.HasChat;
     HasList_ = true;
 }
@@ -140,7 +141,7 @@ void TAccountSession::Take(TCachedList&& list) {
 bool TAccountSession::ShowKeptList() {
     TCachedList list;
     if (!Store_.Lists().Read(Account_.Email, list)) return false;
-    Take(std::move(list));
+    Take(std::move(list), std::make_shared<const TTodoItems>(std::move(list.Items)));
     Waiting_.ListShown(Items_);
     Undo_.Withdraw();
     ShowList();
@@ -182,10 +183,10 @@ void TAccountSession::LoadList(std::function<void()> afterLoad) {
     RetryTimer_->stop();
     Calls_->Run(
         this,
-        [token = Token()](const TTovikApi& api) {
+        [token = Token(), shown = Items_](const TTovikApi& api) {
             TLoaded loaded;
             TCachedList& list = loaded.List;
-            list.Items = api.Tasks(token, list.User, list.OpenCount);
+            loaded.Items = api.Tasks(token, list.User, list.OpenCount, shown);
             try {
                 list.HasChat = api.Chat(token, 0).Exists;
             } catch (const std::exception&) {
@@ -195,7 +196,7 @@ void TAccountSession::LoadList(std::function<void()> afterLoad) {
             return loaded;
         },
         [this](TLoaded&& loaded) {
-            ShowLoaded(std::move(loaded.List));
+            ShowLoaded(std::move(loaded.List), std::move(loaded.Items));
             LoadAsked_ = false;  // a load asked for while this one was shown was dropped
             for (auto& then : std::exchange(AfterLoad_, {})) then();
             emit Loaded(*Items_);
@@ -217,15 +218,16 @@ void TAccountSession::LoadList(std::function<void()> afterLoad) {
 
 // Show, then remember: what is on screen is always the list the actions
 // use, and a profile that could not be written says so on its own.
-void TAccountSession::ShowLoaded(TCachedList&& list) {
+void TAccountSession::ShowLoaded(TCachedList&& list, std::shared_ptr<const TTodoItems> items) {
     const bool quiet = std::exchange(QuietLoad_, false);
     const TSessionStatus before = Status_;
     // A list that brings nothing new leaves the window as it is: only what
     // changed is shown again.
     const std::time_t savedAt = list.SavedAt;
-    const bool unchanged = HasList_ && Waiting_.Count() == 0 && ShownWaiting_ == 0 && list.Items == *Items_ &&
-                           list.User == User_ && list.OpenCount == OpenCount_ && list.HasChat == HasChat_;
-    if (!unchanged) Take(std::move(list));
+    const bool unchanged = HasList_ && Waiting_.Count() == 0 && ShownWaiting_ == 0 &&
+                           (items == Items_ || *items == *Items_) && list.User == User_ &&
+                           list.OpenCount == OpenCount_ && list.HasChat == HasChat_;
+    if (!unchanged) Take(std::move(list), std::move(items));
     Waiting_.ListShown(Items_);
     Changing_.clear();
     OfflineSince_ = QDateTime();

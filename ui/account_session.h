@@ -174,8 +174,8 @@ private:
     struct TLoaded;
 
     // The list becomes the session's: its user, items and counts.
-    void Take(TCachedList&& list);
-    void ShowLoaded(TCachedList&& list);
+    void Take(TCachedList&& list, std::shared_ptr<const TTodoItems> items);
+    void ShowLoaded(TCachedList&& list, std::shared_ptr<const TTodoItems> items);
     // Tells the windows that the rows changed.
     void ShowList();
     void LoadFailed(const std::exception& error);
