@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "font_configuration_load.h"
 #include "heap_policy.h"
 
 #include <array>
@@ -206,6 +207,8 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     if (const std::optional<int> status = RefuseWithoutHome(argc, argv, language)) return *status;
     if (const std::optional<int> status = HandOver(argc, argv, line, language)) return *status;
 
+    ReadAccountsKeyEarly();
+    TFontConfigurationLoad fontConfiguration;
     QApplication app(argc, argv);
     // The secret store's round trips run while Qt, the fonts and the
     // desktop's preferences load; the window's thread never waits for them.
@@ -220,6 +223,7 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     TAppearance appearance(QDBusConnection::sessionBus());
     RegisterFontSubstitutions();
     InstallAccessibility();
+    fontConfiguration.Wait();
     QFontMetrics(WindowFont()).height();  // loads the font database now
     TKeyringWait keyring;
     keyring.AwaitAnswer();  // the accounts file is read with its answer

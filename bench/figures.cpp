@@ -255,11 +255,13 @@ void LoadList(const TTovikApi& api, const std::string& token) {
 
 // ---- P4, P2b: a list window over a fake service answering `items` items
 
-std::string TasksAnswer(int items) {
+// `items` items, numbered from 1, but for the one numbered `without`.
+std::string TasksAnswer(int items, int without = 0) {
     std::string tasks;
-    for (int i = 0; i < items; ++i)
-        tasks += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i + 1) +
-                 R"(,"ref":7,"title":"Item with a title","due_label":"Fri 9:00","urgent":true})";
+    for (int i = 1; i <= items; ++i)
+        if (i != without)
+            tasks += (tasks.empty() ? "" : ",") + std::string(R"({"id":)") + std::to_string(i) +
+                     R"(,"ref":7,"title":"Item with a title","due_label":"Fri 9:00","urgent":true})";
     return R"({"tasks":[)" + tasks + "]}";
 }
 
@@ -322,6 +324,8 @@ double PeakKbShowing(int items) {
 // One figure alone, in a process of its own, for a profiler or a peak:
 //   --peak-showing ITEMS      prints the peak RSS of a window showing ITEMS
 //   --reload ITEMS ROUNDS     P4's reload, ROUNDS times
+//   --reload-changing ITEMS ROUNDS
+//                             P4c's: each reload finishes or reopens one item
 //   --load ROUNDS             P3's load of 100 items, ROUNDS times
 //   --start ROUNDS [CLIENT..] P1's start to the first paint, ROUNDS times;
 //                             each CLIENT given (another build of the
@@ -330,8 +334,9 @@ double PeakKbShowing(int items) {
 // Returns -1 for any other arguments.
 int RunAlone(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "--peak-showing" && argc == 3) || (mode == "--reload" && argc == 4) ||
-          (mode == "--load" && argc == 3) || ((mode == "--start" || mode == "--start-kept") && argc >= 3)))
+    if (!((mode == "--peak-showing" && argc == 3) ||
+          ((mode == "--reload" || mode == "--reload-changing") && argc == 4) || (mode == "--load" && argc == 3) ||
+          ((mode == "--start" || mode == "--start-kept") && argc >= 3)))
         return -1;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -373,7 +378,11 @@ int RunAlone(int argc, char** argv) {
             std::fflush(stdout);
             return 0;
         }
+        const int items = std::atoi(argv[2]);
+        const std::string full = TasksAnswer(items), oneFinished = TasksAnswer(items, items / 2);
         for (int i = 0; i < std::atoi(argv[3]); ++i) {
+            if (mode == "--reload-changing")
+                window.Fake.Route("GET", "/api/v1/tasks", test::ScriptedReply::Json(200, i % 2 ? full : oneFinished));
             took.Add(Microseconds([&] { window.ReloadUntilPainted(); }));
             window.KeptListWritten();
         }
@@ -530,6 +539,18 @@ int main(int argc, char** argv) {
     Row("P4b reload until painted, 10000 vs 10 items (us)", reload[10000], reload[10], "<= 2x", RatioAtMost(2));
     Row("P4 of which: cards and paint, 1000 vs 10 (us)", render[1000], render[10], "(for comparison)", nullptr);
     Row("P4b of which: cards and paint, 10000 vs 10 (us)", render[10000], render[10], "(for comparison)", nullptr);
+
+    // P4c: a reload of 10,000 items that brings one change: the middle item
+    // finished, and in the next round open again.
+    ListWindowAt& longList = *windows.back();
+    const std::string full = TasksAnswer(10000), oneFinished = TasksAnswer(10000, 5000);
+    Sample changed;
+    for (int i = 0; i < rounds; ++i) {
+        longList.Fake.Route("GET", "/api/v1/tasks", test::ScriptedReply::Json(200, i % 2 ? full : oneFinished));
+        changed.Add(Microseconds([&] { longList.ReloadUntilPainted(); }));
+        longList.KeptListWritten();
+    }
+    Row("P4c reload of 10000 items after one finish, vs 10 (us)", changed, reload[10], "(for comparison)", nullptr);
     windows.clear();
 
     // P2b: peak memory of a process whose window shows 10,000 items, against

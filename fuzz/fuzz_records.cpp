@@ -43,9 +43,8 @@ void CompareAgainstShown(const std::string& text, const Outcome& fromDocument) {
     }();
     for (const tovik::TTodoItems* shown : {&fromDocument.Tasks, &withoutFirst}) {
         tovik::TShownItems against{*shown};
-        auto read = OutcomeOf([&](Outcome& o) {
-            return tovik::ReadListAnswer(text, "open_count", &o.User, o.Count, o.Tasks, &against);
-        });
+        auto read = OutcomeOf(
+            [&](Outcome& o) { return tovik::ReadListAnswer(text, "open_count", &o.User, o.Count, o.Tasks, &against); });
         if (against.Same) read.Tasks = *shown;
         if (!(read == fromDocument) || (against.Same && *shown != fromDocument.Tasks)) std::abort();
     }

@@ -243,8 +243,8 @@ TTodoItem ShownOrRead(TRecordReader<TTodoItem, kItemFields.size()>& reader, obje
 TTodoItems ReadItemsAgainst(const element* array, TShownItems& shown) {
     TTodoItems items;
     const TTodoItems& before = shown.Items;
-    size_t next = 0;    // the shown item the next one is compared with first
-    bool same = true;   // so far each item equals the shown one at its place
+    size_t next = 0;   // the shown item the next one is compared with first
+    bool same = true;  // so far each item equals the shown one at its place
     if (array && array->is_array()) {
         const simdjson::dom::array elements = array->get_array().value_unsafe();
         TRecordReader reader(kItemFields);

@@ -7,6 +7,7 @@
 
 #include "platform_file.h"
 #include "private_file.h"
+#include "secret_service_key.h"
 
 #include <chrono>
 #include <filesystem>
@@ -140,6 +141,7 @@ public:
 // protector takes it, and who listens.
 struct KeyringState {
     std::mutex Mutex;
+    std::optional<std::future<std::optional<QByteArray>>> Early;  // read before the application object was made
     std::optional<std::future<KeyRead>> Request;
     std::string LockPath;
     bool NeverWait = false;
@@ -196,8 +198,10 @@ void StartRequest(KeyringState& state) {
     std::promise<KeyRead> answer;
     state.Request = answer.get_future();
     TellLater(state, TKeyringEvent::Asking);
-    std::thread([answer = std::move(answer), lockPath = state.LockPath]() mutable {
-        KeyRead read = ReadOrMakeKey(lockPath);
+    std::thread([answer = std::move(answer), lockPath = state.LockPath,
+                 early = std::exchange(state.Early, {})]() mutable {
+        std::optional<QByteArray> readEarly = early ? early->get() : std::nullopt;
+        KeyRead read = readEarly ? KeyRead{QKeychain::NoError, std::move(*readEarly)} : ReadOrMakeKey(lockPath);
         const bool gotKey = read.Error == QKeychain::NoError;
         answer.set_value(std::move(read));
         KeyringState& keyring = Keyring();
@@ -231,6 +235,18 @@ bool WaitsHere() {
     return !Keyring().NeverWait || QThread::currentThread() != qApp->thread();
 }
 }  // namespace
+
+void ReadAccountsKeyEarly() {
+    if (!KeychainLibraryUsesSecretService()) return;
+    KeyringState& state = Keyring();
+    std::lock_guard lock(state.Mutex);
+    if (state.Early || state.Request) return;
+    std::promise<std::optional<QByteArray>> read;
+    state.Early = read.get_future();
+    std::thread([read = std::move(read), service = kService.toStdString(), entry = kEntry.toStdString()]() mutable {
+        read.set_value(ReadSecretServiceEntry(service, entry, TProtector::KeySize));
+    }).detach();
+}
 
 void PrefetchAccountsKey(const std::string& lockPath) {
     if (!QCoreApplication::instance()) return;

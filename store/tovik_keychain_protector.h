@@ -11,6 +11,13 @@
 
 namespace tovik {
 
+// Starts reading the key from the Secret Service on a thread of its own,
+// where the keychain library keeps it there: call at the top of main, before
+// the application object, so that the round trips overlap Qt's start. The
+// request PrefetchAccountsKey starts takes its answer, and asks the keychain
+// library itself when it brought no key (none stored, a locked keyring, any
+// failure).
+void ReadAccountsKeyEarly();
 // Starts asking the secret store for the key in the background, so that the
 // round trips overlap with building the windows; the first GetKey of a
 // TKeychainProtector uses the answer. A key the store does not have is made

@@ -1,13 +1,19 @@
 // Runs against the real secret store (gnome-keyring on the test D-Bus session).
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <qt6keychain/keychain.h>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "secret_service_key.h"
 #include "temp_home.h"
 #include "test_accounts.h"
 #include "tovik_keychain_protector.h"
@@ -63,7 +69,7 @@ namespace {
 // One program's store in a child process, changed one command at a time.
 class StoreProgram {
 public:
-    StoreProgram() : Process_({TOVIK_STORE_CHILD_PATH}, {}, true) {}
+    explicit StoreProgram(std::vector<std::string> options = {}) : Process_(WithPath(std::move(options)), {}, true) {}
 
     // The program's answer to `command`: "ok ids=... active=... problem=...".
     std::string Do(const std::string& command) {
@@ -73,12 +79,29 @@ public:
     }
 
 private:
+    static std::vector<std::string> WithPath(std::vector<std::string> options) {
+        options.insert(options.begin(), TOVIK_STORE_CHILD_PATH);
+        return options;
+    }
     ChildProcess Process_;
 };
 
 void EraseKey() {
     StoreProgram eraser;
     ASSERT_EQ(eraser.Do("erase-key"), "ok");
+}
+
+// A first run has no key; a later one finds the key and user 1 in the file.
+// Returns the ids the file holds, each followed by a comma.
+std::string Prepare(bool firstRun) {
+    if (firstRun) {
+        EraseKey();
+        return "";
+    }
+    StoreProgram before;
+    before.Do("start");
+    EXPECT_EQ(before.Do("add 1"), "ok ids=1 active=1 problem=");
+    return "1,";
 }
 
 }  // namespace
@@ -94,15 +117,7 @@ TEST(KeychainStore, TwoProgramsKeepEachOthersAccounts) {
     for (const Run run : {Run{"first run: no key, no file", true}, Run{"later run: key and file exist", false}}) {
         SCOPED_TRACE(run.name);
         TempHome home;
-        std::string earlier;
-        if (run.firstRun) {
-            EraseKey();
-        } else {
-            StoreProgram before;
-            before.Do("start");
-            EXPECT_EQ(before.Do("add 1"), "ok ids=1 active=1 problem=");
-            earlier = "1,";
-        }
+        const std::string earlier = Prepare(run.firstRun);
         StoreProgram a;
         StoreProgram b;
         // Both have read the key (or found none) and the file before either changes it.
@@ -122,5 +137,110 @@ TEST(KeychainStore, TwoProgramsKeepEachOthersAccounts) {
         for (const auto& entry :
              std::filesystem::directory_iterator(std::filesystem::path(home.AccountsFile()).parent_path()))
             EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+    }
+}
+
+// A start that reads the key before Qt starts opens what another sealed,
+// and on a first run the key it makes is the one later starts read.
+TEST(KeychainStore, AStartThatReadsTheKeyBeforeQtOpensTheFilesOfTheOthers) {
+    for (const bool firstRun : {false, true}) {
+        SCOPED_TRACE(firstRun ? "first run: no key, no file" : "later run: key and file exist");
+        TempHome home;
+        const std::string earlier = Prepare(firstRun);
+        StoreProgram early({"--read-key-early"});
+        EXPECT_EQ(early.Do("start"), firstRun ? "ok ids= active=0 problem=" : "ok ids=1 active=1 problem=");
+        EXPECT_EQ(early.Do("add 2"), "ok ids=" + earlier + "2 active=2 problem=");
+        StoreProgram after;
+        EXPECT_EQ(after.Do("start"), "ok ids=" + earlier + "2 active=2 problem=");
+    }
+}
+
+namespace {
+
+// Runs one of the keychain library's jobs to its end.
+void RunJob(QKeychain::Job* job) {
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec();
+}
+
+}  // namespace
+
+// The direct read finds what the keychain library stored in binary form,
+// and leaves every other entry to the library.
+TEST(KeychainStore, TheKeyIsReadFromTheSecretServiceAsTheKeychainLibraryStoredIt) {
+    QCoreApplication app(argc, argv);
+    const QString service = QStringLiteral("TovikTodo-direct-read-test");
+    const QString entry = QStringLiteral("accounts-key");
+    const QByteArray key(32, '\x5a');
+    const struct {
+        const char* Name;
+        std::optional<QByteArray> Binary;
+        std::optional<QString> Text;
+        std::optional<QByteArray> Read;
+    } cases[] = {
+        {"a binary entry of the key's size", key, std::nullopt, key},
+        {"one of another size", QByteArray(16, '\x01'), std::nullopt, std::nullopt},
+        {"a text entry: the library reads it first", key, QStringLiteral("text"), std::nullopt},
+        {"no entry", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* erase = new QKeychain::DeletePasswordJob(service);
+        erase->setKey(entry);
+        RunJob(erase);
+        if (c.Binary) {
+            auto* write = new QKeychain::WritePasswordJob(service);
+            write->setKey(entry);
+            write->setBinaryData(*c.Binary);
+            RunJob(write);
+            ASSERT_EQ(write->error(), QKeychain::NoError) << write->errorString().toStdString();
+        }
+        if (c.Text) {
+            auto* write = new QKeychain::WritePasswordJob(service);
+            write->setKey(entry);
+            write->setTextData(*c.Text);
+            RunJob(write);
+        }
+        EXPECT_EQ(ReadSecretServiceEntry(service.toStdString(), entry.toStdString(), 32), c.Read);
+    }
+    auto* erase = new QKeychain::DeletePasswordJob(service);
+    erase->setKey(entry);
+    RunJob(erase);
+}
+
+TEST(KeychainStore, NoSecretServiceMeansTheDirectReadGivesNothing) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    EXPECT_EQ(ReadSecretServiceEntry("TovikTodo", "accounts-key", 32), std::nullopt);
+}
+
+// Where the keychain library may keep its entries in KDE's wallet, the
+// direct read is not tried.
+TEST(SecretServiceKey, IsReadDirectlyOnlyWhereTheKeychainLibraryUsesTheSecretService) {
+    const char* variables[] = {"QTKEYCHAIN_BACKEND", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                               "KDE_SESSION_VERSION"};
+    const struct {
+        std::vector<std::pair<const char*, const char*>> Set;
+        bool Direct;
+    } cases[] = {
+        {{}, true},
+        {{{"XDG_CURRENT_DESKTOP", "GNOME"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {"DESKTOP_SESSION", "ubuntu"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "XFCE"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"KDE_SESSION_VERSION", "5"}}, false},
+        {{{"DESKTOP_SESSION", "plasma"}}, false},
+        {{{"KDE_FULL_SESSION", "true"}}, false},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"QTKEYCHAIN_BACKEND", "libsecret"}}, true},
+        {{{"XDG_CURRENT_DESKTOP", "GNOME"}, {"QTKEYCHAIN_BACKEND", "kwallet5"}}, false},
+    };
+    for (const auto& c : cases) {
+        for (const char* variable : variables) ::unsetenv(variable);
+        std::string trace;
+        for (const auto& [name, value] : c.Set) {
+            ::setenv(name, value, 1);
+            trace += std::string(name) + "=" + value + " ";
+        }
+        EXPECT_EQ(KeychainLibraryUsesSecretService(), c.Direct) << trace;
     }
 }

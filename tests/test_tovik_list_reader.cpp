@@ -33,9 +33,8 @@ Outcome FromDocument(const std::string& text, const char* countMember, bool with
 // they came unchanged.
 Outcome AgainstShown(const std::string& text, const TTodoItems& shown, bool& same) {
     TShownItems against{shown};
-    Outcome outcome = OutcomeOf([&](Outcome& out) {
-        return ReadListAnswer(text, "open_count", &out.User, out.Count, out.Tasks, &against);
-    });
+    Outcome outcome = OutcomeOf(
+        [&](Outcome& out) { return ReadListAnswer(text, "open_count", &out.User, out.Count, out.Tasks, &against); });
     same = against.Same;
     if (same) outcome.Tasks = shown;
     return outcome;

@@ -4,6 +4,8 @@
 //   start          reads the key ahead (as start-up does) and loads the file
 //   add ID         signs in user ID
 //   reload         writes the active account's profile back, as a list load does
+// Started with --read-key-early, it reads the key before the application
+// object exists, as the program does.
 // Each command answers with one line: "ok" and the accounts it now holds,
 // or "error" and what went wrong.
 #include <iostream>
@@ -57,6 +59,7 @@ void EraseKey() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--read-key-early") ReadAccountsKeyEarly();
     QCoreApplication app(argc, argv);
     std::optional<TAccountStore> store;
     std::string command;
