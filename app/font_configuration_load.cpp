@@ -2,9 +2,17 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 namespace tovik {
 
-TFontConfigurationLoad::TFontConfigurationLoad() : Loading_([] { FcInit(); }) {}
+TFontConfigurationLoad::TFontConfigurationLoad() {
+    try {
+        Loading_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // no thread to spare: Qt loads it at the first font
+    }
+}
 
 void TFontConfigurationLoad::Wait() {
     if (Loading_.joinable()) Loading_.join();

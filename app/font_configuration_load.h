@@ -1,6 +1,8 @@
-// The desktop's font configuration, loaded on a thread of its own while Qt
-// starts: reading it and its caches is the longest step of the first use
-// of a font, and needs nothing of Qt.
+// The desktop's font configuration, loaded on a thread of its own while the
+// program starts: reading it and its caches is the longest step of the
+// first use of a font, and needs nothing of Qt. Made once the application
+// object exists, which sets the locale and may change the environment that
+// the loading reads.
 #pragma once
 
 #include <thread>

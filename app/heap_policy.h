@@ -8,9 +8,11 @@ namespace tovik {
 //
 // The window, the call workers and the kept list's writer pass large
 // buffers to one another (an answer, its parse, the records, the kept
-// text). With a heap per thread, and each large block given back to the
-// system when freed, every reload of a long list faulted in its memory
-// afresh, and one thread's freed pages could not serve another's.
+// text). With glibc's defaults, a heap per thread, large blocks in
+// mappings of their own and the free top of each heap given back, every
+// reload of a long list faulted in its memory afresh, and one thread's
+// freed pages could not serve another's. The cost: the threads share one
+// heap's lock, and up to 8 MB freed at its top stay with the program.
 void UseOneHeapForAllThreads();
 
 }  // namespace tovik

@@ -4,6 +4,7 @@
 #include "heap_policy.h"
 
 #include <array>
+#include <clocale>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -207,9 +208,12 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     if (const std::optional<int> status = RefuseWithoutHome(argc, argv, language)) return *status;
     if (const std::optional<int> status = HandOver(argc, argv, line, language)) return *status;
 
+    // The application object sets the locale too; set before the key's
+    // thread starts, it does not change under that thread.
+    std::setlocale(LC_ALL, "");
     ReadAccountsKeyEarly();
-    TFontConfigurationLoad fontConfiguration;
     QApplication app(argc, argv);
+    TFontConfigurationLoad fontConfiguration;
     // The secret store's round trips run while Qt, the fonts and the
     // desktop's preferences load; the window's thread never waits for them.
     PrefetchAccountsKey(TAccountStore::LockFilePath());

@@ -32,16 +32,21 @@ void ReadAll(const nlohmann::json* value) {
 using tovik::OutcomeOf;
 using Outcome = tovik::TAnswerOutcome;
 
-// Read against items on screen, the document's own and those without its
-// first, the records are the document's, and "the same" is said only of
-// items equal to the shown ones.
+// Read against items on screen (the document's own, those without its
+// first, and one item numbered 1 whatever the text), the records are the
+// document's, and "the same" is said only of items equal to the shown ones.
 void CompareAgainstShown(const std::string& text, const Outcome& fromDocument) {
     const tovik::TTodoItems withoutFirst = [&] {
         tovik::TTodoItems items = fromDocument.Tasks;
         if (!items.empty()) items.erase(items.begin());
         return items;
     }();
-    for (const tovik::TTodoItems* shown : {&fromDocument.Tasks, &withoutFirst}) {
+    static const tovik::TTodoItems kFirstOfAny = [] {
+        tovik::TTodoItems items(1);
+        items[0].Id = 1;
+        return items;
+    }();
+    for (const tovik::TTodoItems* shown : {&fromDocument.Tasks, &withoutFirst, &kFirstOfAny}) {
         tovik::TShownItems against{*shown};
         auto read = OutcomeOf(
             [&](Outcome& o) { return tovik::ReadListAnswer(text, "open_count", &o.User, o.Count, o.Tasks, &against); });

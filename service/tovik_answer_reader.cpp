@@ -178,7 +178,10 @@ bool ReadListDocument(const std::string& text, const char* countMember, TApiUser
     if (user) *user = UserFromJson(JObject(&document, "user"));
     count = JInt(&document, countMember, 0);
     tasks = ReadObjects(&document, "tasks", &ItemFromJson);
-    if (shown && (shown->Same = tasks == shown->Items)) tasks.clear();
+    if (shown) {
+        shown->Same = tasks == shown->Items;
+        if (shown->Same) tasks.clear();
+    }
     return true;
 }
 
@@ -191,8 +194,9 @@ bool ReadRoomDocument(const std::string& text, TChatRoom& room) {
 
 // The parser of this thread, lent for one answer: its buffers serve the
 // next answer, unless they grew past what a list of a few thousand items
-// needs; those go when the answer has been read, so that a long list's
-// parse does not stay in memory beside its records.
+// needs; those go back to the heap when the answer has been read, for the
+// records and for whatever thread asks next, rather than staying this
+// worker's beside the records.
 class TParserLease {
 public:
     TParserLease() {

@@ -12,6 +12,12 @@
 
 namespace tovik {
 
+// The items on screen that a list answer is read against.
+struct TShownItems {
+    const TTodoItems& Items;
+    bool Same = false;  // the answer's items equal Items one for one
+};
+
 // False, with nothing filled, when `text` is not one well-formed JSON
 // object. Otherwise fills `user` (unless null) from the member "user", then
 // `count` from the member `countMember`, then `tasks` from "tasks". A
@@ -23,10 +29,6 @@ namespace tovik {
 // equal to a shown one (at its place, or at the next when one before it
 // went) is copied from it. The records and failures are those of reading
 // without it.
-struct TShownItems {
-    const TTodoItems& Items;
-    bool Same = false;
-};
 bool ReadListAnswer(std::string text, const char* countMember, TApiUser* user, int32_t& count, TTodoItems& tasks,
                     TShownItems* shown = nullptr);
 

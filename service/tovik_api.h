@@ -53,9 +53,9 @@ public:
 
     // Tasks.
     TTodoItems Tasks(const std::string& token, TApiUser& user, int32_t& openCount) const;
-    // The same, read against the items on screen: `shown` itself when the
-    // service's equal them item for item, else a new list in which each
-    // item equal to a shown one is a copy of it.
+    // The same, read against `shown`, the items on screen: `shown` itself
+    // when the service's items equal them one for one, else a new list in
+    // which each item equal to a shown one is a copy of it.
     std::shared_ptr<const TTodoItems> Tasks(const std::string& token, TApiUser& user, int32_t& openCount,
                                             const std::shared_ptr<const TTodoItems>& shown) const;
     TTodoItems DoneTasks(const std::string& token, int32_t& total, int32_t limit) const;

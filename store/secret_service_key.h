@@ -12,16 +12,17 @@
 
 namespace tovik {
 
-// Whether the keychain library keeps its entries in the Secret Service
-// here, judged as it judges by the desktop and its own override; false
-// where it may choose another store (KDE's wallet).
+// Whether the keychain library surely keeps its entries in the Secret
+// Service here, judged by the desktop as it judges; false wherever it may
+// choose another store: KDE's wallet, a store named for it, or libsecret's
+// own file (in a sandbox, or when told to use it).
 bool KeychainLibraryUsesSecretService();
 
 // The binary entry `entry` of `service` when an unlocked one of exactly
 // `size` bytes is there. Nothing in every other case (no service, no such
-// entry, a locked or a text entry, anything unexpected): the keychain
-// library's own reading then decides, prompting to unlock if need be. This
-// read never prompts.
+// entry, a locked or a text entry, a service that has not answered within
+// a second, anything unexpected): the keychain library's own reading then
+// decides, prompting to unlock if need be. This read never prompts.
 std::optional<QByteArray> ReadSecretServiceEntry(const std::string& service, const std::string& entry, size_t size);
 
 }  // namespace tovik

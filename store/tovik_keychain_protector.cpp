@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -242,10 +243,15 @@ void ReadAccountsKeyEarly() {
     std::lock_guard lock(state.Mutex);
     if (state.Early || state.Request) return;
     std::promise<std::optional<QByteArray>> read;
-    state.Early = read.get_future();
-    std::thread([read = std::move(read), service = kService.toStdString(), entry = kEntry.toStdString()]() mutable {
-        read.set_value(ReadSecretServiceEntry(service, entry, TProtector::KeySize));
-    }).detach();
+    std::future<std::optional<QByteArray>> answer = read.get_future();
+    try {
+        std::thread([read = std::move(read), service = kService.toStdString(), entry = kEntry.toStdString()]() mutable {
+            read.set_value(ReadSecretServiceEntry(service, entry, TProtector::KeySize));
+        }).detach();
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: the keychain library reads it
+    }
+    state.Early = std::move(answer);
 }
 
 void PrefetchAccountsKey(const std::string& lockPath) {

@@ -413,10 +413,16 @@ TEST_F(ListWindow, AReloadKeepsTheItemsItAlreadyShows) {
     EXPECT_EQ(session.SharedRows(), before) << "the same items, not a copy";
     EXPECT_EQ(shown, 0);
     Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org",
+        "name":"Dana","list_name":"Home","plan":"pro"},"open_count":4,"tasks":[{"id":11,"ref":1,"title":"plain"},
+        {"id":12,"ref":2,"title":"due","due_label":"Fri 9:00","due_at":"2026-12-18T09:00"}]})"));
+    Load();
+    EXPECT_EQ(shown, 1) << "the count changed";
+    EXPECT_EQ(session.SharedRows(), before) << "the items did not";
+    Service.Route("GET", "/api/v1/tasks", ScriptedReply::Json(200, R"({"user":{"id":1,"email":"d@x.org",
         "name":"Dana","list_name":"Home","plan":"pro"},"open_count":2,"tasks":[{"id":12,"ref":2,"title":"due",
         "due_label":"Fri 9:00","due_at":"2026-12-18T09:00"}]})"));
     Load();
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 2);
     ASSERT_EQ(Window().Items().size(), 1u);
     EXPECT_EQ(Window().Items()[0], (*before)[1]);
 }

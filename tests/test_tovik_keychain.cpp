@@ -1,8 +1,11 @@
 // Runs against the real secret store (gnome-keyring on the test D-Bus session).
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "notification_server.h"
 #include "secret_service_key.h"
 #include "temp_home.h"
 #include "test_accounts.h"
@@ -215,11 +219,27 @@ TEST(KeychainStore, NoSecretServiceMeansTheDirectReadGivesNothing) {
     EXPECT_EQ(ReadSecretServiceEntry("TovikTodo", "accounts-key", 32), std::nullopt);
 }
 
+// A service that takes the question and never answers holds the direct
+// read no longer than its deadline: the keychain library's read follows.
+TEST(KeychainStore, AServiceThatNeverAnswersEndsTheDirectReadAtItsDeadline) {
+    PrivateBus bus;
+    ChildProcess stalled({"/usr/bin/python3", TOVIK_TESTS_DIR "/stalled_secret_service.py"},
+                         {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address().toStdString()});
+    ASSERT_TRUE(stalled.WaitForLine("ready")) << stalled.Output();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().toStdString().c_str(), 1);
+    auto read = std::make_shared<std::promise<std::optional<QByteArray>>>();
+    std::future<std::optional<QByteArray>> answer = read->get_future();
+    std::thread([read] { read->set_value(ReadSecretServiceEntry("TovikTodo", "accounts-key", 32)); }).detach();
+    // Far past the deadline: the service never answers.
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "still waiting for the service";
+    EXPECT_EQ(answer.get(), std::nullopt);
+}
+
 // Where the keychain library may keep its entries in KDE's wallet, the
 // direct read is not tried.
 TEST(SecretServiceKey, IsReadDirectlyOnlyWhereTheKeychainLibraryUsesTheSecretService) {
-    const char* variables[] = {"QTKEYCHAIN_BACKEND", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                               "KDE_SESSION_VERSION"};
+    const char* variables[] = {"QTKEYCHAIN_BACKEND",  "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                               "KDE_SESSION_VERSION", "SECRET_BACKEND",      "SNAP_NAME"};
     const struct {
         std::vector<std::pair<const char*, const char*>> Set;
         bool Direct;
@@ -231,8 +251,13 @@ TEST(SecretServiceKey, IsReadDirectlyOnlyWhereTheKeychainLibraryUsesTheSecretSer
         {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"KDE_SESSION_VERSION", "5"}}, false},
         {{{"DESKTOP_SESSION", "plasma"}}, false},
         {{{"KDE_FULL_SESSION", "true"}}, false},
-        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"QTKEYCHAIN_BACKEND", "libsecret"}}, true},
+        // a store named for the library, which only its later versions follow
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"QTKEYCHAIN_BACKEND", "libsecret"}}, false},
         {{{"XDG_CURRENT_DESKTOP", "GNOME"}, {"QTKEYCHAIN_BACKEND", "kwallet5"}}, false},
+        // libsecret's own file instead of the service
+        {{{"SECRET_BACKEND", "file"}}, false},
+        {{{"SECRET_BACKEND", "service"}}, true},
+        {{{"SNAP_NAME", "tovik"}}, false},
     };
     for (const auto& c : cases) {
         for (const char* variable : variables) ::unsetenv(variable);

@@ -40,10 +40,22 @@ Outcome AgainstShown(const std::string& text, const TTodoItems& shown, bool& sam
     return outcome;
 }
 
+TTodoItem Shown(int32_t id, const char* title) {
+    TTodoItem item;
+    item.Id = id;
+    item.Title = title;
+    return item;
+}
+
 // Lists on screen near `items`: the same, one gone, one changed, one more,
-// another order, one waiting to be sent, none.
+// another order, one waiting to be sent, none; and lists like those of the
+// answers below whatever the answer, failing ones included.
 std::vector<TTodoItems> ShownNear(const TTodoItems& items) {
-    std::vector<TTodoItems> near = {items, {}};
+    std::vector<TTodoItems> near = {items,
+                                    {},
+                                    {Shown(1, "")},
+                                    {Shown(1, "a"), Shown(2, "b"), Shown(3, "")},
+                                    {Shown(2, ""), Shown(1, "a"), Shown(2, "b"), Shown(3, "c")}};
     if (items.empty()) return near;
     const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
     TTodoItems gone = items, changed = items, more = items, turned(items.rbegin(), items.rend()), waiting = items;
