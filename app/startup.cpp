@@ -5,6 +5,7 @@
 
 #include <array>
 #include <clocale>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -195,6 +196,13 @@ int Run(const std::string& baseUrl, const TCommandLine& line, TAppearance& appea
     return status;
 }
 
+// Qt takes a start's activation token out of the environment while it
+// builds the application object; the key's thread, whose libraries read
+// the environment, does not run beside that.
+bool QtTakesAStartToken() {
+    return std::getenv("DESKTOP_STARTUP_ID") || std::getenv("XDG_ACTIVATION_TOKEN");
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& pace) {
@@ -208,11 +216,13 @@ int RunProgram(int argc, char** argv, const std::string& baseUrl, const TPace& p
     if (const std::optional<int> status = RefuseWithoutHome(argc, argv, language)) return *status;
     if (const std::optional<int> status = HandOver(argc, argv, line, language)) return *status;
 
-    // The application object sets the locale too; set before the key's
-    // thread starts, it does not change under that thread.
+    // The application object sets the same locale again: set first, it
+    // does not change under the key's thread.
     std::setlocale(LC_ALL, "");
-    ReadAccountsKeyEarly();
+    const bool keyBeforeQt = !QtTakesAStartToken();
+    if (keyBeforeQt) ReadAccountsKeyEarly();
     QApplication app(argc, argv);
+    if (!keyBeforeQt) ReadAccountsKeyEarly();
     TFontConfigurationLoad fontConfiguration;
     // The secret store's round trips run while Qt, the fonts and the
     // desktop's preferences load; the window's thread never waits for them.

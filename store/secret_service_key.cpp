@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -37,6 +36,7 @@ struct TSecretCalls {
     decltype(&secret_service_search_sync) Search = nullptr;
     decltype(&secret_item_get_locked) Locked = nullptr;
     decltype(&secret_item_get_secret) Secret = nullptr;
+    decltype(&secret_item_load_secret_sync) LoadSecret = nullptr;
     decltype(&secret_value_get) ValueBytes = nullptr;
     decltype(&secret_value_get_content_type) ContentType = nullptr;
     decltype(&secret_value_unref) ValueUnref = nullptr;
@@ -71,6 +71,7 @@ struct TSecretCalls {
         resolve(calls->Search, "secret_service_search_sync");
         resolve(calls->Locked, "secret_item_get_locked");
         resolve(calls->Secret, "secret_item_get_secret");
+        resolve(calls->LoadSecret, "secret_item_load_secret_sync");
         resolve(calls->ValueBytes, "secret_value_get");
         resolve(calls->ContentType, "secret_value_get_content_type");
         resolve(calls->ValueUnref, "secret_value_unref");
@@ -95,7 +96,20 @@ struct TSecretCalls {
 
 // Each of libsecret's objects is let go of with its own call.
 template <class T>
-using TOwned = std::unique_ptr<T, std::function<void(T*)>>;
+using TOwned = std::unique_ptr<T, void (*)(gpointer)>;
+
+// A table of attributes.
+struct TFreeTable {
+    const TSecretCalls* Calls;
+    void operator()(GHashTable* table) const { Calls->TableUnref(table); }
+};
+
+// A list of items goes with the items in it.
+struct TFreeItems {
+    const TSecretCalls* Calls;
+    void operator()(GList* items) const { Calls->FreeList(items, Calls->ObjectUnref); }
+};
+using TOwnedItems = std::unique_ptr<GList, TFreeItems>;
 
 // A main context of this thread's own for the read, so that nothing of it
 // is dispatched by the window's thread, which runs the default one. What
@@ -124,9 +138,8 @@ private:
 class TDeadline {
 public:
     TDeadline(const TSecretCalls& calls, std::chrono::milliseconds after)
-        : Calls_(calls), Cancellable_(calls.NewCancellable()), Watch_([this, after] {
-              std::unique_lock lock(Mutex_);
-              if (!Done_.wait_for(lock, after, [this] { return Finished_; })) Calls_.Cancel(Cancellable_);
+        : Calls_(calls), Cancellable_(calls.NewCancellable(), calls.ObjectUnref), Watch_([this, after] {
+              if (!FinishedWithin(after)) Calls_.Cancel(Cancellable_.get());
           }) {}
     ~TDeadline() {
         {
@@ -135,16 +148,20 @@ public:
         }
         Done_.notify_one();
         Watch_.join();
-        Calls_.ObjectUnref(Cancellable_);
     }
     TDeadline(const TDeadline&) = delete;
     TDeadline& operator=(const TDeadline&) = delete;
 
-    GCancellable* Cancellable() const { return Cancellable_; }
+    GCancellable* Cancellable() const { return Cancellable_.get(); }
 
 private:
+    bool FinishedWithin(std::chrono::milliseconds after) {
+        std::unique_lock lock(Mutex_);
+        return Done_.wait_for(lock, after, [this] { return Finished_; });
+    }
+
     const TSecretCalls& Calls_;
-    GCancellable* Cancellable_;
+    TOwned<GCancellable> Cancellable_;
     std::mutex Mutex_;
     std::condition_variable Done_;
     bool Finished_ = false;
@@ -155,7 +172,8 @@ private:
 enum class TFound { Nothing, Item, Failed };
 
 // A proxy of the service with a session for reading secrets, of this read
-// alone (on the process's session bus connection).
+// alone (on the process's session bus connection). Each of its calls is
+// cancelled with `cancellable`.
 class TSecretService {
 public:
     TSecretService(const TSecretCalls& calls, GCancellable* cancellable) : Calls_(calls), Cancellable_(cancellable) {
@@ -172,22 +190,29 @@ public:
     bool Connected() const { return Service_ != nullptr; }
 
     // The item the keychain library's lookup would take (an unlocked one
-    // first) into `items`, its secret loaded with `flags`.
-    TFound Find(const std::string& service, const std::string& entry, const char* type, SecretSearchFlags flags,
-                TOwned<GList>& items) const {
-        TOwned<GHashTable> attributes(Calls_.NewTable(Calls_.StrHash, Calls_.StrEqual),
-                                      [this](GHashTable* table) { Calls_.TableUnref(table); });
+    // first) into `items`, without its secret.
+    TFound Find(const std::string& service, const std::string& entry, const char* type, TOwnedItems& items) const {
+        const std::unique_ptr<GHashTable, TFreeTable> attributes(Calls_.NewTable(Calls_.StrHash, Calls_.StrEqual),
+                                                                 TFreeTable{&Calls_});
         Calls_.Insert(attributes.get(), const_cast<char*>("user"), const_cast<char*>(entry.c_str()));
         Calls_.Insert(attributes.get(), const_cast<char*>("server"), const_cast<char*>(service.c_str()));
         Calls_.Insert(attributes.get(), const_cast<char*>("type"), const_cast<char*>(type));
         GError* error = nullptr;
-        GList* found = Calls_.Search(Service_, nullptr, attributes.get(), flags, Cancellable_, &error);
-        items = TOwned<GList>(found, [this](GList* list) { Calls_.FreeList(list, Calls_.ObjectUnref); });
+        GList* found = Calls_.Search(Service_, nullptr, attributes.get(), SECRET_SEARCH_NONE, Cancellable_, &error);
+        items = TOwnedItems(found, TFreeItems{&Calls_});
         if (error) {
             Calls_.FreeError(error);
             return TFound::Failed;
         }
         return found ? TFound::Item : TFound::Nothing;
+    }
+
+    // Loads the item's secret; false when it could not be had.
+    bool LoadSecret(SecretItem* item) const {
+        GError* error = nullptr;
+        const bool loaded = Calls_.LoadSecret(item, Cancellable_, &error);
+        if (error) Calls_.FreeError(error);
+        return loaded && !error;
     }
 
 private:
@@ -199,9 +224,9 @@ private:
 // The secret of an unlocked item that the keychain library stored in
 // binary form: a text value without a nul (as that library stores and takes
 // it), decoded from base64 as it decodes it.
-std::optional<QByteArray> BinarySecret(const TSecretCalls& calls, SecretItem* item) {
-    if (calls.Locked(item)) return std::nullopt;
-    TOwned<SecretValue> value(calls.Secret(item), [&calls](SecretValue* v) { calls.ValueUnref(v); });
+std::optional<QByteArray> BinarySecret(const TSecretCalls& calls, const TSecretService& secrets, SecretItem* item) {
+    if (calls.Locked(item) || !secrets.LoadSecret(item)) return std::nullopt;
+    const TOwned<SecretValue> value(calls.Secret(item), calls.ValueUnref);
     if (!value) return std::nullopt;
     const gchar* type = calls.ContentType(value.get());
     gsize length = 0;
@@ -219,10 +244,10 @@ std::optional<QByteArray> ReadEntry(const TSecretCalls& calls, const std::string
     const TSecretService secrets(calls, deadline.Cancellable());
     if (!secrets.Connected()) return std::nullopt;
     // The library reads a text entry first: with one there, it decides.
-    TOwned<GList> found;
-    if (secrets.Find(service, entry, "plaintext", SECRET_SEARCH_NONE, found) != TFound::Nothing) return std::nullopt;
-    if (secrets.Find(service, entry, "base64", SECRET_SEARCH_LOAD_SECRETS, found) != TFound::Item) return std::nullopt;
-    return BinarySecret(calls, static_cast<SecretItem*>(found->data));
+    TOwnedItems found(nullptr, TFreeItems{&calls});
+    if (secrets.Find(service, entry, "plaintext", found) != TFound::Nothing) return std::nullopt;
+    if (secrets.Find(service, entry, "base64", found) != TFound::Item) return std::nullopt;
+    return BinarySecret(calls, secrets, static_cast<SecretItem*>(found->data));
 }
 
 bool Contains(const char* variable, std::string_view part) {
@@ -238,10 +263,11 @@ bool Set(const char* variable) {
 // libsecret's own calls, which the keychain library makes, may use a file
 // of their own instead of the service: in a sandbox, or when told to.
 bool LibsecretUsesTheService() {
-    if (const char* backend = std::getenv("SECRET_BACKEND"); backend && std::strcmp(backend, "service") != 0)
+    if (const char* backend = std::getenv("SECRET_BACKEND");
+        backend && *backend && std::strcmp(backend, "service") != 0)
         return false;
     std::error_code error;
-    return !Set("SNAP_NAME") && !std::filesystem::exists("/.flatpak-info", error);
+    return !std::getenv("SNAP_NAME") && !std::filesystem::exists("/.flatpak-info", error);
 }
 
 }  // namespace

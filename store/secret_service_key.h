@@ -20,9 +20,10 @@ bool KeychainLibraryUsesSecretService();
 
 // The binary entry `entry` of `service` when an unlocked one of exactly
 // `size` bytes is there. Nothing in every other case (no service, no such
-// entry, a locked or a text entry, a service that has not answered within
-// a second, anything unexpected): the keychain library's own reading then
-// decides, prompting to unlock if need be. This read never prompts.
+// entry, a locked or a text entry, a call the service has not answered
+// within a second, anything unexpected): the keychain library's own reading
+// then decides, prompting to unlock if need be. This read never asks to
+// unlock.
 std::optional<QByteArray> ReadSecretServiceEntry(const std::string& service, const std::string& entry, size_t size);
 
 }  // namespace tovik

@@ -12,8 +12,10 @@
 namespace tovik {
 
 // Starts reading the key from the Secret Service on a thread of its own,
-// where the keychain library keeps it there: call at the top of main, before
-// the application object, so that the round trips overlap Qt's start. The
+// where the keychain library keeps it there: call before PrefetchAccountsKey,
+// as early as the program can (before the application object where nothing
+// changes the environment meanwhile), so that the round trips overlap Qt's
+// start. The
 // request PrefetchAccountsKey starts takes its answer, and asks the keychain
 // library itself when it brought no key (none stored, a locked keyring, any
 // failure).

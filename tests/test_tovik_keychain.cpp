@@ -219,20 +219,24 @@ TEST(KeychainStore, NoSecretServiceMeansTheDirectReadGivesNothing) {
     EXPECT_EQ(ReadSecretServiceEntry("TovikTodo", "accounts-key", 32), std::nullopt);
 }
 
-// A service that takes the question and never answers holds the direct
-// read no longer than its deadline: the keychain library's read follows.
+// A service that takes a question and never answers holds the direct read
+// no longer than its deadline, whether it is the session or the secret it
+// does not give: the keychain library's read follows.
 TEST(KeychainStore, AServiceThatNeverAnswersEndsTheDirectReadAtItsDeadline) {
-    PrivateBus bus;
-    ChildProcess stalled({"/usr/bin/python3", TOVIK_TESTS_DIR "/stalled_secret_service.py"},
-                         {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address().toStdString()});
-    ASSERT_TRUE(stalled.WaitForLine("ready")) << stalled.Output();
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().toStdString().c_str(), 1);
-    auto read = std::make_shared<std::promise<std::optional<QByteArray>>>();
-    std::future<std::optional<QByteArray>> answer = read->get_future();
-    std::thread([read] { read->set_value(ReadSecretServiceEntry("TovikTodo", "accounts-key", 32)); }).detach();
-    // Far past the deadline: the service never answers.
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "still waiting for the service";
-    EXPECT_EQ(answer.get(), std::nullopt);
+    for (const char* stall : {"open", "secret"}) {
+        SCOPED_TRACE(stall);
+        PrivateBus bus;
+        ChildProcess stalled({"/usr/bin/python3", TOVIK_TESTS_DIR "/stalled_secret_service.py", stall},
+                             {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address().toStdString()});
+        ASSERT_TRUE(stalled.WaitForLine("ready")) << stalled.Output();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().toStdString().c_str(), 1);
+        auto read = std::make_shared<std::promise<std::optional<QByteArray>>>();
+        std::future<std::optional<QByteArray>> answer = read->get_future();
+        std::thread([read] { read->set_value(ReadSecretServiceEntry("TovikTodo", "accounts-key", 32)); }).detach();
+        // Well past the deadline of a second, well short of the bus's own 25.
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "still waiting";
+        EXPECT_EQ(answer.get(), std::nullopt);
+    }
 }
 
 // Where the keychain library may keep its entries in KDE's wallet, the
@@ -257,7 +261,9 @@ TEST(SecretServiceKey, IsReadDirectlyOnlyWhereTheKeychainLibraryUsesTheSecretSer
         // libsecret's own file instead of the service
         {{{"SECRET_BACKEND", "file"}}, false},
         {{{"SECRET_BACKEND", "service"}}, true},
+        {{{"SECRET_BACKEND", ""}}, true},
         {{{"SNAP_NAME", "tovik"}}, false},
+        {{{"SNAP_NAME", ""}}, false},
     };
     for (const auto& c : cases) {
         for (const char* variable : variables) ::unsetenv(variable);
