@@ -142,7 +142,7 @@ public:
 // protector takes it, and who listens.
 struct KeyringState {
     std::mutex Mutex;
-    std::optional<std::future<std::optional<QByteArray>>> Early;  // read before the application object was made
+    std::optional<std::future<std::optional<QByteArray>>> Early;  // read straight from the Secret Service
     std::optional<std::future<KeyRead>> Request;
     std::string LockPath;
     bool NeverWait = false;
