@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <unordered_set>
 
@@ -54,25 +55,41 @@ bool IsContainer(element value) {
     return value.type() == element_type::ARRAY || value.type() == element_type::OBJECT;
 }
 
+// The value as a field of `fresh`'s type holds it, when it is one already:
+// nothing to convert.
+std::optional<std::string_view> Native(element value, const std::string&) {
+    if (value.type() != element_type::STRING) return std::nullopt;
+    return value.get_string().value_unsafe();
+}
+
+std::optional<int32_t> Native(element value, int32_t) {
+    if (value.type() != element_type::INT64) return std::nullopt;
+    const int64_t number = value.get_int64().value_unsafe();
+    if (number < INT32_MIN || number > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(number);
+}
+
+std::optional<bool> Native(element value, bool) {
+    if (value.type() != element_type::BOOL) return std::nullopt;
+    return value.get_bool().value_unsafe();
+}
+
 std::string ReadAs(element value, std::string_view name, const std::string& fresh) {
-    if (value.type() == element_type::STRING) return std::string(value.get_string().value_unsafe());
+    if (const auto native = Native(value, fresh)) return std::string(*native);
     if (IsContainer(value)) FailOnContainer(value, name, TWanted::Text);
     const json scalar = ScalarJson(value);
     return StrValue(&scalar, name, fresh);
 }
 
 int32_t ReadAs(element value, std::string_view name, int32_t fresh) {
-    if (value.type() == element_type::INT64) {
-        const int64_t number = value.get_int64().value_unsafe();
-        if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
-    }
+    if (const auto native = Native(value, fresh)) return *native;
     if (IsContainer(value)) FailOnContainer(value, name, TWanted::WholeNumber);
     const json scalar = ScalarJson(value);
     return IntValue(&scalar, name, fresh);
 }
 
 bool ReadAs(element value, std::string_view name, bool fresh) {
-    if (value.type() == element_type::BOOL) return value.get_bool().value_unsafe();
+    if (const auto native = Native(value, fresh)) return *native;
     if (IsContainer(value)) FailOnContainer(value, name, TWanted::Flag);
     const json scalar = ScalarJson(value);
     return BoolValue(&scalar, name, fresh);
@@ -95,13 +112,13 @@ public:
     }
 
     // Whether Read would give `known`'s table fields, told without building
-    // a record. A member of a type that Read would convert, or turn down,
+    // a record. A member that Read would have to convert, or turn down,
     // makes it false: Read then gives the record or the failure.
     bool Gives(object members, const Record& known) {
         Collect(members);
         bool same = true;
         ForEachField(Fields_, known, [&, i = size_t{0}](std::string_view, const auto& want, const auto& fresh) mutable {
-            same = same && (Found_[i] ? Holds(Values_[i], want) : want == fresh);
+            same = same && (Found_[i] ? Native(Values_[i], want) == want : want == fresh);
             ++i;
         });
         return same;
@@ -117,16 +134,6 @@ private:
             Values_[index] = member.value;
             Found_[index] = !member.value.is_null();
         }
-    }
-
-    static bool Holds(element value, const std::string& want) {
-        return value.type() == element_type::STRING && value.get_string().value_unsafe() == want;
-    }
-    static bool Holds(element value, int32_t want) {
-        return value.type() == element_type::INT64 && value.get_int64().value_unsafe() == want;
-    }
-    static bool Holds(element value, bool want) {
-        return value.type() == element_type::BOOL && value.get_bool().value_unsafe() == want;
     }
 
     std::array<element, N> Values_{};

@@ -161,8 +161,9 @@ TEST(KeychainStore, AStartThatReadsTheKeyBeforeQtOpensTheFilesOfTheOthers) {
 
 namespace {
 
-// Runs one of the keychain library's jobs to its end.
-void RunJob(QKeychain::Job* job) {
+// Runs one of the keychain library's jobs on `entry` to its end.
+void RunJob(QKeychain::Job* job, const QString& entry) {
+    job->setKey(entry);
     QEventLoop loop;
     QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job->start();
@@ -191,27 +192,21 @@ TEST(KeychainStore, TheKeyIsReadFromTheSecretServiceAsTheKeychainLibraryStoredIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        auto* erase = new QKeychain::DeletePasswordJob(service);
-        erase->setKey(entry);
-        RunJob(erase);
+        RunJob(new QKeychain::DeletePasswordJob(service), entry);
         if (c.Binary) {
             auto* write = new QKeychain::WritePasswordJob(service);
-            write->setKey(entry);
             write->setBinaryData(*c.Binary);
-            RunJob(write);
+            RunJob(write, entry);
             ASSERT_EQ(write->error(), QKeychain::NoError) << write->errorString().toStdString();
         }
         if (c.Text) {
             auto* write = new QKeychain::WritePasswordJob(service);
-            write->setKey(entry);
             write->setTextData(*c.Text);
-            RunJob(write);
+            RunJob(write, entry);
         }
         EXPECT_EQ(ReadSecretServiceEntry(service.toStdString(), entry.toStdString(), 32), c.Read);
     }
-    auto* erase = new QKeychain::DeletePasswordJob(service);
-    erase->setKey(entry);
-    RunJob(erase);
+    RunJob(new QKeychain::DeletePasswordJob(service), entry);
 }
 
 TEST(KeychainStore, NoSecretServiceMeansTheDirectReadGivesNothing) {
